@@ -1,0 +1,179 @@
+#pragma once
+// Scene objects: a tree of named objects, each with a transform and components.
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.hpp"
+#include "engine/core/object.hpp"
+
+namespace hp {
+
+class Component;
+class GameObject;
+class Scene;
+class World;
+
+// Local pose relative to the parent; world pose derived on demand.
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(owner) {}
+
+    Vec3 localPosition{0, 0, 0};
+    Quat localRotation = identityQuat();
+    Vec3 localScale{1, 1, 1};
+
+    GameObject& gameObject() const { return owner_; }
+    Transform* parent() const;
+
+    Vec3 position() const;
+    Quat rotation() const;
+    Vec3 lossyScale() const;
+    void setPosition(const Vec3& world);
+    void setRotation(const Quat& world);
+    Vec3 localEulerAngles() const { return eulerFromQuat(localRotation); }
+    void setLocalEulerAngles(const Vec3& d) { localRotation = quatFromEuler(d); }
+    Vec3 eulerAngles() const { return eulerFromQuat(rotation()); }
+    void setEulerAngles(const Vec3& d) { setRotation(quatFromEuler(d)); }
+
+    Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
+    Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
+    Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
+
+    Mat4 localToWorld() const;
+    Vec3 transformPoint(const Vec3& local) const;
+    Vec3 inverseTransformPoint(const Vec3& world) const;
+    Vec3 transformDirection(const Vec3& local) const { return rotation() * local; }
+    Vec3 inverseTransformDirection(const Vec3& world) const {
+        return glm::inverse(rotation()) * world;
+    }
+
+    void translate(const Vec3& delta, bool worldSpace = false);
+    // Rotates by Euler degrees about the object's own axes (or world axes).
+    void rotate(const Vec3& degrees, bool worldSpace = false);
+    void lookAt(const Vec3& target, const Vec3& worldUp = Vec3(0, 1, 0));
+
+private:
+    GameObject& owner_;
+};
+
+class GameObject final : public Object {
+public:
+    GameObject(World& world, Scene* scene, std::string name);
+    ~GameObject() override;
+
+    const std::string& name() const { return name_; }
+    void setName(std::string n) { name_ = std::move(n); }
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string t) { tag_ = std::move(t); }
+    bool compareTag(std::string_view t) const { return tag_ == t; }
+    int layer() const { return layer_; }
+    void setLayer(int l) { layer_ = l; }
+    // Id from the scene file, used by references and the writer.
+    const std::string& sceneId() const { return sceneId_; }
+    void setSceneId(std::string id) { sceneId_ = std::move(id); }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const;
+    void setActive(bool active);
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+    World& world() const { return world_; }
+    Scene* scene() const { return scene_; }
+    GameObject* parent() const { return parent_; }
+    GameObject* root();
+
+    size_t childCount() const { return children_.size(); }
+    // Checked: a missing child is a SceneError naming this object and the index.
+    GameObject& child(long long index) const;
+    std::span<const std::unique_ptr<GameObject>> children() const { return children_; }
+    // First child (or deeper descendant with a path "a/b") with that name.
+    GameObject* find(std::string_view path) const;
+    int siblingIndex() const;
+
+    // Moves under a new parent (null: scene root), appended as the last child.
+    void setParent(GameObject* parent, bool worldPositionStays = true);
+    GameObject& addChild(std::string name);
+
+    std::span<const std::unique_ptr<Component>> components() const { return components_; }
+    template <class T>
+    T* getComponent() const;
+    template <class T>
+    T* getComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    void getComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
+    Component* getComponent(std::string_view typeName) const;
+    template <class T, class... A>
+    T& addComponent(A&&... args);
+    Component& addComponent(std::unique_ptr<Component> c);
+
+    std::string describe() const override { return path(); }
+    // "/Root/Child/Leaf".
+    std::string path() const;
+    bool pendingDestroy() const { return pendingDestroy_; }
+    // False while the scene loader is still building the object.
+    bool isLive() const { return live_; }
+
+private:
+    friend class World;
+    friend class Scene;
+
+    void propagateActivation(bool nowActive);
+
+    World& world_;
+    Scene* scene_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    std::string sceneId_;
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool live_ = false;  // false while a scene is still being built
+    bool pendingDestroy_ = false;
+    GameObject* parent_ = nullptr;
+    Transform transform_{*this};
+    std::vector<std::unique_ptr<GameObject>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace hp
+
+#include "engine/core/component.hpp"
+
+namespace hp {
+
+template <class T>
+T* GameObject::getComponent() const {
+    for (auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+
+template <class T>
+T* GameObject::getComponentInChildren(bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy()) return nullptr;
+    if (T* t = getComponent<T>()) return t;
+    for (auto& ch : children_)
+        if (T* t = ch->getComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+}
+
+template <class T>
+void GameObject::getComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy()) return;
+    for (auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (auto& ch : children_) ch->getComponentsInChildren(out, includeInactive);
+}
+
+template <class T, class... A>
+T& GameObject::addComponent(A&&... args) {
+    auto c = std::make_unique<T>(std::forward<A>(args)...);
+    c->setStepMask(stepMaskOf<T>());
+    T& ref = *c;
+    addComponent(std::move(c));
+    return ref;
+}
+
+}  // namespace hp

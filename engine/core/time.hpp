@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdint>
+
+namespace hp {
+
+// Game clock. deltaTime is scaled (and equals fixedDeltaTime inside physics steps).
+struct Time {
+    float deltaTime = 0;
+    float unscaledDeltaTime = 0;
+    float fixedDeltaTime = 0.02f;
+    float timeScale = 1;
+    // Longest frame the game clock accepts; longer frames are slowed down, not skipped.
+    float maximumDeltaTime = 1.f / 3.f;
+    double time = 0;  // scaled seconds since the world began
+    double unscaledTime = 0;
+    double timeSinceLevelLoad = 0;
+    int64_t frameCount = 0;
+    bool inFixedStep = false;
+};
+
+}  // namespace hp

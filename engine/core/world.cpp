@@ -1,0 +1,581 @@
+#include "engine/core/world.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.hpp"
+#include "engine/reflect/registry.hpp"
+#include "engine/store/store.hpp"
+
+namespace hp {
+namespace {
+
+constexpr int kUpdate = 0, kFixed = 1, kLate = 2, kGui = 3;
+constexpr uint8_t kSlotMask[4] = {kStepUpdate, kStepFixedUpdate, kStepLateUpdate, kStepGui};
+constexpr double kTimeEpsilon = 1e-6;
+
+}  // namespace
+
+World::World() {
+    scenes_.push_back(std::make_unique<Scene>(*this, "DontDestroyOnLoad", -1, true));
+    keepAlive_ = scenes_.back().get();
+    scenes_.push_back(std::make_unique<Scene>(*this, "Untitled", -1));
+    active_ = scenes_.back().get();
+}
+
+World::~World() {
+    tearingDown_ = true;
+    for (auto& s : scenes_) unloadObjects(*s);
+    for (auto& r : routines_) destroyHandle(r.handle);
+    routines_.clear();
+    scenes_.clear();
+    for (auto it = systemOrder_.rbegin(); it != systemOrder_.rend(); ++it)
+        systems_.erase(typeid(**it));
+}
+
+PlayerStore& World::store() {
+    if (store_) return *store_;
+    if (!ownStore_) ownStore_ = std::make_unique<PlayerStore>(PlayerStore::memory());
+    return *ownStore_;
+}
+
+// --- scenes and objects ---
+
+Scene& World::replaceActiveScene(std::string name, int buildIndex) {
+    for (auto& s : scenes_) {
+        if (s->isKeepAlive()) continue;
+        unloadObjects(*s);
+        for (System* sys : systemOrder_) sys->sceneUnloaded(*s);
+    }
+    std::erase_if(scenes_, [](auto& s) { return !s->isKeepAlive(); });
+    scenes_.push_back(std::make_unique<Scene>(*this, std::move(name), buildIndex));
+    active_ = scenes_.back().get();
+    time_.timeSinceLevelLoad = 0;
+    return *active_;
+}
+
+void World::unloadObjects(Scene& s) {
+    for (auto& r : s.roots_) teardown(*r);
+    s.roots_.clear();
+    s.assets_.clear();
+}
+
+void World::activateScene(Scene& scene) {
+    std::vector<Component*> comps;
+    std::function<void(GameObject&, bool)> collect = [&](GameObject& o, bool parentActive) {
+        o.live_ = true;
+        bool active = parentActive && o.activeSelf_;
+        if (active)
+            for (auto& c : o.components_) comps.push_back(c.get());
+        for (auto& ch : o.children_) collect(*ch, active);
+    };
+    for (auto& r : scene.roots_) collect(*r, true);
+    std::stable_sort(comps.begin(), comps.end(), [](Component* a, Component* b) {
+        int oa = a->classInfo() ? a->classInfo()->executionOrder() : 0;
+        int ob = b->classInfo() ? b->classInfo()->executionOrder() : 0;
+        return oa < ob;
+    });
+    std::vector<Ref<Component>> refs(comps.begin(), comps.end());
+    for (auto& r : refs) {
+        Component* c = r.tryGet();
+        if (c && c->gameObject().activeInHierarchy()) awakeAndEnable(*c);
+    }
+}
+
+GameObject& World::createObject(std::string name, GameObject* parent, Scene* scene, bool live) {
+    if (!scene) scene = parent ? parent->scene_ : active_;
+    auto o = std::make_unique<GameObject>(*this, scene, std::move(name));
+    GameObject& ref = *o;
+    ref.live_ = live;
+    ref.parent_ = parent;
+    if (parent) parent->children_.push_back(std::move(o));
+    else scene->roots_.push_back(std::move(o));
+    return ref;
+}
+
+void World::keepAlive(GameObject& o) {
+    GameObject& root = *o.root();
+    if (root.scene_ == keepAlive_) return;
+    auto& list = root.scene_->roots_;
+    auto it = std::find_if(list.begin(), list.end(), [&](auto& u) { return u.get() == &root; });
+    if (it == list.end()) return;
+    std::unique_ptr<GameObject> self = std::move(*it);
+    list.erase(it);
+    keepAlive_->roots_.push_back(std::move(self));
+    std::function<void(GameObject&)> move = [&](GameObject& g) {
+        g.scene_ = keepAlive_;
+        for (auto& c : g.children_) move(*c);
+    };
+    move(root);
+}
+
+void World::objectReparented(GameObject& o, Scene*) {
+    std::function<void(GameObject&)> move = [&](GameObject& g) {
+        g.scene_ = o.parent_ ? o.parent_->scene_ : g.scene_;
+        for (auto& c : g.children_) move(*c);
+    };
+    move(o);
+}
+
+GameObject* World::find(std::string_view path) const {
+    for (auto& s : scenes_)
+        if (GameObject* g = s->find(path)) return g;
+    return nullptr;
+}
+
+void World::forEachObject(const std::function<void(GameObject&)>& f) const {
+    std::function<void(GameObject&)> walk = [&](GameObject& o) {
+        f(o);
+        for (size_t i = 0; i < o.children_.size(); ++i) walk(*o.children_[i]);
+    };
+    for (auto& s : scenes_)
+        for (size_t i = 0; i < s->roots_.size(); ++i) walk(*s->roots_[i]);
+}
+
+// --- lifecycle ---
+
+void World::awakeAndEnable(Component& c) {
+    Ref<Component> ref(c);
+    if (!c.awoken_) {
+        c.awoken_ = true;
+        guard(&c, "awake", [&] { c.awake(); });
+        if (!ref.alive()) return;
+    }
+    if (c.enabled_ && !c.running_ && c.gameObject().activeInHierarchy()) enable(c);
+}
+
+void World::enable(Component& c) {
+    c.running_ = true;
+    Ref<Component> ref(c);
+    guard(&c, "onEnable", [&] { c.onEnable(); });
+    if (!ref.alive() || !c.running_) return;
+    if (c.started_) {
+        addToLists(c);
+    } else if (!c.startQueued_) {
+        c.startQueued_ = true;
+        pendingStarts_.push_back(ref);
+    }
+}
+
+void World::disable(Component& c) {
+    if (!c.running_) return;
+    c.running_ = false;
+    removeFromLists(c);
+    guard(&c, "onDisable", [&] { c.onDisable(); });
+}
+
+void World::componentAdded(Component& c) { awakeAndEnable(c); }
+
+void World::componentEnabledChanged(Component& c) {
+    if (c.enabled_ && c.gameObject().activeInHierarchy()) awakeAndEnable(c);
+    else disable(c);
+}
+
+void World::componentGone(Component& c) {
+    removeFromLists(c);
+    c.running_ = false;
+}
+
+void World::objectActivated(GameObject& o) {
+    if (!o.activeInHierarchy()) return;
+    Ref<GameObject> ref(o);
+    for (size_t i = 0; i < o.components_.size() && ref.alive(); ++i) {
+        Component& c = *o.components_[i];
+        if (o.activeInHierarchy()) awakeAndEnable(c);
+    }
+    for (size_t i = 0; ref.alive() && i < o.children_.size(); ++i) {
+        GameObject& ch = *o.children_[i];
+        if (ch.activeSelf_) objectActivated(ch);
+    }
+}
+
+void World::objectDeactivated(GameObject& o) {
+    Ref<GameObject> ref(o);
+    for (size_t i = 0; i < o.components_.size() && ref.alive(); ++i) {
+        Component& c = *o.components_[i];
+        disable(c);
+        stopRoutines(c);
+    }
+    for (size_t i = 0; ref.alive() && i < o.children_.size(); ++i) {
+        GameObject& ch = *o.children_[i];
+        if (ch.activeSelf_) objectDeactivated(ch);
+    }
+}
+
+void World::addToLists(Component& c) {
+    for (int s = 0; s < 4; ++s) {
+        if (!(c.steps_ & kSlotMask[s]) || c.listSlot_[s] >= 0) continue;
+        c.listSlot_[s] = static_cast<int>(lists_[s].items.size());
+        lists_[s].items.push_back(&c);
+    }
+}
+
+void World::removeFromLists(Component& c) {
+    for (int s = 0; s < 4; ++s) {
+        int i = c.listSlot_[s];
+        if (i < 0) continue;
+        lists_[s].items[static_cast<size_t>(i)] = nullptr;
+        ++lists_[s].holes;
+        c.listSlot_[s] = -1;
+    }
+}
+
+void World::compact(StepList& list, int slot) {
+    if (list.holes == 0) return;
+    size_t w = 0;
+    for (size_t r = 0; r < list.items.size(); ++r) {
+        Component* c = list.items[r];
+        if (!c) continue;
+        c->listSlot_[slot] = static_cast<int>(w);
+        list.items[w++] = c;
+    }
+    list.items.resize(w);
+    list.holes = 0;
+}
+
+void World::runStep(StepList& list, int slot, void (Component::*step)(), const char* name) {
+    const size_t n = list.items.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = list.items[i];
+        if (!c) continue;
+        try {
+            (c->*step)();
+        } catch (const std::exception& e) {
+            reportError(c, name, e.what());
+        } catch (...) {
+            reportError(c, name, "unknown error");
+        }
+    }
+    compact(list, slot);
+}
+
+void World::flushStarts() {
+    // Starts may enable further components; take them in the same pass.
+    for (size_t i = 0; i < pendingStarts_.size(); ++i) {
+        Component* c = pendingStarts_[i].tryGet();
+        if (!c) continue;
+        c->startQueued_ = false;
+        if (!c->running_ || c->started_) continue;
+        c->started_ = true;
+        Ref<Component> ref(*c);
+        guard(c, "start", [&] { c->start(); });
+        if (ref.alive() && c->running_) addToLists(*c);
+    }
+    pendingStarts_.clear();
+}
+
+void World::runPendingStarts() { flushStarts(); }
+
+// --- the loop ---
+
+void World::frame(float dt) {
+    if (!std::isfinite(dt) || dt < 0) dt = 0;
+    time_.unscaledDeltaTime = dt;
+    float scaled = std::min(dt, time_.maximumDeltaTime) * std::max(0.f, time_.timeScale);
+    time_.deltaTime = scaled;
+    time_.time += scaled;
+    time_.unscaledTime += dt;
+    time_.timeSinceLevelLoad += scaled;
+    ++time_.frameCount;
+
+    flushStarts();
+
+    // Fixed steps from accumulated scaled time.
+    const float fixed = std::max(0.001f, time_.fixedDeltaTime);
+    fixedAccumulator_ += scaled;
+    int maxSteps = std::max(1, static_cast<int>(std::ceil(time_.maximumDeltaTime / fixed)));
+    int steps = 0;
+    while (fixedAccumulator_ + kTimeEpsilon >= fixed && steps < maxSteps) {
+        flushStarts();
+        time_.inFixedStep = true;
+        time_.deltaTime = fixed;
+        runStep(lists_[kFixed], kFixed, &Component::fixedUpdate, "fixedUpdate");
+        for (System* s : systemOrder_) s->fixedStep(fixed);
+        time_.inFixedStep = false;
+        time_.deltaTime = scaled;
+        fixedAccumulator_ -= fixed;
+        ++steps;
+    }
+    if (steps == maxSteps) fixedAccumulator_ = std::min(fixedAccumulator_, double(fixed));
+
+    flushStarts();
+    runStep(lists_[kUpdate], kUpdate, &Component::update, "update");
+    runDelayedCalls();
+    runRoutines();
+    flushStarts();
+    runStep(lists_[kLate], kLate, &Component::lateUpdate, "lateUpdate");
+    runStep(lists_[kGui], kGui, &Component::onGUI, "onGUI");
+    runDestroyQueue(false);
+    for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->endOfFrame();
+    input_.endFrame();
+}
+
+// --- delayed calls ---
+
+void World::invoke(Component& c, std::string_view op, float seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+    delayed_.push_back({Ref<Component>(c), std::string(op), time_.time + seconds, delayedSeq_++});
+}
+
+void World::cancelInvoke(Component& c, std::string_view op) {
+    Ref<Component> r(c);
+    std::erase_if(delayed_, [&](const DelayedCall& d) {
+        return d.target == r && (op.empty() || d.op == op);
+    });
+}
+
+bool World::isInvoking(const Component& c, std::string_view op) const {
+    Ref<Component> r(const_cast<Component&>(c));
+    return std::any_of(delayed_.begin(), delayed_.end(), [&](const DelayedCall& d) {
+        return d.target == r && (op.empty() || d.op == op);
+    });
+}
+
+void World::runDelayedCalls() {
+    std::erase_if(delayed_, [](const DelayedCall& d) { return !d.target.alive(); });
+    std::vector<DelayedCall> due;
+    for (auto& d : delayed_)
+        if (d.at <= time_.time + kTimeEpsilon) due.push_back(d);
+    if (due.empty()) return;
+    std::erase_if(delayed_, [&](const DelayedCall& d) { return d.at <= time_.time + kTimeEpsilon; });
+    std::sort(due.begin(), due.end(), [](auto& a, auto& b) {
+        return a.at != b.at ? a.at < b.at : a.seq < b.seq;
+    });
+    for (auto& d : due) {
+        Component* c = d.target.tryGet();
+        if (!c) continue;  // died earlier in this pass
+        guard(c, "delayed call " + d.op, [&] {
+            const ClassInfo* info = c->classInfo();
+            if (!info || !info->op(d.op))
+                throw SceneError(fmt::format("delayed call of unknown operation '{}'", d.op));
+            Registry::call(*c, d.op, Value());
+        });
+    }
+}
+
+// --- routines ---
+
+void World::startRoutine(Component& c, Routine r) {
+    if (!r.valid()) return;
+    if (!c.gameObject().activeInHierarchy()) {
+        reportError(&c, "startRoutine", "routine started on an inactive object");
+        return;
+    }
+    RoutineEntry e{Ref<Component>(c), r.release()};
+    if (resumeRoutine(e)) routines_.push_back(std::move(e));
+}
+
+void World::stopRoutines(const Component& c) {
+    Ref<Component> r(const_cast<Component&>(c));
+    // Marked only: the routine asking may be the one running now; it is freed after it yields.
+    for (auto& e : routines_)
+        if (e.owner == r) e.owner.reset();
+}
+
+bool World::resumeRoutine(RoutineEntry& e) {
+    Component* c = e.owner.tryGet();
+    if (!c) return false;
+    auto& p = e.handle.promise();
+    p.wait = {};
+    try {
+        e.handle.resume();
+    } catch (const std::exception& ex) {
+        reportError(c, "routine", ex.what());
+        destroyHandle(e.handle);
+        return false;
+    }
+    if (p.error) {
+        try {
+            std::rethrow_exception(p.error);
+        } catch (const std::exception& ex) {
+            reportError(e.owner.tryGet(), "routine", ex.what());
+        } catch (...) {
+            reportError(e.owner.tryGet(), "routine", "unknown error");
+        }
+        destroyHandle(e.handle);
+        return false;
+    }
+    if (e.handle.done() || !e.owner.alive()) {
+        destroyHandle(e.handle);
+        return false;
+    }
+    armWait(e.handle);
+    return true;
+}
+
+void World::armWait(Routine::Handle h) {
+    auto& w = h.promise().wait;
+    if (w.kind == Routine::Wait::Kind::child) {
+        armWait(w.child);
+        return;
+    }
+    if (w.armed) return;
+    w.armed = true;
+    if (w.kind == Routine::Wait::Kind::seconds) w.until = time_.time + w.seconds;
+    if (w.kind == Routine::Wait::Kind::frame) w.frame = time_.frameCount + 1;
+}
+
+bool World::waitReady(Routine::Handle h) {
+    auto& w = h.promise().wait;
+    switch (w.kind) {
+        case Routine::Wait::Kind::none: return true;
+        case Routine::Wait::Kind::seconds: return time_.time + kTimeEpsilon >= w.until;
+        case Routine::Wait::Kind::frame: return time_.frameCount >= w.frame;
+        case Routine::Wait::Kind::until: return w.ready();
+        case Routine::Wait::Kind::child: {
+            Routine::Handle ch = w.child;
+            if (!waitReady(ch)) return false;
+            ch.promise().wait = {};
+            ch.resume();
+            if (ch.promise().error) {
+                auto err = ch.promise().error;
+                destroyHandle(ch);
+                w.child = {};
+                std::rethrow_exception(err);
+            }
+            if (!ch.done()) {
+                armWait(ch);
+                return false;
+            }
+            destroyHandle(ch);
+            w.child = {};
+            w.kind = Routine::Wait::Kind::none;
+            return true;
+        }
+    }
+    return true;
+}
+
+void World::destroyHandle(Routine::Handle h) {
+    if (!h) return;
+    auto& w = h.promise().wait;
+    if (w.kind == Routine::Wait::Kind::child && w.child) destroyHandle(w.child);
+    h.destroy();
+}
+
+void World::runRoutines() {
+    const size_t n = routines_.size();
+    for (size_t i = 0; i < n; ++i) {
+        RoutineEntry& e = routines_[i];
+        if (!e.handle) continue;
+        Component* c = e.owner.tryGet();
+        if (!c) {
+            destroyHandle(e.handle);
+            e.handle = {};
+            continue;
+        }
+        bool ready = false;
+        if (!guard(c, "routine", [&] { ready = waitReady(e.handle); })) {
+            destroyHandle(routines_[i].handle);
+            routines_[i].handle = {};
+            continue;
+        }
+        if (!ready) continue;
+        RoutineEntry copy = routines_[i];
+        bool alive = resumeRoutine(copy);  // may start routines, growing routines_
+        routines_[i].handle = alive ? copy.handle : Routine::Handle{};
+        if (alive && !routines_[i].owner.alive()) {
+            destroyHandle(routines_[i].handle);
+            routines_[i].handle = {};
+        }
+    }
+    // Routines stopped from outside while waiting.
+    for (auto& e : routines_)
+        if (e.handle && !e.owner.alive()) {
+            destroyHandle(e.handle);
+            e.handle = {};
+        }
+    std::erase_if(routines_, [](const RoutineEntry& e) { return !e.handle; });
+}
+
+// --- destroy ---
+
+void World::destroy(GameObject& o, float delay) {
+    if (!std::isfinite(delay) || delay < 0) delay = 0;
+    if (delay == 0) o.pendingDestroy_ = true;
+    destroyQueue_.push_back({Ref<Object>(&o), time_.time + delay});
+}
+
+void World::destroy(Component& c, float delay) {
+    if (!std::isfinite(delay) || delay < 0) delay = 0;
+    destroyQueue_.push_back({Ref<Object>(&c), time_.time + delay});
+}
+
+void World::runDestroyQueue(bool all) {
+    // onDestroy may queue more; bounded so a self-reproducing chain cannot hang the frame.
+    for (int pass = 0; pass < 8; ++pass) {
+        std::vector<PendingDestroy> due;
+        for (auto& d : destroyQueue_)
+            if (all || d.at <= time_.time + kTimeEpsilon) due.push_back(d);
+        if (due.empty()) return;
+        std::erase_if(destroyQueue_, [&](const PendingDestroy& d) {
+            return all || d.at <= time_.time + kTimeEpsilon;
+        });
+        for (auto& d : due) {
+            Object* o = d.target.tryGet();
+            if (auto* g = dynamic_cast<GameObject*>(o)) destroyNow(*g);
+            else if (auto* c = dynamic_cast<Component*>(o)) destroyNow(*c);
+        }
+    }
+}
+
+void World::teardown(GameObject& o) {
+    Ref<GameObject> ref(o);
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+        Component& c = *o.components_[i];
+        disable(c);
+        stopRoutines(c);
+    }
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+        Component& c = *o.components_[i];
+        if (c.awoken_) {
+            c.awoken_ = false;
+            guard(&c, "onDestroy", [&] { c.onDestroy(); });
+        }
+    }
+    o.live_ = false;
+    for (size_t i = 0; i < o.children_.size(); ++i) teardown(*o.children_[i]);
+}
+
+void World::destroyNow(GameObject& o) {
+    teardown(o);
+    auto& list = o.parent_ ? o.parent_->children_ : o.scene_->roots_;
+    auto it = std::find_if(list.begin(), list.end(), [&](auto& u) { return u.get() == &o; });
+    if (it != list.end()) list.erase(it);  // frees the object and its subtree
+}
+
+void World::destroyNow(Component& c) {
+    disable(c);
+    stopRoutines(c);
+    if (c.awoken_) {
+        c.awoken_ = false;
+        guard(&c, "onDestroy", [&] { c.onDestroy(); });
+    }
+    auto& list = c.owner_->components_;
+    auto it = std::find_if(list.begin(), list.end(), [&](auto& u) { return u.get() == &c; });
+    if (it != list.end()) list.erase(it);
+}
+
+// --- errors ---
+
+void World::reportError(const Object* where, std::string_view step, std::string_view what) {
+    ++errorCount_;
+    std::string place;
+    if (auto* c = dynamic_cast<const Component*>(where))
+        place = fmt::format("{} {}.{}", c->gameObject().path(), c->typeName(), step);
+    else if (where)
+        place = fmt::format("{} {}", where->describe(), step);
+    else
+        place = std::string(step);
+    std::string key = fmt::format("{}:{}:{}:{}", where ? where->handleIndex() : 0,
+                                  where ? where->handleGeneration() : 0, step, what);
+    // A failing step that repeats every frame is logged once, then only at debug level.
+    bool first = reported_.insert(key).second;
+    if (reported_.size() > 100000) reported_.clear();
+    log::write(first ? LogLevel::error : LogLevel::debug,
+               fmt::format("scene error: {}: {}", place, what));
+}
+
+}  // namespace hp

@@ -1,0 +1,207 @@
+#pragma once
+// The world: loaded scenes, the clock, and the main loop that drives every component.
+//
+// One frame, World::frame(dt):
+//   start steps due → fixed steps (each: fixedUpdate, then systems' physics step) → update →
+//   delayed calls → routines → lateUpdate → label pass (onGUI) → destroy queue → systems' end
+//   of frame (scene loads) → input edges cleared.
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/core/gameobject.hpp"
+#include "engine/core/random.hpp"
+#include "engine/core/routine.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/core/time.hpp"
+#include "engine/platform/application.hpp"
+#include "engine/platform/input.hpp"
+
+namespace hp {
+
+class PlayerStore;
+class World;
+
+// An engine service the world steps: physics, the scene manager, audio, the renderer's hooks.
+class System {
+public:
+    virtual ~System() = default;
+    virtual void fixedStep(float /*dt*/) {}
+    virtual void endOfFrame() {}
+    // Called after a scene's objects were all destroyed.
+    virtual void sceneUnloaded(Scene&) {}
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Input& input() { return input_; }
+    Random& random() { return random_; }
+    Application& application() { return application_; }
+    Screen& screen() { return screen_; }
+    // The progress store; a world without one given uses a private in-memory store.
+    PlayerStore& store();
+    void setStore(PlayerStore* s) { store_ = s; }
+
+    // --- scenes ---
+    Scene& activeScene() { return *active_; }
+    Scene& keepAliveScene() { return *keepAlive_; }
+    std::span<const std::unique_ptr<Scene>> scenes() const { return scenes_; }
+    // Destroys every object of every scene but the keep-alive one and makes a new empty scene
+    // active. The loader then fills it and calls activateScene.
+    Scene& replaceActiveScene(std::string name, int buildIndex);
+    // Brings a freshly built scene to life: creation steps of all its active objects (in class
+    // execution order, then scene order), then their onEnable; start steps follow in the frame.
+    void activateScene(Scene& scene);
+    // Objects made by the loader are not live until activateScene.
+    GameObject& createObject(std::string name, GameObject* parent = nullptr,
+                             Scene* scene = nullptr, bool live = true);
+    // Moves a root object into the keep-alive scene so it survives scene loads.
+    void keepAlive(GameObject& root);
+    // First object with that path ("/Canvas/Panel" or "Canvas/Panel") in any loaded scene.
+    GameObject* find(std::string_view path) const;
+    // Calls f for every object of every scene, depth first, in child order.
+    void forEachObject(const std::function<void(GameObject&)>& f) const;
+
+    // Deferred to the end of the frame (or `delay` seconds of game time later).
+    void destroy(GameObject& o, float delay = 0);
+    void destroy(Component& c, float delay = 0);
+
+    // --- the loop ---
+    void frame(float dt);
+    // Runs due start steps now (the scenario runner's load does a whole frame instead).
+    void runPendingStarts();
+
+    // --- delayed calls and routines ---
+    void invoke(Component& c, std::string_view op, float seconds);
+    void cancelInvoke(Component& c, std::string_view op);
+    bool isInvoking(const Component& c, std::string_view op) const;
+    void startRoutine(Component& c, Routine r);
+    void stopRoutines(const Component& c);
+
+    // --- systems ---
+    template <class T>
+    T& system() {
+        auto it = systems_.find(typeid(T));
+        if (it == systems_.end()) {
+            auto s = std::make_unique<T>(*this);
+            T& ref = *s;
+            systemOrder_.push_back(s.get());
+            systems_.emplace(typeid(T), std::move(s));
+            return ref;
+        }
+        return static_cast<T&>(*it->second);
+    }
+    template <class T>
+    T* findSystem() const {
+        auto it = systems_.find(typeid(T));
+        return it == systems_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+
+    // --- fault isolation ---
+    // Runs f; a thrown error is logged with the object path, component and step, and only
+    // this callback is abandoned. Returns false when it threw.
+    template <class F>
+    bool guard(const Object* where, std::string_view step, F&& f) {
+        try {
+            f();
+            return true;
+        } catch (const std::exception& e) {
+            reportError(where, step, e.what());
+        } catch (...) {
+            reportError(where, step, "unknown error");
+        }
+        return false;
+    }
+    void reportError(const Object* where, std::string_view step, std::string_view what);
+    size_t errorCount() const { return errorCount_; }
+
+    // --- internal, used by GameObject and Component ---
+    void componentAdded(Component& c);
+    void objectActivated(GameObject& o);
+    void objectDeactivated(GameObject& o);
+    void componentEnabledChanged(Component& c);
+    // Drops a component being deleted from the step lists, without calling it.
+    void componentGone(Component& c);
+    void objectReparented(GameObject& o, Scene* from);
+
+private:
+    struct DelayedCall {
+        Ref<Component> target;
+        std::string op;
+        double at;
+        long long seq;
+    };
+    struct RoutineEntry {
+        Ref<Component> owner;
+        Routine::Handle handle;
+    };
+    struct StepList {
+        std::vector<Component*> items;
+        size_t holes = 0;
+    };
+    struct PendingDestroy {
+        Ref<Object> target;
+        double at;
+    };
+
+    void awakeAndEnable(Component& c);
+    void enable(Component& c);
+    void disable(Component& c);
+    void addToLists(Component& c);
+    void removeFromLists(Component& c);
+    void runStep(StepList& list, int slot, void (Component::*step)(), const char* name);
+    void compact(StepList& list, int slot);
+    void flushStarts();
+    void runDelayedCalls();
+    void runRoutines();
+    bool resumeRoutine(RoutineEntry& e);  // false when finished or dropped
+    void armWait(Routine::Handle h);
+    bool waitReady(Routine::Handle h);
+    void destroyHandle(Routine::Handle h);
+    void runDestroyQueue(bool all);
+    void destroyNow(GameObject& o);
+    void destroyNow(Component& c);
+    void teardown(GameObject& o);
+    void unloadObjects(Scene& s);
+
+    Time time_;
+    Input input_;
+    Random random_;
+    Application application_;
+    Screen screen_;
+    PlayerStore* store_ = nullptr;
+    std::unique_ptr<PlayerStore> ownStore_;
+
+    std::vector<std::unique_ptr<Scene>> scenes_;
+    Scene* active_ = nullptr;
+    Scene* keepAlive_ = nullptr;
+
+    StepList lists_[4];
+    std::vector<Ref<Component>> pendingStarts_;
+    std::vector<DelayedCall> delayed_;
+    long long delayedSeq_ = 0;
+    std::vector<RoutineEntry> routines_;
+    std::vector<PendingDestroy> destroyQueue_;
+    std::unordered_map<std::type_index, std::unique_ptr<System>> systems_;
+    std::vector<System*> systemOrder_;
+    double fixedAccumulator_ = 0;
+    size_t errorCount_ = 0;
+    std::unordered_set<std::string> reported_;
+    bool tearingDown_ = false;
+};
+
+}  // namespace hp

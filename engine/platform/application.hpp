@@ -1,0 +1,56 @@
+#pragma once
+// Process-level services: quitting, opening URLs, network reachability, screen settings.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hp {
+
+enum class Reachability { notReachable, viaCarrier, viaLocalArea };
+
+class Application {
+public:
+    void quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
+    // Opens a URL with the desktop's handler (xdg-open), passing it as one argument, never
+    // through a shell. Only http, https and mailto URLs are handed on; returns false otherwise.
+    bool openURL(const std::string& url);
+    // Tests replace the launcher to see what would be opened.
+    void setUrlOpener(std::function<bool(const std::vector<std::string>& argv)> f) {
+        opener_ = std::move(f);
+    }
+    const std::vector<std::string>& openedUrls() const { return opened_; }
+
+    Reachability internetReachability() const;
+    // Overrides the check (scenario `net reachable true|false`); nullopt restores it.
+    void setReachabilityOverride(std::optional<Reachability> r) { override_ = r; }
+
+private:
+    bool quitRequested_ = false;
+    std::function<bool(const std::vector<std::string>&)> opener_;
+    std::vector<std::string> opened_;
+    std::optional<Reachability> override_;
+};
+
+class Screen {
+public:
+    // Seconds before the screen dims; negative: never (the game keeps it on while playing).
+    static constexpr int neverSleep = -1;
+    int sleepTimeout() const { return sleepTimeout_; }
+    void setSleepTimeout(int s) { sleepTimeout_ = s; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    void setSize(int w, int h) {
+        width_ = w > 0 ? w : 1;
+        height_ = h > 0 ? h : 1;
+    }
+
+private:
+    int sleepTimeout_ = 0;
+    int width_ = 1280;
+    int height_ = 720;
+};
+
+}  // namespace hp

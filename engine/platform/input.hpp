@@ -1,0 +1,43 @@
+#pragma once
+// Named inputs: axes ("Horizontal", "Vertical"), buttons ("Jump") and keys ("left shift", "g").
+// Fed by the window or the scenario runner; read by the game during the frame.
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace hp {
+
+class Input {
+public:
+    float getAxis(std::string_view name) const;
+    bool getButton(std::string_view name) const;
+    bool getButtonDown(std::string_view name) const;
+    bool getButtonUp(std::string_view name) const;
+    bool getKey(std::string_view name) const;
+    bool getKeyDown(std::string_view name) const;
+    bool getKeyUp(std::string_view name) const;
+
+    // Feeding side. Axis values are clamped to -1..1.
+    void setAxis(std::string_view name, float value);
+    void setButton(std::string_view name, bool down);
+    void setKey(std::string_view name, bool down);
+    // A press that lasts one frame: down now, up at the end of this frame.
+    void pressKey(std::string_view name);
+    // Called by the world at the end of every frame: clears the one-frame edges.
+    void endFrame();
+    void clear();
+
+private:
+    struct State {
+        bool held = false, down = false, up = false, releaseAtEnd = false;
+    };
+    static void set(std::map<std::string, State, std::less<>>& m, std::string_view n, bool d);
+    static const State* get(const std::map<std::string, State, std::less<>>& m,
+                            std::string_view n);
+
+    std::map<std::string, float, std::less<>> axes_;
+    std::map<std::string, State, std::less<>> buttons_;
+    std::map<std::string, State, std::less<>> keys_;
+};
+
+}  // namespace hp

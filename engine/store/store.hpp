@@ -1,0 +1,112 @@
+#pragma once
+// The player's progress store (DESIGN.md §4): a small key/value store on SQLite, in the
+// manner of a phone engine's PlayerPrefs.
+//
+// File and durability
+//   One table `progress(key TEXT PRIMARY KEY, int_value INTEGER, text_value TEXT)` in a
+//   SQLite file in WAL journal mode with synchronous=FULL. Every set* is its own autocommit
+//   transaction (an upsert), so a set* that returns has been fsync'ed: it survives a crash of
+//   the process and a power cut. Only prepared statements are used (prepared once on open,
+//   kept, reset after each use); keys and values are always bound, never spliced into SQL.
+//   Values are visible to the next get* at once, and to other processes that open the file.
+//
+// One key, one value
+//   Ints and texts share one key space and a key holds exactly one value: setInt stores the
+//   int and clears any text of that key (text_value = NULL), setString stores the text and
+//   clears any int. getInt of a key that holds a text returns the default (quietly: that is a
+//   normal "no int here"), and getString of a key that holds an int returns the default.
+//   hasKey is true for a key holding either. Keys are compared byte for byte (case-sensitive).
+//   Any bytes are fine in keys and texts (quotes, SQL-looking text, NUL, newlines): stored
+//   verbatim.
+//
+// Never throws, never crashes the game
+//   - open(): a file that is not a SQLite database, fails `PRAGMA quick_check`, carries a
+//     foreign application id, or lacks the `progress` table with exactly the columns above
+//     counts as corrupt. It is renamed to `<file>.corrupt-<unix time>` (with its -wal, -shm
+//     and -journal companions renamed alongside, as `<file>.corrupt-<time>-wal` etc., so the
+//     copy still opens with its journal and no stale journal is replayed into the new file),
+//     one warn line names both paths, and a fresh store is created at `<file>`.
+//     A file (or folder) that cannot be opened or written for reasons that are not corruption
+//     (permissions, read-only media, a folder in the way, I/O error, locked by someone else)
+//     is left untouched: the store falls back to memory with one error line. If the file is
+//     readable and valid but read-only, its contents are copied into the in-memory store, so
+//     the player keeps the progress, but nothing of this session is saved.
+//     If moving aside or creating the fresh file fails, the store also falls back to memory.
+//   - At run time a failing write (disk full, I/O error, locked past the busy timeout) is
+//     logged with the key and dropped; a failing read logs and returns the default.
+//   - Tampered values: int_value is read as a 64-bit integer; a value outside int32 range, or
+//     a non-integer (text, real, blob) in int_value, reads as the default; so does a non-text
+//     (blob, a real or integer that a tamperer forced in) in text_value. These read problems
+//     are logged as one warn line per key and kind per store (a game may read a key every
+//     frame; the log must not flood).
+//
+// Threads: one store is used from one thread at a time (the main thread). Not copyable;
+// movable. A moved-from store reads defaults and drops writes (with an error line).
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "engine/core/log.hpp"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace hp {
+
+class PlayerStore {
+public:
+    // Opens (creating parent folders and the file as needed) or recovers the store at `file`.
+    // Never throws; see above for what happens to a corrupt or unopenable file.
+    static PlayerStore open(const std::filesystem::path& file);
+    // A store that lives in memory only (tests, scenario runs without --store, fallback).
+    static PlayerStore memory();
+    // $XDG_DATA_HOME/haulpark/progress.db when XDG_DATA_HOME is set to an absolute path, else
+    // $HOME/.local/share/haulpark/progress.db (HOME from the password database if unset).
+    static std::filesystem::path defaultPath();
+
+    PlayerStore(PlayerStore&& other) noexcept;
+    PlayerStore& operator=(PlayerStore&& other) noexcept;
+    PlayerStore(const PlayerStore&) = delete;
+    PlayerStore& operator=(const PlayerStore&) = delete;
+    ~PlayerStore();
+
+    int32_t getInt(std::string_view key, int32_t def) const;
+    void setInt(std::string_view key, int32_t v);
+    std::string getString(std::string_view key, std::string_view def = "") const;
+    void setString(std::string_view key, std::string_view v);
+    bool hasKey(std::string_view key) const;
+    // Deletes every key (the scenario runner's `store clear`; the game never deletes keys).
+    void clear();
+
+    // The file behind the store; empty for an in-memory store (including a fallback one).
+    std::filesystem::path path() const { return path_; }
+    // True when the store is not backed by a file (memory(), or a fallback of open()).
+    bool inMemory() const { return path_.empty(); }
+
+private:
+    PlayerStore() = default;
+    void close() noexcept;
+    bool prepare();  // prepares the kept statements; logs and returns false on failure
+    // Logs `line` unless the same `onceKey` has been logged before by this store.
+    void logOnce(LogLevel level, const std::string& tag, const std::string& line) const;
+    // Binds `key` and steps the kept lookup; returns SQLITE_ROW, SQLITE_DONE or a logged
+    // error. The caller resets get_ (ResetOnExit, set up before the call) after reading.
+    int lookup(std::string_view key) const;
+    std::string name() const;  // the path, or "(memory)", for log lines
+    // Steps a kept write statement (its own autocommit transaction); logs a failure.
+    bool runWrite(sqlite3_stmt* stmt, std::string_view key);
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* get_ = nullptr;      // SELECT int_value, text_value WHERE key = ?1
+    sqlite3_stmt* setInt_ = nullptr;   // upsert (key, int, NULL)
+    sqlite3_stmt* setText_ = nullptr;  // upsert (key, NULL, text)
+    sqlite3_stmt* clear_ = nullptr;    // DELETE FROM progress
+    std::filesystem::path path_;
+    mutable std::unordered_set<std::string> warned_;
+
+    friend struct PlayerStoreOpener;
+};
+
+}  // namespace hp
