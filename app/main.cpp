@@ -1,1 +1,131 @@
-int main() { return 0; }
+// haulpark: the game's front end. Headless runs, scenario scripts and scene checks for now;
+// the window front end plugs in here.
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+#include "engine/core/log.hpp"
+#include "engine/core/world.hpp"
+#include "engine/scenario/scenario.hpp"
+#include "engine/scene/scene_check.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/store/store.hpp"
+
+namespace fs = std::filesystem;
+using namespace hp;
+
+namespace {
+
+struct Options {
+    std::optional<uint64_t> seed;
+    std::string storePath;
+    std::string logLevel = "info";
+    std::string sceneDir;
+    std::vector<std::string> extraSceneDirs;
+    bool headless = false;
+    long long frames = -1;
+    std::string script;
+    std::string checkDir;
+};
+
+std::string defaultSceneDir() {
+    if (const char* env = std::getenv("HAULPARK_SCENES")) return env;
+    // Installed next to the binary, or the build tree's scenes folder.
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (fs::path p : {exe.parent_path() / "scenes", exe.parent_path() / "../share/haulpark/scenes"})
+            if (fs::exists(p / "scenes.json")) return p.string();
+    }
+    return HP_DEFAULT_SCENE_DIR;
+}
+
+// The world every mode runs: store, seed and build list wired up.
+struct Game {
+    World world;
+    std::optional<PlayerStore> store;
+
+    bool setUp(const Options& o, bool temporaryStore) {
+        if (!o.storePath.empty()) store.emplace(PlayerStore::open(o.storePath));
+        else if (temporaryStore) store.emplace(PlayerStore::memory());
+        else store.emplace(PlayerStore::open(PlayerStore::defaultPath()));
+        world.setStore(&*store);
+        if (o.seed) world.random().seed(*o.seed);
+        SceneManager& scenes = SceneManager::of(world);
+        std::string dir = o.sceneDir.empty() ? defaultSceneDir() : o.sceneDir;
+        if (!scenes.setBuildList(fs::path(dir) / "scenes.json")) {
+            log::error("no usable build list in {}", dir);
+            return false;
+        }
+        for (auto& extra : o.extraSceneDirs) scenes.addSearchDir(extra);
+        return true;
+    }
+};
+
+int runHeadless(const Options& o) {
+    Game g;
+    if (!g.setUp(o, false)) return 2;
+    if (!SceneManager::of(g.world).loadSceneNow(0)) return 2;
+    const float dt = 1.f / 60.f;
+    auto t0 = std::chrono::steady_clock::now();
+    long long n = 0;
+    while ((o.frames < 0 || n < o.frames) && !g.world.application().quitRequested()) {
+        g.world.frame(dt);
+        ++n;
+    }
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    fmt::print("headless: {} frames, {:.2f} s of game time, scene {}, {} scene errors, {:.3f} s wall\n",
+               n, g.world.time().time, g.world.activeScene().name(), g.world.errorCount(), wall);
+    return 0;
+}
+
+int runScript(const Options& o) {
+    Game g;
+    if (!g.setUp(o, true)) return 2;
+    ScenarioRunner runner(g.world, std::cout);
+    return runner.runFile(o.script).ok() ? 0 : 1;
+}
+
+int checkScenes(const Options& o) {
+    std::string dir = o.checkDir.empty() ? (o.sceneDir.empty() ? defaultSceneDir() : o.sceneDir)
+                                         : o.checkDir;
+    auto problems = checkSceneDir(dir);
+    for (auto& p : problems) fmt::print("{}\n", p.toString());
+    if (problems.empty()) fmt::print("{}: all scenes valid\n", dir);
+    return problems.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"haulpark: park cars and motorbikes, deliver them to the truck, drive off-road"};
+    Options o;
+    app.add_option("--seed", o.seed, "seed of the game's random numbers");
+    app.add_option("--store", o.storePath, "progress store file (default under $XDG_DATA_HOME/haulpark)");
+    app.add_option("--log-level", o.logLevel, "debug, info, warn, error or off")
+        ->check(CLI::IsMember({"debug", "info", "warn", "error", "off"}));
+    app.add_option("--scenes", o.sceneDir, "folder with scenes.json and the scene files");
+    app.add_option("--extra-scenes", o.extraSceneDirs, "more folders to find scenes in by name");
+    app.add_flag("--headless", o.headless, "run without a window");
+    app.add_option("--frames", o.frames, "stop after N frames");
+
+    auto* run = app.add_subcommand("run", "run a scenario script headless");
+    run->add_option("script", o.script, "the .hps file")->required();
+    auto* check = app.add_subcommand("check-scenes", "validate every scene of a folder");
+    check->add_option("dir", o.checkDir, "folder (default: the game's scenes)");
+
+    CLI11_PARSE(app, argc, argv);
+    LogLevel level = LogLevel::info;
+    log::parseLevel(o.logLevel, level);
+    log::setLevel(level);
+
+    if (*run) return runScript(o);
+    if (*check) return checkScenes(o);
+    // No window front end is built yet: every run is headless.
+    return runHeadless(o);
+}

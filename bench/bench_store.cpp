@@ -39,8 +39,12 @@ void BM_SetIntCommitted(benchmark::State& state) {
     if (store.getInt("TotalCoins", -1) != v) state.SkipWithError("last write not visible");
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SetIntCommitted)->UseRealTime()->Unit(benchmark::kMicrosecond)
-    ->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SetIntCommitted)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.5)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 // The same write on an in-memory store: the cost of the SQL layer without the disk.
 void BM_SetIntMemory(benchmark::State& state) {
@@ -49,7 +53,9 @@ void BM_SetIntMemory(benchmark::State& state) {
     for (auto _ : state) store.setInt("TotalCoins", ++v);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SetIntMemory)->Unit(benchmark::kMicrosecond)->Repetitions(7)
+BENCHMARK(BM_SetIntMemory)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
     ->ReportAggregatesOnly(true);
 
 void BM_GetInt(benchmark::State& state) {
@@ -74,7 +80,9 @@ void BM_GetIntMissing(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(store.getInt("NoSuchKey", -1));
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_GetIntMissing)->Unit(benchmark::kMicrosecond)->Repetitions(7)
+BENCHMARK(BM_GetIntMissing)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
     ->ReportAggregatesOnly(true);
 
 // Opening an existing store at game start: open, quick_check, schema check, WAL setup.
@@ -90,7 +98,10 @@ void BM_OpenExisting(benchmark::State& state) {
         benchmark::DoNotOptimize(store.getInt("Level7", -1));
     }
 }
-BENCHMARK(BM_OpenExisting)->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(7)
+BENCHMARK(BM_OpenExisting)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

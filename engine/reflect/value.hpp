@@ -64,6 +64,10 @@ struct Value {
     const T* as() const {
         return std::get_if<T>(&data);
     }
+    template <class T>
+    T* as() {
+        return std::get_if<T>(&data);
+    }
     // Numbers as double (bool, int, float, enum); false when not a number.
     bool toNumber(double& out) const;
     std::string toString() const;

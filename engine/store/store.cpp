@@ -140,8 +140,7 @@ Attempt failRc(sqlite3* db, int rc, std::string_view what) {
 // database without any table.
 Attempt validate(sqlite3* db, bool& empty) {
     std::string check;
-    int rc = runFixed(db, "PRAGMA quick_check",
-                      [&](sqlite3_stmt* s) { check = columnText(s, 0); });
+    int rc = runFixed(db, "PRAGMA quick_check", [&](sqlite3_stmt* s) { check = columnText(s, 0); });
     if (rc != SQLITE_OK) return failRc(db, rc, "integrity check");
     if (check != "ok") return fail(Outcome::corrupt, db, "integrity check: " + check);
 
@@ -161,8 +160,7 @@ Attempt validate(sqlite3* db, bool& empty) {
     if (empty) return {Outcome::ok, db, {}};
 
     std::string type;
-    rc = runFixed(db,
-                  "SELECT type FROM sqlite_schema WHERE name = 'progress' COLLATE NOCASE",
+    rc = runFixed(db, "SELECT type FROM sqlite_schema WHERE name = 'progress' COLLATE NOCASE",
                   [&](sqlite3_stmt* s) { type = columnText(s, 0); });
     if (rc != SQLITE_OK) return failRc(db, rc, "reading the schema");
     if (type != "table") return fail(Outcome::corrupt, db, "wrong schema: no table 'progress'");
@@ -255,8 +253,8 @@ Attempt tryOpen(const fs::path& file) {
         return fail(Outcome::unavailable, nullptr, "the path is a folder");
 
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return failRc(db, rc, "opening");
     configure(db);
 
@@ -284,10 +282,7 @@ Attempt tryOpen(const fs::path& file) {
 
     if (empty) {
         std::string why;
-        if (!createSchema(db, why)) {
-            Attempt f = fail(Outcome::unavailable, db, std::move(why));
-            return f;
-        }
+        if (!createSchema(db, why)) return fail(Outcome::unavailable, db, std::move(why));
         if (!existed) fsyncDir(file.parent_path());
     }
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);  // accepted
@@ -299,6 +294,7 @@ std::string onceKey(char kind, std::string_view key) {
     k.append(key);
     return k;
 }
+
 int64_t unixTime() {
     using namespace std::chrono;
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
@@ -310,8 +306,7 @@ fs::path moveAside(const fs::path& file, std::string& why) {
     std::error_code ec;
     std::string base = fmt::format("{}.corrupt-{}", file.string(), unixTime());
     fs::path target = base;
-    for (int n = 1; fs::exists(target, ec) && n < 1000; ++n)
-        target = fmt::format("{}-{}", base, n);
+    for (int n = 1; fs::exists(target, ec) && n < 1000; ++n) target = fmt::format("{}-{}", base, n);
 
     if (fs::exists(file, ec) || fs::is_symlink(file, ec)) {
         fs::rename(file, target, ec);
@@ -339,8 +334,7 @@ fs::path moveAside(const fs::path& file, std::string& why) {
 
 sqlite3* openMemoryDb() {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
+    int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         log::error("progress store: cannot create an in-memory store: {}", describe(db, rc));
         sqlite3_close_v2(db);
@@ -375,8 +369,7 @@ struct PlayerStoreOpener {
         }
         int rc = runFixed(db, kCreateTable);
         if (rc != SQLITE_OK) {
-            log::error("progress store: cannot create the in-memory table: {}",
-                       describe(db, rc));
+            log::error("progress store: cannot create the in-memory table: {}", describe(db, rc));
             sqlite3_close_v2(db);
             return s;
         }
@@ -410,8 +403,8 @@ struct PlayerStoreOpener {
         if (!parent.empty()) {
             fs::create_directories(parent, ec);
             if (ec)
-                return fallback(file, fmt::format("cannot create folder {}: {}",
-                                                  parent.string(), ec.message()));
+                return fallback(file, fmt::format("cannot create folder {}: {}", parent.string(),
+                                                  ec.message()));
         }
 
         Attempt a = tryOpen(file);
@@ -449,7 +442,9 @@ PlayerStore PlayerStore::open(const fs::path& file) {
     }
 }
 
-PlayerStore PlayerStore::memory() { return PlayerStoreOpener::memory(nullptr); }
+PlayerStore PlayerStore::memory() {
+    return PlayerStoreOpener::memory(nullptr);
+}
 
 fs::path PlayerStore::defaultPath() {
     const fs::path tail = fs::path("haulpark") / "progress.db";
@@ -490,7 +485,9 @@ PlayerStore& PlayerStore::operator=(PlayerStore&& other) noexcept {
     return *this;
 }
 
-PlayerStore::~PlayerStore() { close(); }
+PlayerStore::~PlayerStore() {
+    close();
+}
 
 void PlayerStore::close() noexcept {
     for (sqlite3_stmt** s : {&get_, &setInt_, &setText_, &clear_}) {
@@ -511,8 +508,8 @@ bool PlayerStore::prepare() {
     struct {
         sqlite3_stmt** stmt;
         const char* sql;
-    } items[] = {{&get_, kGetSql}, {&setInt_, kSetIntSql}, {&setText_, kSetTextSql},
-                 {&clear_, kClearSql}};
+    } items[] = {
+        {&get_, kGetSql}, {&setInt_, kSetIntSql}, {&setText_, kSetTextSql}, {&clear_, kClearSql}};
     for (auto& it : items) {
         int rc = sqlite3_prepare_v3(db_, it.sql, -1, SQLITE_PREPARE_PERSISTENT, it.stmt, nullptr);
         if (rc != SQLITE_OK) {
@@ -524,8 +521,7 @@ bool PlayerStore::prepare() {
     return true;
 }
 
-void PlayerStore::logOnce(LogLevel level, const std::string& tag,
-                          const std::string& line) const {
+void PlayerStore::logOnce(LogLevel level, const std::string& tag, const std::string& line) const {
     if (warned_.size() >= kMaxWarnings) return;
     if (!warned_.insert(tag).second) return;
     log::write(level, line);
@@ -554,7 +550,8 @@ int32_t PlayerStore::getInt(std::string_view key, int32_t def) const {
     ResetOnExit reset{get_};
     if (lookup(key) != SQLITE_ROW) return def;  // no such key, or a logged read error
     switch (sqlite3_column_type(get_, 0)) {
-        case SQLITE_NULL: return def;  // a text key
+        case SQLITE_NULL:
+            return def;  // a text key
         case SQLITE_INTEGER: {
             int64_t v = sqlite3_column_int64(get_, 0);
             if (v >= std::numeric_limits<int32_t>::min() &&
@@ -579,8 +576,10 @@ std::string PlayerStore::getString(std::string_view key, std::string_view def) c
     ResetOnExit reset{get_};
     if (lookup(key) != SQLITE_ROW) return std::string(def);
     switch (sqlite3_column_type(get_, 1)) {
-        case SQLITE_NULL: return std::string(def);  // an int key
-        case SQLITE_TEXT: return columnText(get_, 1);
+        case SQLITE_NULL:
+            return std::string(def);  // an int key
+        case SQLITE_TEXT:
+            return columnText(get_, 1);
         default:
             logOnce(LogLevel::warn, onceKey('t', key),
                     fmt::format("progress store {}: key {:?} holds a non-text text value; "

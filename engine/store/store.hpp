@@ -3,12 +3,14 @@
 // manner of a phone engine's PlayerPrefs.
 //
 // File and durability
-//   One table `progress(key TEXT PRIMARY KEY, int_value INTEGER, text_value TEXT)` in a
-//   SQLite file in WAL journal mode with synchronous=FULL. Every set* is its own autocommit
-//   transaction (an upsert), so a set* that returns has been fsync'ed: it survives a crash of
-//   the process and a power cut. Only prepared statements are used (prepared once on open,
-//   kept, reset after each use); keys and values are always bound, never spliced into SQL.
-//   Values are visible to the next get* at once, and to other processes that open the file.
+//   One table `progress(key TEXT PRIMARY KEY, int_value INTEGER, text_value TEXT)` (created
+//   WITHOUT ROWID; a hand-made table with the same columns is accepted too) in a SQLite file
+//   in WAL journal mode with synchronous=FULL and a 2 s busy timeout. Every set* is its own
+//   autocommit transaction (an upsert), so a set* that returns has been fsync'ed: it survives
+//   a crash of the process and a power cut. Only prepared statements are used (prepared once
+//   on open, kept, reset after each use); keys and values are always bound, never spliced
+//   into SQL. Values are visible to the next get* at once, and to other processes using the
+//   file. A tampered file gets no code run: triggers and views are off, defensive mode on.
 //
 // One key, one value
 //   Ints and texts share one key space and a key holds exactly one value: setInt stores the
@@ -21,27 +23,32 @@
 //
 // Never throws, never crashes the game
 //   - open(): a file that is not a SQLite database, fails `PRAGMA quick_check`, carries a
-//     foreign application id, or lacks the `progress` table with exactly the columns above
-//     counts as corrupt. It is renamed to `<file>.corrupt-<unix time>` (with its -wal, -shm
-//     and -journal companions renamed alongside, as `<file>.corrupt-<time>-wal` etc., so the
-//     copy still opens with its journal and no stale journal is replayed into the new file),
-//     one warn line names both paths, and a fresh store is created at `<file>`.
-//     A file (or folder) that cannot be opened or written for reasons that are not corruption
-//     (permissions, read-only media, a folder in the way, I/O error, locked by someone else)
-//     is left untouched: the store falls back to memory with one error line. If the file is
-//     readable and valid but read-only, its contents are copied into the in-memory store, so
-//     the player keeps the progress, but nothing of this session is saved.
+//     foreign application id, or lacks a `progress` table with exactly the columns above
+//     counts as corrupt (an empty file, or a database without any table, is simply new). It
+//     is renamed to `<file>.corrupt-<unix time>` (`-1`, `-2`… appended if that exists), with
+//     whichever of its -wal, -shm and -journal companions exist renamed alongside, untouched,
+//     as `<file>.corrupt-<time>-wal` etc. (so the copy still opens with its journal, and no
+//     stale journal is replayed into the new file). One warn line names both paths, and a
+//     fresh store is created at `<file>`.
+//     A path that cannot be opened or written for reasons that are not corruption
+//     (permissions, read-only media, a folder in the way, I/O error, locked by someone else
+//     past the busy timeout) is left untouched: the store falls back to memory with one error
+//     line. If the file is valid and readable but not writable, its contents are copied into
+//     the in-memory store: the player keeps the progress, but nothing of this session is saved.
 //     If moving aside or creating the fresh file fails, the store also falls back to memory.
 //   - At run time a failing write (disk full, I/O error, locked past the busy timeout) is
-//     logged with the key and dropped; a failing read logs and returns the default.
-//   - Tampered values: int_value is read as a 64-bit integer; a value outside int32 range, or
-//     a non-integer (text, real, blob) in int_value, reads as the default; so does a non-text
-//     (blob, a real or integer that a tamperer forced in) in text_value. These read problems
-//     are logged as one warn line per key and kind per store (a game may read a key every
-//     frame; the log must not flood).
+//     logged at error level with the key and dropped; a failing read logs a warn line and
+//     returns the default.
+//   - Tampered values: int_value is read as a 64-bit integer; a value outside the int32 range,
+//     or a non-integer (text, real, blob) in int_value, reads as the default. text_value reads
+//     as text; a blob there reads as the default (numbers put there become text by the
+//     column's affinity and read as that text).
+//   - Read and write problems are logged once per key and kind per store (a game may read or
+//     write a key every frame; the log must not flood); a successful write of the key re-arms
+//     its write and value warnings.
 //
 // Threads: one store is used from one thread at a time (the main thread). Not copyable;
-// movable. A moved-from store reads defaults and drops writes (with an error line).
+// movable. A moved-from store reads defaults and drops writes (with one error line).
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -56,7 +63,7 @@ struct sqlite3_stmt;
 namespace hp {
 
 class PlayerStore {
-public:
+  public:
     // Opens (creating parent folders and the file as needed) or recovers the store at `file`.
     // Never throws; see above for what happens to a corrupt or unopenable file.
     static PlayerStore open(const std::filesystem::path& file);
@@ -85,7 +92,7 @@ public:
     // True when the store is not backed by a file (memory(), or a fallback of open()).
     bool inMemory() const { return path_.empty(); }
 
-private:
+  private:
     PlayerStore() = default;
     void close() noexcept;
     bool prepare();  // prepares the kept statements; logs and returns false on failure

@@ -103,7 +103,7 @@ int waitChild(pid_t pid) {
 }
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string tmpl = (fs::temp_directory_path() / "hp-store-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
@@ -121,7 +121,7 @@ public:
     const fs::path& path() const { return path_; }
     fs::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -378,7 +378,8 @@ TEST(PlayerStore, WritesThatReturnedSurviveSigkill) {
             for (int32_t i = 0;; ++i) {
                 s.setInt(prefix + "k" + std::to_string(i), i);  // a new key
                 s.setInt(prefix + "counter", i);                // an overwritten key
-                if (i % 3 == 0) s.setString(prefix + "t" + std::to_string(i), std::string(300, 'x'));
+                if (i % 3 == 0)
+                    s.setString(prefix + "t" + std::to_string(i), std::string(300, 'x'));
                 if (::write(fds[1], &i, sizeof i) != sizeof i) _exit(4);
             }
         }
@@ -416,7 +417,8 @@ TEST(PlayerStore, WritesThatReturnedSurviveSigkill) {
             std::memcpy(&i, bytes.data() + j * sizeof i, sizeof i);
             ASSERT_EQ(i, static_cast<int32_t>(j)) << "reports arrive in order";
             if (s.getInt(prefix + "k" + std::to_string(i), -1) != i) ++missing;
-            if (i % 3 == 0 && s.getString(prefix + "t" + std::to_string(i)) != std::string(300, 'x'))
+            if (i % 3 == 0 &&
+                s.getString(prefix + "t" + std::to_string(i)) != std::string(300, 'x'))
                 ++missing;
         }
         EXPECT_EQ(missing, 0) << "of " << reported << " reported writes";
@@ -495,14 +497,16 @@ TEST(PlayerStore, GarbageFileIsMovedAsideAndStoreStartsFresh) {
     for (auto& m : moved) {
         std::string n = m.string();
         EXPECT_TRUE(n == aside.string() || n == aside.string() + "-wal" ||
-                    n == aside.string() + "-shm") << n;
+                    n == aside.string() + "-shm")
+            << n;
     }
     EXPECT_EQ(aside.filename().string().rfind("progress.db.corrupt-", 0), 0u);
     const std::string stamp = aside.filename().string().substr(std::strlen("progress.db.corrupt-"));
     EXPECT_FALSE(stamp.empty());
     EXPECT_EQ(stamp.find_first_not_of("0123456789"), std::string::npos) << stamp;
     auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                   std::chrono::system_clock::now().time_since_epoch()).count();
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count();
     EXPECT_LE(std::llabs(std::stoll(stamp) - now), 60);
 
     EXPECT_EQ(countContaining(cap, "corrupt"), 1u);
@@ -526,14 +530,15 @@ TEST(PlayerStore, TruncatedDatabaseIsMovedAside) {
     {
         PlayerStore s = PlayerStore::open(good);
         for (int i = 0; i < 400; ++i)
-            s.setString("key" + std::to_string(i), std::string(200, static_cast<char>('a' + i % 26)));
+            s.setString("key" + std::to_string(i),
+                        std::string(200, static_cast<char>('a' + i % 26)));
     }
     const std::string full = readFile(good);
     ASSERT_GT(full.size(), 16u * 4096u);
     ASSERT_FALSE(fs::exists(dir / "good.db-wal")) << "closing checkpoints the WAL";
 
-    for (size_t size : {size_t{50}, size_t{1000}, size_t{4096}, size_t{4096 + 1200}, full.size() / 2,
-                        full.size() - 4096}) {
+    for (size_t size : {size_t{50}, size_t{1000}, size_t{4096}, size_t{4096 + 1200},
+                        full.size() / 2, full.size() - 4096}) {
         SCOPED_TRACE("truncated to " + std::to_string(size));
         TempDir d;
         const fs::path file = d / "progress.db";
@@ -559,11 +564,11 @@ TEST(PlayerStore, WrongSchemaCountsAsCorrupt) {
     } cases[] = {
         {"other columns", "CREATE TABLE progress(key TEXT PRIMARY KEY, value BLOB);"},
         {"missing column", "CREATE TABLE progress(key TEXT PRIMARY KEY, int_value INTEGER);"},
-        {"no primary key",
-         "CREATE TABLE progress(key TEXT, int_value INTEGER, text_value TEXT);"},
+        {"no primary key", "CREATE TABLE progress(key TEXT, int_value INTEGER, text_value TEXT);"},
         {"another app's file", "CREATE TABLE users(id INTEGER PRIMARY KEY, name TEXT);"},
-        {"a view", "CREATE TABLE t(key, int_value, text_value);"
-                   "CREATE VIEW progress AS SELECT * FROM t;"},
+        {"a view",
+         "CREATE TABLE t(key, int_value, text_value);"
+         "CREATE VIEW progress AS SELECT * FROM t;"},
         {"foreign application id",
          "CREATE TABLE progress(key TEXT PRIMARY KEY, int_value INTEGER, text_value TEXT);"
          "PRAGMA application_id = 1234;"},
@@ -608,17 +613,20 @@ TEST(PlayerStore, EmptyFileOrHandMadeTableIsAccepted) {
 TEST(PlayerStore, TamperedValuesReadAsDefaultWithOneLogLine) {
     TempDir d;
     const fs::path file = d / "progress.db";
-    { PlayerStore s = PlayerStore::open(file); s.setInt("ok", 5); }
+    {
+        PlayerStore s = PlayerStore::open(file);
+        s.setInt("ok", 5);
+    }
     rawExec(file,
             "INSERT INTO progress VALUES"
-            "('big', 1099511627776, NULL),"       // 2^40
-            "('small', -8589934592, NULL),"       // -2^33
-            "('edge', 2147483648, NULL),"         // INT32_MAX + 1
-            "('word', 'abc', NULL),"              // text in the int column
+            "('big', 1099511627776, NULL),"  // 2^40
+            "('small', -8589934592, NULL),"  // -2^33
+            "('edge', 2147483648, NULL),"    // INT32_MAX + 1
+            "('word', 'abc', NULL),"         // text in the int column
             "('real', 1.5, NULL),"
             "('blob', x'0102', NULL),"
-            "('textblob', NULL, x'00ff'),"        // blob in the text column
-            "('textreal', NULL, 2.5),"            // TEXT affinity stores '2.5'
+            "('textblob', NULL, x'00ff'),"  // blob in the text column
+            "('textreal', NULL, 2.5),"      // TEXT affinity stores '2.5'
             "('both', 4, 'four');");
     hp::log::Capture cap;
     PlayerStore s = PlayerStore::open(file);
@@ -675,11 +683,14 @@ TEST(PlayerStore, UnopenablePathsFallBackToMemory) {
 // The store keeps the player's values in memory, the file is untouched and nothing crashes.
 TEST(PlayerStore, ReadOnlyFileFallsBackToAnInMemoryCopy) {
     TempDir d;
-    fs::permissions(d.path(), fs::perms::owner_all | fs::perms::group_read |
-                                  fs::perms::group_exec | fs::perms::others_read |
-                                  fs::perms::others_exec);
+    fs::permissions(d.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
     const fs::path file = d / "progress.db";
-    { PlayerStore s = PlayerStore::open(file); s.setInt("Level", 6); s.setString("Name", "Ana"); }
+    {
+        PlayerStore s = PlayerStore::open(file);
+        s.setInt("Level", 6);
+        s.setString("Name", "Ana");
+    }
     ASSERT_FALSE(fs::exists(d / "progress.db-wal"));
     const std::string before = readFile(file);
 
@@ -689,8 +700,8 @@ TEST(PlayerStore, ReadOnlyFileFallsBackToAnInMemoryCopy) {
         if (geteuid() == 0) {
             if (setgid(65534) != 0 || setuid(65534) != 0) _exit(50);
         } else {
-            fs::permissions(file, fs::perms::owner_read | fs::perms::group_read |
-                                      fs::perms::others_read);
+            fs::permissions(file,
+                            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
             fs::permissions(d.path(), fs::perms::owner_read | fs::perms::owner_exec);
         }
         if (::access(file.c_str(), W_OK) == 0) _exit(51);  // the setup did not work

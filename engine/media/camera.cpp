@@ -1,0 +1,45 @@
+#include "engine/media/camera.hpp"
+
+#include "engine/core/world.hpp"
+#include "engine/reflect/registry.hpp"
+
+namespace hp {
+
+HP_REGISTER(Camera)
+    .field("fieldOfView", &Camera::fieldOfView)
+    .field("nearClipPlane", &Camera::nearClipPlane)
+    .field("farClipPlane", &Camera::farClipPlane)
+    .field("depth", &Camera::depth)
+    .field("clearColor", &Camera::clearColor);
+
+namespace {
+
+template <class F>
+void forEachLiveCamera(World& world, F&& f) {
+    world.forEachObject([&](GameObject& o) {
+        if (!o.isLive() || o.pendingDestroy() || o.components().empty()) return;
+        for (auto& c : o.components())
+            if (auto* cam = dynamic_cast<Camera*>(c.get()); cam && cam->isActiveAndEnabled())
+                f(*cam);
+    });
+}
+
+}  // namespace
+
+Camera* Camera::active(World& world) {
+    Camera* best = nullptr;
+    forEachLiveCamera(world, [&](Camera& c) {
+        if (!best || c.depth > best->depth) best = &c;
+    });
+    return best;
+}
+
+Camera* Camera::main(World& world) {
+    Camera* found = nullptr;
+    forEachLiveCamera(world, [&](Camera& c) {
+        if (!found && c.gameObject().compareTag("MainCamera")) found = &c;
+    });
+    return found;
+}
+
+}  // namespace hp

@@ -1,0 +1,25 @@
+#pragma once
+// Cameras. The renderer draws through the active one: the enabled camera on an active object
+// with the highest depth (ties: the first in scene order).
+//   {"type": "Camera", "fieldOfView": 60, "depth": 0, "clearColor": [0.5, 0.7, 0.9, 1]}
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+
+namespace hp {
+
+class World;
+
+class Camera : public Component {
+  public:
+    float fieldOfView = 60;  // vertical, degrees
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000;
+    float depth = 0;  // priority: the highest enabled one is active
+    Color clearColor{0.19f, 0.3f, 0.47f, 1};
+
+    static Camera* active(World& world);
+    // The first enabled camera on an active object tagged "MainCamera", or null.
+    static Camera* main(World& world);
+};
+
+}  // namespace hp

@@ -1,0 +1,158 @@
+#pragma once
+// The physics world: one per World (`PhysicsWorld::of(world)`), stepped after every fixed
+// update. Bullet does the dynamics and collision detection; this layer keeps Bullet's objects
+// in step with the components and the transforms, drives the wheels and raises contacts.
+//
+// One physics step (World's fixed step, 0.02 s by default):
+//   bring in pending bodies and colliders → transforms moved by game code teleport their
+//   bodies; static colliders and triggers follow their transforms → wheels cast their rays →
+//   sub-steps (forces, wheels, Bullet) → body poses written to transforms → contacts diffed
+//   and delivered.
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/math.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/world.hpp"
+#include "engine/physics/collider.hpp"
+#include "engine/physics/contacts.hpp"
+
+class btBroadphaseInterface;
+class btCollisionConfiguration;
+class btCollisionDispatcher;
+class btCollisionObject;
+class btConstraintSolver;
+class btEmptyShape;
+class btDiscreteDynamicsWorld;
+
+namespace hp {
+
+class Collider;
+class Rigidbody;
+class WheelCollider;
+
+// Layers a ray sees unless told otherwise: all but layer 2 ("Ignore Raycast").
+constexpr int32_t kDefaultRaycastLayers = ~(1 << 2);
+enum class QueryTriggers { collide, ignore };
+
+struct RaycastHit {
+    Vec3 point{0, 0, 0};
+    Vec3 normal{0, 1, 0};
+    float distance = 0;
+    Ref<Collider> collider;
+
+    Collider* other() const { return collider.tryGet(); }
+    Rigidbody* rigidbody() const;
+    Transform* transform() const;
+};
+
+class PhysicsWorld final : public System {
+public:
+    explicit PhysicsWorld(World& world);
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    static PhysicsWorld& of(World& w) { return w.system<PhysicsWorld>(); }
+
+    void fixedStep(float dt) override;
+
+    Vec3 gravity() const { return gravity_; }
+    void setGravity(const Vec3& g);
+    // Sub-steps per physics step; 0 (default) picks 1..4 from the stiffest wheel suspension.
+    int substeps = 0;
+    int lastSubsteps() const { return lastSubsteps_; }
+
+    // Closest hit along the ray within maxDistance, among colliders whose object's layer is in
+    // layerMask. Rays that start inside a collider do not hit it.
+    bool raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit,
+                 float maxDistance = std::numeric_limits<float>::infinity(),
+                 int32_t layerMask = kDefaultRaycastLayers,
+                 QueryTriggers triggers = QueryTriggers::collide);
+    bool raycast(const Vec3& origin, const Vec3& direction,
+                 float maxDistance = std::numeric_limits<float>::infinity(),
+                 int32_t layerMask = kDefaultRaycastLayers,
+                 QueryTriggers triggers = QueryTriggers::collide);
+
+    // Brings added, removed and changed bodies and colliders into Bullet now (each step and
+    // each query does this first).
+    void sync();
+
+    World& world() const { return world_; }
+    size_t bodyCount() const { return bodies_.size(); }
+
+    // --- used by the components ---
+    void addBody(Rigidbody& rb);
+    void removeBody(Rigidbody& rb);
+    void bodyChanged(Rigidbody& rb);
+    void addCollider(Collider& c);
+    void removeCollider(Collider& c);
+    void colliderChanged(Collider& c);
+    btDiscreteDynamicsWorld& bullet() { return *dynamics_; }
+    // Closest non-excluded hit from `from` to `to`; `fraction` of the way.
+    bool castRay(const Vec3& from, const Vec3& to, int32_t layerMask, bool triggers,
+                 const btCollisionObject* exclude, Collider*& collider, Vec3& point,
+                 Vec3& normal, float& fraction);
+    // The collider a Bullet object (and compound child index) stands for.
+    static Collider* colliderOf(const btCollisionObject* o, int childIndex);
+    // Body of a Bullet object, or null.
+    static Rigidbody* bodyOf(const btCollisionObject* o);
+
+private:
+    struct Pair {
+        Ref<Collider> a, b;
+        bool trigger = false;
+        uint32_t seen = 0;
+    };
+    struct Event {
+        enum Kind { triggerEnter, triggerExit, collisionEnter } kind = triggerEnter;
+        Ref<Collider> a, b;
+        Vec3 point{0, 0, 0}, normal{0, 1, 0};  // normal from b towards a
+        Vec3 relVel{0, 0, 0};                  // a's velocity minus b's at the point
+        int count = 0;
+    };
+
+    void resolve(Collider& c);
+    void detach(Collider& c);
+    void attachOwnObject(Collider& c, Rigidbody* follow);
+    void rebuildBody(Rigidbody& rb);
+    void createBody(Rigidbody& rb);
+    void addToBullet(Rigidbody& rb);
+    void removeFromBullet(Rigidbody& rb);
+    void wakeTouching(btCollisionObject* o);
+    bool ensureShape(Collider& c, const Vec3& scale);
+    void markSubtree(GameObject& o);
+    Rigidbody* findBody(const Collider& c) const;
+
+    void syncTransformsIn();
+    void syncTransformsOut();
+    void substep(float h, int index, int count);
+    int chooseSubsteps(float dt) const;
+    void updateContacts();
+    void deliver(const std::vector<Event>& events);
+
+    World& world_;
+    Vec3 gravity_{0, -9.81f, 0};
+    std::unique_ptr<btCollisionConfiguration> config_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btBroadphaseInterface> broadphase_;
+    std::unique_ptr<btConstraintSolver> solver_;
+    std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
+    std::unique_ptr<btEmptyShape> empty_;  // stands in for a body with no shapes
+
+    std::vector<Rigidbody*> bodies_;
+    std::vector<Collider*> colliders_;  // registered, with or without a body
+    std::vector<WheelCollider*> wheels_;
+    std::vector<Ref<Collider>> pendingColliders_;
+    std::vector<Ref<Rigidbody>> pendingBodies_;
+    bool dirty_ = false;
+    int lastSubsteps_ = 1;
+
+    std::unordered_map<uint64_t, Pair> pairs_;
+    uint32_t stamp_ = 0;
+};
+
+}  // namespace hp

@@ -1,0 +1,437 @@
+#include "engine/physics/wheel_collider.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/gameobject.hpp"
+#include "engine/core/log.hpp"
+#include "engine/physics/bullet_util.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/physics/rigidbody.hpp"
+#include "engine/reflect/registry.hpp"
+
+namespace hp {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+bool finiteNum(float v) { return std::isfinite(v); }
+
+}  // namespace
+
+// --- friction curve ---
+
+WheelFrictionCurve WheelFrictionCurve::sanitized() const {
+    WheelFrictionCurve c = *this;
+    auto clean = [](float v, float lo) { return finiteNum(v) ? std::max(v, lo) : lo; };
+    c.extremumSlip = clean(c.extremumSlip, 1e-4f);
+    c.extremumValue = clean(c.extremumValue, 0);
+    c.asymptoteSlip = std::max(clean(c.asymptoteSlip, 0), c.extremumSlip);
+    c.asymptoteValue = clean(c.asymptoteValue, 0);
+    c.stiffness = clean(c.stiffness, 0);
+    return c;
+}
+
+float WheelFrictionCurve::evaluate(float slip) const {
+    float s = std::abs(slip);
+    float v;
+    if (s <= extremumSlip) {
+        float t = s / extremumSlip;
+        v = extremumValue * t * (2 - t);
+    } else if (s < asymptoteSlip) {
+        float u = (s - extremumSlip) / (asymptoteSlip - extremumSlip);
+        v = extremumValue + (asymptoteValue - extremumValue) * u * u * (3 - 2 * u);
+    } else {
+        v = asymptoteValue;
+    }
+    v *= stiffness;
+    return slip < 0 ? -v : v;
+}
+
+float WheelFrictionCurve::slope(float slip) const {
+    float s = std::abs(slip);
+    if (s <= extremumSlip) return stiffness * extremumValue * 2 * (1 - s / extremumSlip) / extremumSlip;
+    if (s < asymptoteSlip) {
+        float span = asymptoteSlip - extremumSlip;
+        float u = (s - extremumSlip) / span;
+        return std::max(0.f, stiffness * (asymptoteValue - extremumValue) * 6 * u * (1 - u) / span);
+    }
+    return 0;
+}
+
+// --- settings ---
+
+WheelCollider::WheelCollider() = default;
+WheelCollider::~WheelCollider() = default;
+
+std::unique_ptr<btCollisionShape> WheelCollider::buildShape(const Vec3&) { return nullptr; }
+
+void WheelCollider::setRadius(float r) {
+    if (!(finiteNum(r) && r > 0))
+        return warnSetting("radius", fmt::format("{} refused (must be above 0); kept {}", r, radius_));
+    radius_ = r;
+}
+
+void WheelCollider::setMass(float kg) {
+    if (!(finiteNum(kg) && kg > 0))
+        return warnSetting("mass", fmt::format("{} refused (must be above 0); kept {}", kg, mass_));
+    mass_ = kg;
+}
+
+void WheelCollider::setSuspensionDistance(float d) {
+    if (!(finiteNum(d) && d >= 0))
+        return warnSetting("suspensionDistance",
+                           fmt::format("{} refused (must be 0 or more); kept {}", d, suspensionDistance_));
+    suspensionDistance_ = d;
+    extension_ = std::min(extension_, d);
+}
+
+void WheelCollider::setSuspensionSpring(const JointSpring& s) {
+    JointSpring c = s;
+    if (!(finiteNum(c.spring) && c.spring >= 0)) {
+        warnSetting("spring", fmt::format("{} refused (must be 0 or more); kept {}", c.spring, spring_.spring));
+        c.spring = spring_.spring;
+    }
+    if (!(finiteNum(c.damper) && c.damper >= 0)) {
+        warnSetting("damper", fmt::format("{} refused (must be 0 or more); kept {}", c.damper, spring_.damper));
+        c.damper = spring_.damper;
+    }
+    if (!finiteNum(c.targetPosition) || c.targetPosition < 0 || c.targetPosition > 1) {
+        float clamped = finiteNum(c.targetPosition) ? std::clamp(c.targetPosition, 0.f, 1.f)
+                                                    : spring_.targetPosition;
+        warnSetting("targetPosition", fmt::format("{} outside 0..1; using {}", c.targetPosition, clamped));
+        c.targetPosition = clamped;
+    }
+    spring_ = c;
+    warnedSpring_ = false;
+}
+
+void WheelCollider::setForceAppPointDistance(float d) {
+    if (!finiteNum(d)) return warnSetting("forceAppPointDistance", "not finite; kept the old value");
+    forceAppPointDistance_ = d;
+}
+
+void WheelCollider::setForwardFriction(const WheelFrictionCurve& c) {
+    forward_ = c.sanitized();
+    if (forward_.extremumSlip != c.extremumSlip || forward_.extremumValue != c.extremumValue ||
+        forward_.asymptoteSlip != c.asymptoteSlip || forward_.asymptoteValue != c.asymptoteValue ||
+        forward_.stiffness != c.stiffness)
+        warnSetting("forwardFriction", "unusable curve values were clamped");
+}
+
+void WheelCollider::setSidewaysFriction(const WheelFrictionCurve& c) {
+    sideways_ = c.sanitized();
+    if (sideways_.extremumSlip != c.extremumSlip || sideways_.extremumValue != c.extremumValue ||
+        sideways_.asymptoteSlip != c.asymptoteSlip || sideways_.asymptoteValue != c.asymptoteValue ||
+        sideways_.stiffness != c.stiffness)
+        warnSetting("sidewaysFriction", "unusable curve values were clamped");
+}
+
+void WheelCollider::setMotorTorque(float t) {
+    if (!finiteNum(t)) return warnSetting("motorTorque", "not finite; refused");
+    motorTorque_ = t;
+}
+
+void WheelCollider::setBrakeTorque(float t) {
+    if (!finiteNum(t)) return warnSetting("brakeTorque", "not finite; refused");
+    brakeTorque_ = std::max(0.f, t);
+}
+
+void WheelCollider::setSteerAngle(float deg) {
+    if (!finiteNum(deg)) return warnSetting("steerAngle", "not finite; refused");
+    steerAngle_ = deg;
+}
+
+float WheelCollider::rpm() const { return omega_ * 60.f / (2 * kPi); }
+
+bool WheelCollider::GetGroundHit(WheelHit& hit) const {
+    if (!grounded_) return false;
+    hit = hit_;
+    return true;
+}
+
+void WheelCollider::GetWorldPose(Vec3& pos, Quat& rot) const {
+    const Transform& t = transform();
+    Quat frame = t.rotation();
+    Vec3 up = frame * Vec3(0, 1, 0);
+    float ext = std::clamp(extension_, 0.f, suspensionDistance_);
+    pos = t.transformPoint(center()) - up * ext;
+    rot = frame * quatFromEuler(Vec3(0, steerAngle_, 0)) * quatFromEuler(Vec3(spinAngle_, 0, 0));
+}
+
+// --- simulation ---
+
+void WheelCollider::frameFromBody(Vec3& mount, Quat& frame) const {
+    const btRigidBody& body = *attached_->body_;
+    const btTransform& tf = body.getCenterOfMassTransform();
+    Quat r = glm::normalize(bt::q(tf.getRotation()));
+    mount = bt::v(tf.getOrigin()) + r * mountLocal_;
+    frame = r * frameLocal_;
+}
+
+void WheelCollider::castRay(PhysicsWorld& physics) {
+    Rigidbody* rb = attached_;
+    groundBody_ = nullptr;
+    rayHit_ = false;
+    if (!rb || !rb->body_ || !rb->inWorld_) {
+        if (!rb && !warnedNoBody_) {
+            warnedNoBody_ = true;
+            log::warn("physics: {}: no Rigidbody on this object or above it; the wheel does nothing",
+                      describe());
+        }
+        grounded_ = false;
+        return;
+    }
+    warnedNoBody_ = false;
+    // The wheel's frame relative to the body, from the transforms (in step with the bodies now).
+    const Transform& t = transform();
+    Vec3 mountW = t.transformPoint(center());
+    Quat rotW = t.rotation();
+    const btTransform& tf = rb->body_->getCenterOfMassTransform();
+    Quat br = glm::normalize(bt::q(tf.getRotation()));
+    mountLocal_ = glm::inverse(br) * (mountW - bt::v(tf.getOrigin()));
+    frameLocal_ = glm::normalize(glm::inverse(br) * rotW);
+
+    Vec3 up = rotW * Vec3(0, 1, 0);
+    Vec3 from = mountW + up * radius_;
+    Vec3 to = from - up * (2 * radius_ + suspensionDistance_);
+    Collider* c = nullptr;
+    Vec3 point, normal;
+    float fraction = 0;
+    if (physics.castRay(from, to, kDefaultRaycastLayers, false, rb->body_.get(), c, point, normal,
+                        fraction)) {
+        rayHit_ = true;
+        planePoint_ = point;
+        planeNormal_ = normal;
+        groundCollider_ = Ref<Collider>(c);
+        groundBody_ = c->attachedRigidbody();
+        if (groundBody_ && !groundBody_->dynamic()) groundBody_ = nullptr;
+    }
+    if (rb->isKinematic_) {
+        // A kinematic body's wheels touch the ground but push nothing.
+        substepGeometry();
+        if (grounded_) {
+            hit_ = WheelHit{planePoint_, planeNormal_, rotW * Vec3(0, 0, 1), rotW * Vec3(1, 0, 0),
+                            0, 0, 0, groundCollider_};
+        }
+    }
+}
+
+void WheelCollider::substepGeometry() {
+    Rigidbody* rb = attached_;
+    if (!rb || !rb->body_ || !rb->inWorld_) return;
+    grounded_ = false;
+    if (!rayHit_) {
+        extension_ = suspensionDistance_;
+        return;
+    }
+    Vec3 mount;
+    Quat frame;
+    frameFromBody(mount, frame);
+    Vec3 up = frame * Vec3(0, 1, 0);
+    float facing = glm::dot(up, planeNormal_);
+    if (facing < 0.05f) {
+        extension_ = suspensionDistance_;
+        return;
+    }
+    // The ground near the wheel is taken as the plane the ray found this step.
+    float t = glm::dot(mount + up * radius_ - planePoint_, planeNormal_) / facing;
+    float x = t - 2 * radius_;
+    if (t < 0 || x > suspensionDistance_) {
+        extension_ = suspensionDistance_;
+        return;
+    }
+    extension_ = x;
+    grounded_ = true;
+    ++rb->groundedWheels_;
+}
+
+void WheelCollider::substepForces(float h, const Vec3& gravity) {
+    Rigidbody* rb = attached_;
+    if (!rb || !rb->dynamic() || !rb->inWorld_) return;
+    const float I = inertia();
+    if (!grounded_) {
+        // Free spin: the motor drives it, the brake holds it.
+        omega_ += h * motorTorque_ / I;
+        omega_ = moveTowards(omega_, 0, h * brakeTorque_ / I);
+        spinAngle_ = repeat(spinAngle_ + omega_ * h * 180.f / kPi, 360.f);
+        sprungMass_ = 0;
+        load_ = 0;
+        return;
+    }
+    btRigidBody& body = *rb->body_;
+    const int shared = std::max(1, rb->groundedWheels_);
+    const float share = rb->mass_ / float(shared);
+    sprungMass_ = share;
+
+    Vec3 mount;
+    Quat frame;
+    frameFromBody(mount, frame);
+    Vec3 up = frame * Vec3(0, 1, 0);
+    const Vec3 n = planeNormal_;
+    const float facing = std::max(0.05f, glm::dot(up, n));
+    const Vec3 contact = mount - up * (extension_ + radius_);
+    const Vec3 app = contact + up * forceAppPointDistance_;
+    const btVector3 com = body.getCenterOfMassPosition();
+    const btVector3 relApp = bt::v(app) - com;
+
+    Vec3 vc = bt::v(body.getVelocityInLocalPoint(bt::v(contact) - com));
+    if (Rigidbody* g = groundBody_; g && g->body_)
+        vc -= bt::v(g->body_->getVelocityInLocalPoint(bt::v(contact) - g->body_->getCenterOfMassPosition()));
+
+    // Suspension: the spring and damper along the ground normal, never pulling.
+    float k = spring_.spring, c = spring_.damper;
+    const float kMax = share / (h * h);  // keeps omega * h at or below 1
+    if (k > kMax) {
+        if (!warnedSpring_) {
+            warnedSpring_ = true;
+            log::warn("physics: {}: spring {} is too stiff for a {} kg share at this step; using {}",
+                      describe(), k, share, kMax);
+        }
+        k = kMax;
+    }
+    c = std::min(c, share / h);  // a damper cannot reverse the motion within one step
+    const float compression = suspensionDistance_ - extension_;
+    const float compressionSpeed = -glm::dot(vc, n) / facing;
+    float load = k * (compression - spring_.targetPosition * suspensionDistance_) + c * compressionSpeed;
+    load = std::max(0.f, load);
+    load_ = load;
+
+    // Contact frame in the ground plane.
+    Vec3 fwd = frame * quatFromEuler(Vec3(0, steerAngle_, 0)) * Vec3(0, 0, 1);
+    fwd -= n * glm::dot(fwd, n);
+    float fl = glm::length(fwd);
+    fwd = fl > 1e-6f ? fwd / fl : glm::normalize(glm::cross(frame * Vec3(1, 0, 0), n));
+    Vec3 right = glm::cross(n, fwd);
+
+    const float vLong = glm::dot(vc, fwd), vLat = glm::dot(vc, right);
+    Vec3 g = rb->useGravity_ ? gravity : Vec3(0);
+    const float invLong = float(shared) * float(body.computeImpulseDenominator(bt::v(app), bt::v(fwd)));
+    const float invLat = float(shared) * float(body.computeImpulseDenominator(bt::v(app), bt::v(right)));
+
+    // Longitudinal: the motor drives the spin, the brake holds it (up to its torque), then the
+    // ground coupling is solved implicitly against the wheel's inertia, or against the body
+    // alone while the brake holds the wheel still.
+    float w1 = omega_ + h * motorTorque_ / I;
+    const float w2 = moveTowards(w1, 0, h * brakeTorque_ / I);
+    const bool held = brakeTorque_ > 0 && w2 == 0;
+    const float brakeLeft = held ? brakeTorque_ - std::abs(w1) * I / h : 0;  // N m still unused
+    const float vL = vLong + h * glm::dot(g, fwd);
+    const float dv = w2 * radius_ - vL;
+    const float refL = std::max(std::abs(vL), kSlipSpeedEpsilon);
+    const float s = dv / refL;
+    const float aL = (held ? 0 : radius_ * radius_ / I) + invLong;
+    float fx = load * forward_.evaluate(s);
+    fx /= 1 + h * aL * load * forward_.slope(s) / refL;
+    const float limL = std::abs(dv) / (h * aL);
+    fx = std::clamp(fx, -limL, limL);
+
+    // Lateral: the slip angle's force, solved the same way.
+    const float vT = vLat + h * glm::dot(g, right);
+    const float refT = std::max(std::abs(vLong), kSlipSpeedEpsilon);
+    const float sy = std::atan2(vT, refT);
+    float fy = -load * sideways_.evaluate(sy);
+    fy /= 1 + h * invLat * load * sideways_.slope(sy) * refT / (refT * refT + vT * vT);
+    const float limT = std::abs(vT) / (h * invLat);
+    fy = std::clamp(fy, -limT, limT);
+
+    // Both directions share one friction ellipse.
+    const float mx = load * forward_.extremumValue * forward_.stiffness;
+    const float my = load * sideways_.extremumValue * sideways_.stiffness;
+    float q = (mx > 0 ? (fx / mx) * (fx / mx) : 0) + (my > 0 ? (fy / my) * (fy / my) : 0);
+    if (mx <= 0) fx = 0;
+    if (my <= 0) fy = 0;
+    if (q > 1) {
+        float scale = 1 / std::sqrt(q);
+        fx *= scale;
+        fy *= scale;
+    }
+
+    // A held wheel turns only by the ground torque the brake cannot take.
+    const float groundTorque = fx * radius_;
+    float wNew = held ? -h * (groundTorque - std::clamp(groundTorque, -brakeLeft, brakeLeft)) / I
+                      : w2 - h * groundTorque / I;
+    Vec3 force = n * load + fwd * fx + right * fy;
+    if (!finiteNum(wNew) || !bt::finite(force)) {
+        // Degenerate geometry: drop this sub-step's forces rather than poison the body.
+        omega_ = 0;
+        return;
+    }
+    omega_ = wNew;
+    body.applyForce(bt::v(force), relApp);
+    if (Rigidbody* gb = groundBody_; gb && gb->body_) {
+        gb->body_->applyForce(bt::v(-force), bt::v(app) - gb->body_->getCenterOfMassPosition());
+        gb->body_->activate(true);
+    }
+    spinAngle_ = repeat(spinAngle_ + omega_ * h * 180.f / kPi, 360.f);
+
+    hit_.point = contact;
+    hit_.normal = n;
+    hit_.forwardDir = fwd;
+    hit_.sidewaysDir = right;
+    hit_.force = load;
+    hit_.forwardSlip = (vLong - omega_ * radius_) / std::max(std::abs(vLong), kSlipSpeedEpsilon);
+    hit_.sidewaysSlip = std::atan2(vLat, std::max(std::abs(vLong), kSlipSpeedEpsilon));
+    hit_.collider = groundCollider_;
+}
+
+void WheelCollider::finishStep() { groundBody_ = nullptr; }
+
+}  // namespace hp
+
+using hp::WheelCollider;
+
+namespace {
+// Scene files set the spring and the curves field by field.
+template <float hp::JointSpring::*F>
+auto springProp() {
+    return std::make_pair([](const WheelCollider& w) { return w.suspensionSpring().*F; },
+                          [](WheelCollider& w, float v) {
+                              hp::JointSpring s = w.suspensionSpring();
+                              s.*F = v;
+                              w.setSuspensionSpring(s);
+                          });
+}
+template <bool Forward, float hp::WheelFrictionCurve::*F>
+auto curveProp() {
+    return std::make_pair(
+        [](const WheelCollider& w) {
+            return (Forward ? w.forwardFriction() : w.sidewaysFriction()).*F;
+        },
+        [](WheelCollider& w, float v) {
+            hp::WheelFrictionCurve c = Forward ? w.forwardFriction() : w.sidewaysFriction();
+            c.*F = v;
+            if (Forward) w.setForwardFriction(c);
+            else w.setSidewaysFriction(c);
+        });
+}
+}  // namespace
+
+#define HP_WHEEL_PROP(name, pair) .property(name, pair.first, pair.second)
+
+HP_REGISTER(WheelCollider)
+    .property("center", &WheelCollider::center, &WheelCollider::setCenter)
+    .property("radius", &WheelCollider::radius, &WheelCollider::setRadius)
+    .property("mass", &WheelCollider::mass, &WheelCollider::setMass)
+    .property("suspensionDistance", &WheelCollider::suspensionDistance,
+              &WheelCollider::setSuspensionDistance)
+    .property("forceAppPointDistance", &WheelCollider::forceAppPointDistance,
+              &WheelCollider::setForceAppPointDistance)
+    HP_WHEEL_PROP("spring", (springProp<&hp::JointSpring::spring>()))
+    HP_WHEEL_PROP("damper", (springProp<&hp::JointSpring::damper>()))
+    HP_WHEEL_PROP("targetPosition", (springProp<&hp::JointSpring::targetPosition>()))
+    HP_WHEEL_PROP("forwardExtremumSlip", (curveProp<true, &hp::WheelFrictionCurve::extremumSlip>()))
+    HP_WHEEL_PROP("forwardExtremumValue", (curveProp<true, &hp::WheelFrictionCurve::extremumValue>()))
+    HP_WHEEL_PROP("forwardAsymptoteSlip", (curveProp<true, &hp::WheelFrictionCurve::asymptoteSlip>()))
+    HP_WHEEL_PROP("forwardAsymptoteValue", (curveProp<true, &hp::WheelFrictionCurve::asymptoteValue>()))
+    HP_WHEEL_PROP("forwardStiffness", (curveProp<true, &hp::WheelFrictionCurve::stiffness>()))
+    HP_WHEEL_PROP("sidewaysExtremumSlip", (curveProp<false, &hp::WheelFrictionCurve::extremumSlip>()))
+    HP_WHEEL_PROP("sidewaysExtremumValue", (curveProp<false, &hp::WheelFrictionCurve::extremumValue>()))
+    HP_WHEEL_PROP("sidewaysAsymptoteSlip", (curveProp<false, &hp::WheelFrictionCurve::asymptoteSlip>()))
+    HP_WHEEL_PROP("sidewaysAsymptoteValue", (curveProp<false, &hp::WheelFrictionCurve::asymptoteValue>()))
+    HP_WHEEL_PROP("sidewaysStiffness", (curveProp<false, &hp::WheelFrictionCurve::stiffness>()))
+    .property("motorTorque", &WheelCollider::motorTorque, &WheelCollider::setMotorTorque)
+    .property("brakeTorque", &WheelCollider::brakeTorque, &WheelCollider::setBrakeTorque)
+    .property("steerAngle", &WheelCollider::steerAngle, &WheelCollider::setSteerAngle)
+    .property("rpm", &WheelCollider::rpm, [](WheelCollider& w, float) {
+        hp::log::warn("physics: {}.rpm is read-only", w.describe());
+    });

@@ -1,0 +1,173 @@
+#pragma once
+// WheelCollider: a ray-cast wheel on the body above it (the nearest Rigidbody up the tree).
+//
+// Geometry. The collider's object (plus `center`) is the suspension's top mount. The wheel's
+// centre travels along the object's -up axis from the mount (fully compressed) to
+// `suspensionDistance` below it (fully extended). The wheel rolls about the object's x axis,
+// turned by `steerAngle` degrees about its up axis; +z is its forward.
+//
+// Suspension. compression c = suspensionDistance - extension; the spring pushes the body along
+// the ground normal with  spring * (c - targetPosition * suspensionDistance) + damper * dc/dt,
+// and never pulls. That force is also the wheel's load N for friction. At rest a wheel carrying
+// m kg thus sits m * g / spring below its target position.
+//
+// Spin. I = mass * radius^2 / 2; motorTorque drives it, brakeTorque slows it towards rest (never
+// reverses it), and the ground's friction force F acts back with F * radius.
+//
+// Slip, measured from velocities at the contact, with v_long and v_lat the contact patch's
+// velocity over the ground along the wheel's forward and right axes, w the spin in rad/s and
+// eps = kSlipSpeedEpsilon:
+//   forwardSlip  = (v_long - w * radius) / max(|v_long|, eps)
+//                  negative while driving (wheel turns faster than the ground), positive while
+//                  braking, -1 .. +1 for a locked wheel, 0 when rolling freely;
+//   sidewaysSlip = atan2(v_lat, max(|v_long|, eps))   (radians, the slip angle)
+//                  positive while the wheel slides towards its right (+x).
+// The friction force opposes the slip: its size is N * curve(|slip|), forward and sideways
+// combined inside the friction ellipse of the two curves' extremum values.
+//
+// Stability: the spin and the contact velocities are solved implicitly (the force is limited to
+// what stops the slip within the step), so the game's 0.02 s step is stable for light wheels on
+// heavy bodies and heavy wheels on light bodies alike; the physics world sub-steps when a
+// suspension is stiff for its load.
+#include "engine/core/math.hpp"
+#include "engine/core/object.hpp"
+#include "engine/physics/collider.hpp"
+
+namespace hp {
+
+class Rigidbody;
+
+// Below this contact speed (m/s) slips are measured against it instead, so a wheel at rest does
+// not report infinite slip.
+constexpr float kSlipSpeedEpsilon = 1.f;
+
+struct JointSpring {
+    float spring = 35000;         // N per m of compression
+    float damper = 4500;          // N per m/s
+    float targetPosition = 0.5f;  // 0 fully extended .. 1 fully compressed
+};
+
+// Friction factor by slip, times `stiffness` (s = |slip|):
+//   0 .. extremumSlip: rise  extremumValue * t * (2 - t), t = s / extremumSlip
+//                      (a Hermite segment from (0, 0) with slope 2 * extremumValue /
+//                      extremumSlip to the extremum with slope 0);
+//   extremumSlip .. asymptoteSlip: fall  extremumValue + (asymptoteValue - extremumValue) *
+//                      (3u^2 - 2u^3), u = (s - extremumSlip) / (asymptoteSlip - extremumSlip)
+//                      (a Hermite segment with slope 0 at both ends);
+//   beyond asymptoteSlip: asymptoteValue.
+// evaluate() is odd in slip: a negative slip gives the negative value.
+struct WheelFrictionCurve {
+    float extremumSlip = 0.4f;
+    float extremumValue = 1.f;
+    float asymptoteSlip = 0.8f;
+    float asymptoteValue = 0.5f;
+    float stiffness = 1.f;
+
+    float evaluate(float slip) const;
+    // d evaluate / d |slip| at |slip|; 0 beyond the extremum for the solver's purposes when
+    // falling (a falling curve is handled explicitly).
+    float slope(float slip) const;
+    // The same curve with unusable values clamped (negative values to 0, slips ordered).
+    WheelFrictionCurve sanitized() const;
+};
+
+struct WheelHit {
+    Vec3 point{0, 0, 0};
+    Vec3 normal{0, 1, 0};
+    Vec3 forwardDir{0, 0, 1};
+    Vec3 sidewaysDir{1, 0, 0};
+    float force = 0;  // suspension force along the normal, N
+    float forwardSlip = 0;
+    float sidewaysSlip = 0;
+    Ref<Collider> collider;
+};
+
+class WheelCollider : public Collider {
+public:
+    WheelCollider();
+    ~WheelCollider() override;
+
+    float radius() const { return radius_; }
+    void setRadius(float r);  // > 0
+    // Wheel mass (kg) for its spin inertia.
+    float mass() const { return mass_; }
+    void setMass(float kg);  // > 0
+    float suspensionDistance() const { return suspensionDistance_; }
+    void setSuspensionDistance(float d);  // >= 0
+    JointSpring suspensionSpring() const { return spring_; }
+    void setSuspensionSpring(const JointSpring& s);  // spring, damper >= 0; target 0..1
+    // Where tyre and suspension forces act, measured up from the base of the wheel.
+    float forceAppPointDistance() const { return forceAppPointDistance_; }
+    void setForceAppPointDistance(float d);
+    WheelFrictionCurve forwardFriction() const { return forward_; }
+    void setForwardFriction(const WheelFrictionCurve& c);
+    WheelFrictionCurve sidewaysFriction() const { return sideways_; }
+    void setSidewaysFriction(const WheelFrictionCurve& c);
+
+    // Newton-metres; positive drives forward. Non-finite values are refused.
+    float motorTorque() const { return motorTorque_; }
+    void setMotorTorque(float t);
+    float brakeTorque() const { return brakeTorque_; }
+    void setBrakeTorque(float t);  // >= 0
+    // Degrees about the wheel's up axis; positive turns right.
+    float steerAngle() const { return steerAngle_; }
+    void setSteerAngle(float deg);
+
+    // Spin in revolutions per minute (positive rolling forward).
+    float rpm() const;
+    bool isGrounded() const { return grounded_; }
+    // The contact of the last physics step; false (and `hit` untouched) in the air.
+    bool GetGroundHit(WheelHit& hit) const;
+    // Pose of the wheel's centre for its visual: suspension travel, steer and spin applied.
+    void GetWorldPose(Vec3& pos, Quat& rot) const;
+    // Share of the body's mass this wheel carried in the last step (kg).
+    float sprungMass() const { return sprungMass_; }
+    // Current compression, 0 (fully extended) .. suspensionDistance (and beyond when bottomed).
+    float compression() const { return suspensionDistance_ - extension_; }
+
+protected:
+    std::unique_ptr<btCollisionShape> buildShape(const Vec3& scale) override;
+    bool hasShape() const override { return false; }
+
+private:
+    friend class PhysicsWorld;
+
+    // Called by the physics world: once per physics step, then per sub-step (geometry of all
+    // wheels first, so each knows how many wheels share its body), then once at the end.
+    void castRay(PhysicsWorld& physics);
+    void substepGeometry();
+    void substepForces(float h, const Vec3& gravity);
+    void finishStep();
+    void frameFromBody(Vec3& mount, Quat& frame) const;
+    float inertia() const { return 0.5f * mass_ * radius_ * radius_; }
+
+    float radius_ = 0.5f;
+    float mass_ = 20.f;
+    float suspensionDistance_ = 0.3f;
+    JointSpring spring_;
+    float forceAppPointDistance_ = 0.f;
+    WheelFrictionCurve forward_;
+    WheelFrictionCurve sideways_{0.2f, 1.f, 0.5f, 0.75f, 1.f};
+    float motorTorque_ = 0;
+    float brakeTorque_ = 0;
+    float steerAngle_ = 0;
+
+    // Simulation state.
+    float omega_ = 0;      // rad/s
+    float spinAngle_ = 0;  // degrees, for the visual pose
+    float extension_ = 0.3f;
+    float load_ = 0;  // suspension force of this sub-step
+    bool grounded_ = false;
+    bool rayHit_ = false;
+    Vec3 planePoint_{0, 0, 0}, planeNormal_{0, 1, 0};
+    Ref<Collider> groundCollider_;
+    Rigidbody* groundBody_ = nullptr;  // valid during one step only
+    Vec3 mountLocal_{0, 0, 0};         // mount point relative to the body's centre of mass
+    Quat frameLocal_ = identityQuat();  // wheel frame relative to the body
+    WheelHit hit_;
+    float sprungMass_ = 0;
+    bool warnedNoBody_ = false;
+    bool warnedSpring_ = false;
+};
+
+}  // namespace hp

@@ -1,0 +1,238 @@
+#include "engine/scenario/scenario.hpp"
+
+#include <fmt/format.h>
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <sstream>
+
+#include "engine/core/world.hpp"
+#include "engine/reflect/registry.hpp"
+#include "engine/store/store.hpp"
+
+namespace hp {
+namespace {
+
+bool isDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(c); });
+}
+
+constexpr const char* kComparisons[] = {"==", "!=", "<", "<=", ">", ">=", "~="};
+bool isComparison(std::string_view s) {
+    for (auto* c : kComparisons)
+        if (s == c) return true;
+    return false;
+}
+
+struct Shape {
+    const char* command;
+    const char* sub;  // second word, or null
+    int minArgs, maxArgs;  // words after command (and sub)
+    const char* usage;
+};
+
+constexpr Shape kShapes[] = {
+    {"store", "clear", 0, 0, "store clear"},
+    {"store", "set", 2, 2, "store set KEY INT"},
+    {"store", "settext", 2, 2, "store settext KEY TEXT"},
+    {"seed", nullptr, 1, 1, "seed N"},
+    {"fps", nullptr, 1, 1, "fps N"},
+    {"net", "reachable", 1, 1, "net reachable true|false"},
+    {"load", nullptr, 1, 1, "load SCENE | load #INDEX"},
+    {"frames", nullptr, 1, 1, "frames N"},
+    {"seconds", nullptr, 1, 1, "seconds S"},
+    {"input", "axis", 2, 2, "input axis NAME VALUE"},
+    {"input", "button", 2, 2, "input button NAME down|up"},
+    {"input", "key", 2, 2, "input key NAME press|down|up"},
+    {"click", nullptr, 1, 1, "click OBJ"},
+    {"activate", nullptr, 2, 2, "activate OBJ true|false"},
+    {"call", nullptr, 1, 2, "call Type.Op [ARG]"},
+    {"set", nullptr, 2, 2, "set Type.field VALUE"},
+    {"dump", nullptr, 0, 1, "dump [OBJ]"},
+    {"expect", "store", 3, 3, "expect store KEY == INT"},
+    {"expect", "storetext", 3, 3, "expect storetext KEY == TEXT"},
+    {"expect", "nostore", 1, 1, "expect nostore KEY"},
+    {"expect", "active", 2, 2, "expect active OBJ true|false"},
+    {"expect", "field", 3, 3, "expect field Type.field == VALUE"},
+    {"expect", "enabled", 2, 2, "expect enabled OBJ:Type true|false"},
+    {"expect", "text", 3, 3, "expect text OBJ == TEXT"},
+    {"expect", "animparam", 4, 4, "expect animparam OBJ NAME == VALUE"},
+    {"expect", "scene", 1, 1, "expect scene NAME"},
+    {"expect", "timescale", 1, 2, "expect timescale [OP] VALUE"},
+    {"expect", "log", 1, 1, "expect log TEXT"},
+    {"expect", "nolog", 1, 1, "expect nolog TEXT"},
+};
+
+// Empty when the words make a known command of the right shape, else what is wrong.
+std::string checkShape(const std::vector<std::string>& w) {
+    bool commandKnown = false;
+    for (const Shape& s : kShapes) {
+        if (w[0] != s.command) continue;
+        commandKnown = true;
+        size_t skip = 1;
+        if (s.sub) {
+            if (w.size() < 2 || w[1] != s.sub) continue;
+            skip = 2;
+        }
+        int args = static_cast<int>(w.size() - skip);
+        if (args < s.minArgs || args > s.maxArgs) return fmt::format("usage: {}", s.usage);
+        // Comparisons stand where the usage shows them.
+        std::string_view usage = s.usage;
+        if (usage.find("==") != std::string_view::npos && !isComparison(w[w.size() - 2]))
+            return fmt::format("expected a comparison (==, !=, <, <=, >, >=, ~=) in: {}", s.usage);
+        return {};
+    }
+    if (!commandKnown) return fmt::format("unknown command '{}'", w[0]);
+    std::string usages;
+    for (const Shape& s : kShapes)
+        if (w[0] == s.command) usages += fmt::format("{}{}", usages.empty() ? "" : " | ", s.usage);
+    return fmt::format("usage: {}", usages);
+}
+
+}  // namespace
+
+std::vector<std::string> splitScenarioLine(const std::string& line, std::string& error) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        if (i >= line.size()) break;
+        if (line[i] == '"') {
+            std::string w;
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                if (line[i] == '\\' && i + 1 < line.size()) {
+                    w += line[i + 1];
+                    i += 2;
+                    continue;
+                }
+                if (line[i] == '"') {
+                    closed = true;
+                    ++i;
+                    break;
+                }
+                w += line[i++];
+            }
+            if (!closed) {
+                error = "unclosed quote";
+                return {};
+            }
+            words.push_back(std::move(w));
+            continue;
+        }
+        size_t start = i;
+        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        std::string w = line.substr(start, i - start);
+        // "#3" after a command word is a build index; any other leading # starts a comment.
+        if (w[0] == '#' && (words.empty() || !isDigits(std::string_view(w).substr(1)))) break;
+        words.push_back(std::move(w));
+    }
+    return words;
+}
+
+bool compareValues(const Value& actual, const std::string& op, const Value& expected,
+                   std::string& error) {
+    double a, e;
+    if (actual.toNumber(a) && expected.toNumber(e)) {
+        if (op == "==") return a == e;
+        if (op == "!=") return a != e;
+        if (op == "<") return a < e;
+        if (op == "<=") return a <= e;
+        if (op == ">") return a > e;
+        if (op == ">=") return a >= e;
+        if (op == "~=") return std::abs(a - e) <= 1e-3;
+    }
+    if (op == "~=") {
+        auto* va = actual.as<Vec3>();
+        auto* ve = expected.as<Vec3>();
+        if (va && ve) return glm::all(glm::lessThanEqual(glm::abs(*va - *ve), Vec3(1e-3f)));
+        error = "~= compares numbers or vectors";
+        return false;
+    }
+    if (op == "==") return actual == expected;
+    if (op == "!=") return !(actual == expected);
+    if (auto* sa = actual.as<std::string>()) {
+        auto* se = expected.as<std::string>();
+        if (se) {
+            if (op == "<") return *sa < *se;
+            if (op == "<=") return *sa <= *se;
+            if (op == ">") return *sa > *se;
+            if (op == ">=") return *sa >= *se;
+        }
+    }
+    error = fmt::format("cannot order values with {}", op);
+    return false;
+}
+
+ScenarioRunner::ScenarioRunner(World& world, std::ostream& out)
+    : world_(world), out_(out), capture_(std::make_unique<log::Capture>()) {}
+
+ScenarioRunner::~ScenarioRunner() = default;
+
+ScenarioResult ScenarioRunner::runFile(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) {
+        out_ << path << ": cannot read the script\n";
+        result_.failed = 1;
+        out_ << "0 passed, 1 failed\n";
+        return result_;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return runText(ss.str(), path);
+}
+
+ScenarioResult ScenarioRunner::runText(const std::string& text, const std::string& label) {
+    label_ = label;
+    result_ = {};
+    std::vector<Line> lines;
+    std::istringstream in(text);
+    std::string raw;
+    int number = 0;
+    bool syntaxOk = true;
+    while (std::getline(in, raw)) {
+        ++number;
+        std::string error;
+        Line l{number, splitScenarioLine(raw, error)};
+        if (!error.empty()) {
+            fail(l, error);
+            syntaxOk = false;
+            continue;
+        }
+        if (l.words.empty()) continue;
+        if (std::string shape = checkShape(l.words); !shape.empty()) {
+            fail(l, shape);
+            syntaxOk = false;
+            continue;
+        }
+        lines.push_back(std::move(l));
+    }
+    if (syntaxOk) {
+        for (const Line& l : lines) {
+            std::string error;
+            bool isExpect = l.words[0] == "expect";
+            bool ok = isExpect ? expect(l, error) : execute(l, error);
+            if (!ok) fail(l, error);
+            else if (isExpect) pass();
+        }
+    }
+    out_ << fmt::format("{} passed, {} failed\n", result_.passed, result_.failed);
+    return result_;
+}
+
+void ScenarioRunner::fail(const Line& line, const std::string& message) {
+    ++result_.failed;
+    out_ << fmt::format("{}:{}: {}\n", label_, line.number, message);
+}
+
+void ScenarioRunner::advanceFrames(long long frames) {
+    float dt = 1.f / static_cast<float>(fps_);
+    for (long long i = 0; i < frames; ++i) world_.frame(dt);
+}
+
+}  // namespace hp

@@ -1,0 +1,134 @@
+// Ray casts: nearest hit, layer masks, triggers, compound children, rays from inside, and the
+// static mesh and heightfield shapes they see.
+#include <gtest/gtest.h>
+
+#include "engine/physics/mesh_collider.hpp"
+#include "physics_test_scene.hpp"
+
+namespace hp {
+namespace {
+
+using test::PhysicsScene;
+
+struct RaycastTest : ::testing::Test, PhysicsScene {
+    GameObject& wall(const std::string& name, float z, int layer = 0) {
+        GameObject& w = object(name, Vec3(0, 0, z));
+        w.addComponent<BoxCollider>().setSize(Vec3(4, 4, 1));
+        w.setLayer(layer);
+        return w;
+    }
+};
+
+TEST_F(RaycastTest, ReportsTheNearestHitWithPointNormalAndDistance) {
+    wall("Far", 20);
+    wall("Near", 10);
+    RaycastHit hit;
+    ASSERT_TRUE(physics().raycast(Vec3(0, 0, 0), Vec3(0, 0, 2), hit));
+    EXPECT_EQ(hit.other()->gameObject().name(), "Near");
+    EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
+    EXPECT_NEAR(hit.point.z, 9.5f, 1e-3f);
+    EXPECT_NEAR(hit.normal.z, -1.f, 1e-4f);
+    EXPECT_FALSE(physics().raycast(Vec3(0, 0, 0), Vec3(0, 0, 1), 9.f));
+}
+
+TEST_F(RaycastTest, LayerMaskSkipsLayersNotInIt) {
+    wall("Glass", 10, 8);
+    wall("Brick", 20, 0);
+    RaycastHit hit;
+    ASSERT_TRUE(physics().raycast(Vec3(0), Vec3(0, 0, 1), hit, 100, ~(1 << 8)));
+    EXPECT_EQ(hit.other()->gameObject().name(), "Brick");
+    ASSERT_TRUE(physics().raycast(Vec3(0), Vec3(0, 0, 1), hit, 100, 1 << 8));
+    EXPECT_EQ(hit.other()->gameObject().name(), "Glass");
+    EXPECT_FALSE(physics().raycast(Vec3(0), Vec3(0, 0, 1), hit, 100, 1 << 3));
+    wall("Hidden", 5, 2);  // "Ignore Raycast" is left out by default
+    ASSERT_TRUE(physics().raycast(Vec3(0), Vec3(0, 0, 1), hit));
+    EXPECT_EQ(hit.other()->gameObject().name(), "Glass");
+}
+
+TEST_F(RaycastTest, TriggersAreHitUnlessAskedNotTo) {
+    GameObject& zone = wall("Zone", 10);
+    zone.getComponent<Collider>()->setIsTrigger(true);
+    wall("Brick", 20);
+    RaycastHit hit;
+    ASSERT_TRUE(physics().raycast(Vec3(0), Vec3(0, 0, 1), hit));
+    EXPECT_EQ(hit.other()->gameObject().name(), "Zone");
+    ASSERT_TRUE(physics().raycast(Vec3(0), Vec3(0, 0, 1), hit, 100, kDefaultRaycastLayers,
+                                  QueryTriggers::ignore));
+    EXPECT_EQ(hit.other()->gameObject().name(), "Brick");
+}
+
+TEST_F(RaycastTest, RayFromInsideAColliderDoesNotHitIt) {
+    wall("Around", 0);
+    wall("Ahead", 10);
+    RaycastHit hit;
+    ASSERT_TRUE(physics().raycast(Vec3(0), Vec3(0, 0, 1), hit));
+    EXPECT_EQ(hit.other()->gameObject().name(), "Ahead");
+}
+
+TEST_F(RaycastTest, HitOnACompoundChildNamesTheChildAndItsBody) {
+    GameObject& car = box("Car", Vec3(0, 0, 10));
+    car.getComponent<Rigidbody>()->setIsKinematic(true);
+    GameObject& roof = object("Roof", Vec3(0, 3, 0), &car);
+    roof.addComponent<BoxCollider>();
+    RaycastHit hit;
+    ASSERT_TRUE(physics().raycast(Vec3(0, 3, 0), Vec3(0, 0, 1), hit));
+    EXPECT_EQ(hit.other(), roof.getComponent<Collider>());
+    EXPECT_EQ(hit.rigidbody(), car.getComponent<Rigidbody>());
+    ASSERT_TRUE(physics().raycast(Vec3(0, 0, 0), Vec3(0, 0, 1), hit));
+    EXPECT_EQ(hit.other(), car.getComponent<Collider>());
+}
+
+TEST_F(RaycastTest, DisabledAndDeactivatedCollidersAreNotHitInTheSameFrame) {
+    GameObject& near = wall("Near", 10);
+    wall("Far", 20);
+    RaycastHit hit;
+    ASSERT_TRUE(physics().raycast(Vec3(0), Vec3(0, 0, 1), hit));
+    near.getComponent<Collider>()->setEnabled(false);
+    ASSERT_TRUE(physics().raycast(Vec3(0), Vec3(0, 0, 1), hit));
+    EXPECT_EQ(hit.other()->gameObject().name(), "Far");
+    near.getComponent<Collider>()->setEnabled(true);
+    near.setActive(false);
+    ASSERT_TRUE(physics().raycast(Vec3(0), Vec3(0, 0, 1), hit));
+    EXPECT_EQ(hit.other()->gameObject().name(), "Far");
+}
+
+TEST_F(RaycastTest, StaticMeshAndHeightfieldAreHitWhereTheirSurfaceIs) {
+    // A ramp of two triangles rising from y 0 at z 0 to y 5 at z 10.
+    GameObject& ramp = object("Ramp", Vec3(100, 0, 0));
+    ramp.addComponent<MeshCollider>().setMesh(
+        {{-5, 0, 0}, {5, 0, 0}, {5, 5, 10}, {-5, 5, 10}}, {0, 2, 1, 0, 3, 2});
+    // A 3 by 3 heightfield, 20 by 20 m, centre sample raised to 0.5 of 8 m.
+    GameObject& hill = object("Hill", Vec3(-100, 0, 0));
+    auto& hf = hill.addComponent<HeightfieldCollider>();
+    hf.setResolution(3, 3);
+    hf.setSize(Vec3(20, 8, 20));
+    hf.setHeights({0, 0, 0, 0, 0.5f, 0, 0, 0, 0});
+    RaycastHit hit;
+    ASSERT_TRUE(physics().raycast(Vec3(100, 50, 5), Vec3(0, -1, 0), hit));
+    EXPECT_NEAR(hit.point.y, 2.5f, 1e-3f);
+    EXPECT_EQ(hit.other()->gameObject().name(), "Ramp");
+    ASSERT_TRUE(physics().raycast(Vec3(-90, 50, 10), Vec3(0, -1, 0), hit));
+    EXPECT_NEAR(hit.point.y, 4.f, 1e-3f);
+    EXPECT_NEAR(hf.sampleHeight(Vec3(-90, 0, 10)), 4.f, 1e-4f);
+    ASSERT_TRUE(physics().raycast(Vec3(-85, 50, 10), Vec3(0, -1, 0), hit));
+    EXPECT_NEAR(hit.point.y, hf.sampleHeight(Vec3(-85, 0, 10)), 0.05f);
+}
+
+TEST_F(RaycastTest, BadRaysAndBadShapeDataAreRefusedQuietly) {
+    wall("Brick", 10);
+    EXPECT_FALSE(physics().raycast(Vec3(0), Vec3(0)));
+    EXPECT_FALSE(physics().raycast(Vec3(std::nanf("")), Vec3(0, 0, 1)));
+    EXPECT_FALSE(physics().raycast(Vec3(0), Vec3(0, 0, 1), -1.f));
+    GameObject& bad = object("Bad", Vec3(0, 0, 5));
+    bad.addComponent<MeshCollider>().setMesh({{0, 0, 0}, {1, 0, 0}}, {0, 1, 7});
+    auto& hf = bad.addComponent<HeightfieldCollider>();
+    hf.setResolution(4, 4);
+    hf.setHeights({1, 2, 3});
+    steps(2);
+    RaycastHit hit;
+    ASSERT_TRUE(physics().raycast(Vec3(0), Vec3(0, 0, 1), hit));
+    EXPECT_EQ(hit.other()->gameObject().name(), "Brick");
+}
+
+}  // namespace
+}  // namespace hp

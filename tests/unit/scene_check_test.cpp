@@ -1,0 +1,115 @@
+// Scene folder checks (engine/scene/scene_check), as check-scenes runs them: build list, every
+// scene file, names, and contracts the game adds.
+#include "engine/scene/scene_check.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/reflect/registry.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CkSpots : public hp::Component {
+  public:
+    std::vector<hp::Ref<hp::GameObject>> spots;
+};
+
+}  // namespace
+
+HP_REGISTER(CkSpots).field("spots", &CkSpots::spots);
+
+namespace {
+
+// The kind of rule a game states: the controller of scene "CkContract" needs three spots and
+// its object three children, which the game indexes.
+void spotsContract(const hp::SceneDocument& doc, std::vector<hp::SceneProblem>& out) {
+    if (doc.name != "CkContract") return;
+    const hp::DocObject* ctl = doc.object("ctl");
+    const hp::DocComponent* c = ctl ? ctl->component("CkSpots") : nullptr;
+    if (!c) {
+        out.push_back({doc.file, "", "", "no CkSpots controller"});
+        return;
+    }
+    hp::JsonValue spots = c->rawField("spots");
+    if (spots.size() < 3)
+        out.push_back({doc.file, ctl->path, "CkSpots.spots",
+                       fmt::format("needs 3 spots, has {}", spots.size())});
+    if (ctl->children.size() < 3)
+        out.push_back({doc.file, ctl->path, "",
+                       fmt::format("needs 3 children, has {}", ctl->children.size())});
+}
+
+class SceneCheckTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "hp-scene-check-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        static const bool added = [] {
+            hp::addSceneContract(spotsContract);
+            return true;
+        }();
+        (void)added;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+    }
+    std::vector<std::string> check() {
+        std::vector<std::string> out;
+        for (auto& p : hp::checkSceneDir(dir)) out.push_back(p.toString());
+        return out;
+    }
+    fs::path dir;
+};
+
+TEST_F(SceneCheckTest, GoodFolderHasNoProblems) {
+    write("scenes.json", R"({"scenes": ["CkGood", "CkContract"]})");
+    write("CkGood.scene.json", R"({"name": "CkGood", "objects": [{"name": "A"}]})");
+    write("CkContract.scene.json", R"({"name": "CkContract", "objects": [
+        {"id": "ctl", "name": "Ctl", "components": [{"type": "CkSpots", "spots": ["@s0", "@s1", "@s2"]}],
+         "children": [{"id": "s0", "name": "S0"}, {"id": "s1", "name": "S1"}, {"id": "s2", "name": "S2"}]}]})");
+    write("notes.json", "not a scene, not checked");
+    EXPECT_EQ(check(), std::vector<std::string>{});
+}
+
+TEST_F(SceneCheckTest, ReportsListFileNameAndContractProblems) {
+    write("scenes.json", R"({"scenes": ["CkGood", "CkMissing"]})");
+    write("CkGood.scene.json", R"({"name": "CkGood", "objects": []})");
+    write("CkBad.scene.json",
+          R"({"name": "CkBad", "objects": [{"name": "A", "components": [{"type": "CkNope"}]}]})");
+    write("CkMisnamed.scene.json", R"({"name": "CkOther", "objects": []})");
+    write("CkContract.scene.json", R"({"name": "CkContract", "objects": [
+        {"id": "ctl", "name": "Ctl", "components": [{"type": "CkSpots", "spots": ["@s0"]}],
+         "children": [{"id": "s0", "name": "S0"}]}]})");
+    const std::string d = dir.string() + "/";
+    EXPECT_EQ(check(),
+              (std::vector<std::string>{
+                  d + "scenes.json: scenes[1]: no file CkMissing.scene.json for 'CkMissing'",
+                  d + "CkBad.scene.json: /A: components[0]: unknown component type 'CkNope'",
+                  d + "CkContract.scene.json: /Ctl: CkSpots.spots: needs 3 spots, has 1",
+                  d + "CkContract.scene.json: /Ctl: needs 3 children, has 1",
+                  d + "CkMisnamed.scene.json: name: scene 'CkOther' is in a file named "
+                      "for 'CkMisnamed'",
+              }));
+}
+
+TEST_F(SceneCheckTest, BrokenBuildListAndMissingFolder) {
+    write("scenes.json", R"({"scenes": ["A", "A"]})");
+    auto problems = check();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("'A' is listed twice"), std::string::npos);
+    auto none = hp::checkSceneDir(dir / "nowhere");
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_EQ(none[0].message, "not a folder");
+}
+
+}  // namespace
