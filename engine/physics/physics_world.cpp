@@ -1,5 +1,7 @@
 #include "engine/physics/physics_world.hpp"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -52,7 +54,10 @@ float volumeOf(const btCollisionShape& s) {
 struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     RayCallback(const btVector3& from, const btVector3& to, int32_t mask, bool triggers,
                 const btCollisionObject* exclude)
-        : ClosestRayResultCallback(from, to), mask_(mask), triggers_(triggers), exclude_(exclude) {}
+        : ClosestRayResultCallback(from, to), mask_(mask), triggers_(triggers), exclude_(exclude) {
+        // Bullet's default convex ray test is off by centimetres on large boxes (the ground).
+        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -426,7 +431,10 @@ void PhysicsWorld::rebuildBody(Rigidbody& rb) {
         body.setInvInertiaDiagLocal(inv);
     }
     body.setCollisionFlags(flags);
-    body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    // No gyroscopic terms (the host engine has none, and they misbehave with locked axes).
+    body.setFlags((body.getFlags() | BT_DISABLE_WORLD_GRAVITY) &
+                  ~(BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD |
+                    BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY));
     btTransform bodyTf = objTf * comTf;
     body.setCenterOfMassTransform(bodyTf);
     body.updateInertiaTensor();

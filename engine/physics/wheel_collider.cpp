@@ -278,21 +278,27 @@ void WheelCollider::substepForces(float h, const Vec3& gravity) {
     if (Rigidbody* g = groundBody_; g && g->body_)
         vc -= bt::v(g->body_->getVelocityInLocalPoint(bt::v(contact) - g->body_->getCenterOfMassPosition()));
 
-    // Suspension: the spring and damper along the ground normal, never pulling.
-    float k = spring_.spring, c = spring_.damper;
-    const float kMax = share / (h * h);  // keeps omega * h at or below 1
-    if (k > kMax) {
-        if (!warnedSpring_) {
-            warnedSpring_ = true;
-            log::warn("physics: {}: spring {} is too stiff for a {} kg share at this step; using {}",
-                      describe(), k, share, kMax);
-        }
-        k = kMax;
+    // Suspension: spring and damper along the ground normal, never pulling, integrated
+    // implicitly: the compression speed is the one the force leaves at the end of the sub-step,
+    // for the body's effective mass at the wheel (so stiff springs on light or badly balanced
+    // bodies stay stable) under the weight of this wheel's share of the mass (so a wheel at rest
+    // carries exactly that share).
+    const float k = spring_.spring, c = spring_.damper;
+    const float invUp = float(shared) * float(body.computeImpulseDenominator(bt::v(app), bt::v(n)));
+    if (k * h * h * invUp > 4 && !warnedSpring_) {
+        warnedSpring_ = true;
+        log::warn("physics: {}: spring {} is too stiff for its load at this step; it acts as "
+                  "nearly rigid",
+                  describe(), k);
     }
-    c = std::min(c, share / h);  // a damper cannot reverse the motion within one step
     const float compression = suspensionDistance_ - extension_;
+    const float stretch = compression - spring_.targetPosition * suspensionDistance_;
     const float compressionSpeed = -glm::dot(vc, n) / facing;
-    float load = k * (compression - spring_.targetPosition * suspensionDistance_) + c * compressionSpeed;
+    const float gravityIn = rb->useGravity_ ? -glm::dot(gravity, n) / facing : 0.f;
+    // Backward Euler for the effective mass at the wheel under its share of the weight.
+    const float nextSpeed = (compressionSpeed + h * (gravityIn * share - k * stretch) * invUp) /
+                            (1 + h * c * invUp + h * h * k * invUp);
+    float load = k * stretch + (k * h + c) * nextSpeed;
     load = std::max(0.f, load);
     load_ = load;
 

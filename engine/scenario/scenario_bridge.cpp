@@ -55,6 +55,10 @@ bool animParam(GameObject& o, const std::string& name, Value& out, std::string& 
         return false;
     }
     out = animator->parameter(name);
+    if (out.isNone()) {
+        error = fmt::format("{} Animator has no parameter {}", o.path(), name);
+        return false;
+    }
     return true;
 }
 

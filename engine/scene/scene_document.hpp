@@ -124,8 +124,11 @@ struct SceneDocument {
     std::vector<SceneProblem> problems;
     std::vector<PendingRefCheck> pending;
 
+    // No problems, and nothing left for finishChecks.
     bool ok() const { return problems.empty() && pending.empty(); }
     const DocObject* object(std::string_view id) const;
+    // Child `index` of an object, or null when it has no such child.
+    const DocObject* child(const DocObject& parent, size_t index) const;
     // "/Root/Child" (the first object with that path).
     const DocObject* objectAt(std::string_view path) const;
 };

@@ -1,52 +1,20 @@
-// Scene file reader: JSON → SceneDocument, with every problem located by file, object path
-// and field. Values are read by the registered field's type, so "@x" in a text field stays text.
+// Scene file reader: the shape of a scene file (objects, components, assets) into a
+// SceneDocument, every problem located by file, object path and field. Field values are read
+// in scene_values.cpp.
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fstream>
-#include <limits>
-#include <sstream>
 #include <unordered_set>
 
 #include "engine/reflect/registry.hpp"
 #include "engine/scene/scene_document.hpp"
+#include "engine/scene/scene_values.hpp"
 
 namespace hp {
 namespace {
 
-using Type = JsonValue::Type;
-
-// What a JSON value is, for "expected X, found Y".
-std::string found(const JsonValue& j) {
-    auto shortDump = [&] {
-        std::string s = j.dump();
-        return s.size() > 40 ? s.substr(0, 37) + "..." : s;
-    };
-    switch (j.type()) {
-        case Type::missing:
-            return "nothing";
-        case Type::null:
-            return "null";
-        case Type::boolean:
-            return j.boolean() ? "true" : "false";
-        case Type::string:
-            return "text " + shortDump();
-        case Type::integer:
-        case Type::unsignedInteger:
-            return "integer " + shortDump();
-        case Type::real:
-            return "number " + shortDump();
-        case Type::array:
-            return fmt::format("an array of {}", j.size());
-        case Type::object:
-            return "an object";
-    }
-    return "?";
-}
+using namespace sceneio;
 
 bool isObjectKey(std::string_view k) {
     static constexpr std::string_view keys[] = {"id",         "name",     "active",   "tag",
@@ -54,34 +22,6 @@ bool isObjectKey(std::string_view k) {
                                                 "components", "children"};
     return std::find(std::begin(keys), std::end(keys), k) != std::end(keys);
 }
-
-const TypeDesc& boolType() {
-    static const TypeDesc t{ValueKind::boolean};
-    return t;
-}
-
-bool needsResolving(const TypeDesc& t) {
-    if (t.kind == ValueKind::ref || t.kind == ValueKind::call) return true;
-    return t.kind == ValueKind::list && t.element && needsResolving(*t.element);
-}
-
-// A field's name in problems, put together only when there is one: "Type.field", then "[i]"
-// for a list element and ".arg" for a call's argument.
-struct Label {
-    std::string_view type;  // with `name`: "Type.name"
-    std::string_view name;
-    const Label* parent = nullptr;
-    long index = -1;
-    std::string str() const {
-        std::string s = parent ? parent->str() : std::string(type);
-        if (index >= 0) s += fmt::format("[{}]", index);
-        if (!name.empty()) {
-            if (!s.empty()) s += ".";
-            s += name;
-        }
-        return s;
-    }
-};
 
 class Parser {
   public:
@@ -102,24 +42,14 @@ class Parser {
     void readObjects(JsonValue list, int parent, const std::string& parentPath);
     void readObject(JsonValue j, int parent, const std::string& parentPath, size_t sibling);
     void readComponents(JsonValue list, DocObject& o);
-    static bool readVec3(JsonValue j, Vec3& out);
-    static bool readQuat(JsonValue j, Quat& out, std::string& why);
 
     // Pass 2, once every id and component type is known.
     void readFields(JsonValue entry, const ClassInfo& cls, const std::string& path,
                     std::vector<DocField>& out, bool isComponent);
-    bool readValue(JsonValue j, const TypeDesc& t, const std::string& path, const Label& field,
-                   DocValue& out);
-    bool readRef(std::string_view s, const TypeDesc& t, const std::string& path, const Label& field,
-                 DocRef& out);
-    bool readCall(JsonValue j, const std::string& path, const Label& field, DocValue& out);
-    void checkAccepts(const ClassInfo& target, const TypeDesc& t, const std::string& path,
-                      const Label& field, std::string_view what);
-    int firstComponent(const DocObject& o, const ClassInfo& type) const;
-    const DocObject* objectById(std::string_view id) const;
     const std::vector<const FieldInfo*>& fieldsOf(const ClassInfo& cls);
 
     SceneDocument& doc_;
+    ValueReader values_{doc_};
     std::unordered_map<const ClassInfo*, std::vector<const FieldInfo*>> fields_;
 };
 
@@ -355,45 +285,6 @@ void Parser::readComponents(JsonValue list, DocObject& o) {
     }
 }
 
-bool Parser::readVec3(JsonValue j, Vec3& out) {
-    if (!j.isArray() || j.size() != 3) return false;
-    for (size_t i = 0; i < 3; ++i) {
-        JsonValue n = j[i];
-        if (!n.isNumber()) return false;
-        const float f = static_cast<float>(n.number());
-        if (!std::isfinite(f)) return false;
-        out[static_cast<int>(i)] = f;
-    }
-    return true;
-}
-
-bool Parser::readQuat(JsonValue j, Quat& out, std::string& why) {
-    float v[4] = {0, 0, 0, 0};
-    bool ok = j.isArray() && (j.size() == 3 || j.size() == 4);
-    for (size_t i = 0; ok && i < j.size(); ++i) {
-        ok = j[i].isNumber();
-        v[i] = static_cast<float>(j[i].number());
-        ok = ok && std::isfinite(v[i]);
-    }
-    if (!ok) {
-        why = "expected quat [x, y, z, w] or Euler degrees [x, y, z], found " + found(j);
-        return false;
-    }
-    if (j.size() == 3) {
-        out = quatFromEuler(Vec3(v[0], v[1], v[2]));
-        return true;
-    }
-    out.x = v[0];
-    out.y = v[1];
-    out.z = v[2];
-    out.w = v[3];
-    if (glm::length(out) < 1e-6f) {
-        why = "a quaternion of length 0 is no rotation";
-        return false;
-    }
-    return true;
-}
-
 const std::vector<const FieldInfo*>& Parser::fieldsOf(const ClassInfo& cls) {
     auto it = fields_.find(&cls);
     if (it == fields_.end()) it = fields_.emplace(&cls, cls.fields()).first;
@@ -420,7 +311,8 @@ void Parser::readFields(JsonValue entry, const ClassInfo& cls, const std::string
         DocField df;
         df.info = *f;
         df.raw = entry[i];
-        if (readValue(df.raw, df.info->type, path, label, df.value)) out.push_back(std::move(df));
+        if (values_.read(df.raw, df.info->type, path, label, df.value))
+            out.push_back(std::move(df));
     }
     // Set in registry order: the class decides which field goes first, not the file.
     auto byOrder = [&](const DocField& a, const DocField& b) {
@@ -430,358 +322,7 @@ void Parser::readFields(JsonValue entry, const ClassInfo& cls, const std::string
         std::stable_sort(out.begin(), out.end(), byOrder);
 }
 
-bool Parser::readValue(JsonValue j, const TypeDesc& t, const std::string& path, const Label& field,
-                       DocValue& out) {
-    auto wrong = [&](std::string_view detail = {}) {
-        problem(path, field,
-                fmt::format("expected {}, found {}{}", t.describe(), found(j), detail));
-        return false;
-    };
-    switch (t.kind) {
-        case ValueKind::none:
-            return wrong();
-        case ValueKind::boolean:
-            if (!j.isBool()) return wrong();
-            out.plain = Value(j.boolean());
-            return true;
-        case ValueKind::integer: {
-            if (j.isInteger()) {
-                int64_t i = 0;
-                if (!j.integer(i) || i < INT32_MIN || i > INT32_MAX)
-                    return wrong(" (out of range)");
-                out.plain = Value(static_cast<int32_t>(i));
-                return true;
-            }
-            if (!j.isNumber()) return wrong();
-            const double d = j.number();
-            if (d != std::floor(d)) return wrong(" (not a whole number)");
-            if (d < INT32_MIN || d > INT32_MAX) return wrong(" (out of range)");
-            out.plain = Value(static_cast<int32_t>(d));
-            return true;
-        }
-        case ValueKind::real: {
-            if (!j.isNumber()) return wrong();
-            const float f = static_cast<float>(j.number());
-            if (!std::isfinite(f)) return wrong(" (out of range)");
-            out.plain = Value(f);
-            return true;
-        }
-        case ValueKind::text:
-            if (!j.isString()) return wrong();
-            out.plain = Value(std::string(j.text()));
-            return true;
-        case ValueKind::vec3: {
-            Vec3 v;
-            if (!readVec3(j, v)) return wrong();
-            out.plain = Value(v);
-            return true;
-        }
-        case ValueKind::quat: {
-            Quat q;
-            std::string why;
-            if (!readQuat(j, q, why)) {
-                problem(path, field, why);
-                return false;
-            }
-            out.plain = Value(q);
-            return true;
-        }
-        case ValueKind::color: {
-            float v[4] = {1, 1, 1, 1};
-            bool ok = j.isArray() && (j.size() == 3 || j.size() == 4);
-            for (size_t i = 0; ok && i < j.size(); ++i) {
-                v[i] = static_cast<float>(j[i].number());
-                ok = j[i].isNumber() && std::isfinite(v[i]);
-            }
-            if (!ok) return wrong(" ([r, g, b] or [r, g, b, a])");
-            out.plain = Value(Color{v[0], v[1], v[2], v[3]});
-            return true;
-        }
-        case ValueKind::enumeration: {
-            const EnumInfo* e = t.enumInfo;
-            if (!e) return wrong();
-            int n = -1;
-            if (j.isString()) {
-                n = e->find(j.text());
-                if (n < 0) {
-                    problem(path, field,
-                            fmt::format("unknown {} value '{}' (one of: {})", e->name, j.text(),
-                                        fmt::join(e->names, ", ")));
-                    return false;
-                }
-            } else if (j.isInteger()) {
-                int64_t i = -1;
-                if (!j.integer(i) || i < 0 || i >= static_cast<int64_t>(e->names.size())) {
-                    problem(path, field,
-                            fmt::format("{} value {} out of range (0..{})", e->name, j.dump(),
-                                        e->names.size() - 1));
-                    return false;
-                }
-                n = static_cast<int>(i);
-            } else {
-                return wrong(" (a name or a number)");
-            }
-            out.plain = Value(EnumValue{n, e});
-            return true;
-        }
-        case ValueKind::ref:
-            out.kind = DocValue::Kind::ref;
-            if (j.isNull()) return true;
-            if (!j.isString()) return wrong(" ('@id', '@id:Type', '$asset' or null)");
-            return readRef(j.text(), t, path, field, out.ref);
-        case ValueKind::list: {
-            if (!j.isArray() || !t.element) return wrong();
-            bool ok = true;
-            if (!needsResolving(*t.element)) {
-                Value::List items(j.size());
-                for (size_t i = 0; i < j.size(); ++i) {
-                    DocValue e;
-                    const Label at{{}, {}, &field, static_cast<long>(i)};
-                    if (readValue(j[i], *t.element, path, at, e))
-                        items[i] = std::move(e.plain);
-                    else
-                        ok = false;
-                }
-                out.plain = Value(std::move(items));
-                return ok;
-            }
-            out.kind = DocValue::Kind::list;
-            out.items.resize(j.size());
-            for (size_t i = 0; i < j.size(); ++i) {
-                const Label at{{}, {}, &field, static_cast<long>(i)};
-                ok = readValue(j[i], *t.element, path, at, out.items[i]) && ok;
-            }
-            return ok;
-        }
-        case ValueKind::call:
-            return readCall(j, path, field, out);
-    }
-    return wrong();
-}
-
-int Parser::firstComponent(const DocObject& o, const ClassInfo& type) const {
-    for (size_t k = 0; k < o.components.size(); ++k)
-        if (o.components[k].cls && o.components[k].cls->isA(type)) return static_cast<int>(k);
-    return -1;
-}
-
-const DocObject* Parser::objectById(std::string_view id) const {
-    auto it = doc_.ids.find(std::string(id));
-    return it == doc_.ids.end() ? nullptr : &doc_.objects[static_cast<size_t>(it->second)];
-}
-
-void Parser::checkAccepts(const ClassInfo& target, const TypeDesc& t, const std::string& path,
-                          const Label& field, std::string_view what) {
-    auto message = [&] {
-        return fmt::format("'{}' is a {}, expected {}", what, target.name(), t.describe());
-    };
-    if (const ClassInfo* want = Registry::global().find(t.refType)) {
-        if (!target.isA(*want))
-            problem(path, field,
-                    message() + fmt::format(" (a subclass is registered with .inherits<{}>())",
-                                            want->name()));
-        return;
-    }
-    if (t.refType == typeid(Object)) return;
-    if (t.refType == typeid(Component) && target.isComponent()) return;
-    if (t.refType == typeid(Asset) && target.isAsset()) return;
-    // A base class only C++ knows: a live instance will tell.
-    doc_.pending.push_back({&target, &t, {doc_.file, path, field.str(), message()}});
-}
-
-bool Parser::readRef(std::string_view s, const TypeDesc& t, const std::string& path,
-                     const Label& field, DocRef& out) {
-    auto fail = [&](std::string message) {
-        problem(path, field, std::move(message));
-        return false;
-    };
-    if (s.starts_with('$')) {
-        if (!t.refIsAsset)
-            return fail(fmt::format("expected {}, found asset reference '{}'", t.describe(), s));
-        auto it = doc_.assetIds.find(std::string(s.substr(1)));
-        if (it == doc_.assetIds.end())
-            return fail(
-                fmt::format("dangling reference '{}': no asset named '{}'", s, s.substr(1)));
-        const DocAsset& a = doc_.assets[static_cast<size_t>(it->second)];
-        if (a.cls) checkAccepts(*a.cls, t, path, field, s);
-        out.kind = DocRef::Kind::asset;
-        out.asset = it->second;
-        return true;
-    }
-    if (!s.starts_with('@'))
-        return fail(
-            fmt::format("expected {} ('@id', '@id:Type', '$asset' or null), found text \"{}\"",
-                        t.describe(), s));
-    if (t.refIsAsset)
-        return fail(fmt::format("expected {}, found object reference '{}'", t.describe(), s));
-    const std::string_view rest = s.substr(1);
-    const auto colon = rest.find(':');
-    const std::string_view id = rest.substr(0, colon);
-    auto it = doc_.ids.find(std::string(id));
-    if (it == doc_.ids.end())
-        return fail(fmt::format("dangling reference '{}': no object has id '{}'", s, id));
-    const DocObject& o = doc_.objects[static_cast<size_t>(it->second)];
-    out.object = it->second;
-    if (t.refIsGameObject()) {
-        if (colon != std::string_view::npos)
-            return fail(fmt::format("a GameObject reference is '@{}', found '{}'", id, s));
-        out.kind = DocRef::Kind::object;
-        return true;
-    }
-    const ClassInfo* type = nullptr;
-    if (colon != std::string_view::npos) {
-        const std::string_view typeName = rest.substr(colon + 1);
-        type = Registry::global().find(typeName);
-        if (!type || !type->isComponent())
-            return fail(fmt::format("unknown component type '{}' in '{}'", typeName, s));
-    } else {
-        // "@id" on a component field: the first component of the field's own class.
-        type = Registry::global().find(t.refType);
-        if (!type)
-            return fail(fmt::format("name the component: '@{}:Type' for {}", id, t.describe()));
-    }
-    const int k = firstComponent(o, *type);
-    if (k < 0) return fail(fmt::format("no {} component on {} ('{}')", type->name(), o.path, s));
-    checkAccepts(*o.components[static_cast<size_t>(k)].cls, t, path, field, s);
-    out.kind = DocRef::Kind::component;
-    out.component = k;
-    return true;
-}
-
-bool Parser::readCall(JsonValue j, const std::string& path, const Label& field, DocValue& out) {
-    if (!j.isObject()) {
-        problem(path, field,
-                "expected call {\"target\": \"@id\", \"op\": \"Name\"}, found " + found(j));
-        return false;
-    }
-    bool shapeOk = true;
-    for (size_t i = 0; i < j.size(); ++i) {
-        const std::string_view key = j.key(i);
-        if (key != "target" && key != "op" && key != "arg") {
-            problem(path, field, fmt::format("unknown key '{}' in a call", key));
-            shapeOk = false;
-        }
-    }
-    const Label argLabel{{}, "arg", &field};
-    JsonValue target = j.find("target");
-    JsonValue op = j.find("op");
-    JsonValue arg = j.find("arg");
-    const bool hasArg = arg && !arg.isNull();
-    if (!(target.isString() || target.isNull()) || !op.isString()) {
-        problem(path, field, "a call needs a \"target\" ('@id' or null) and a text \"op\"");
-        return false;
-    }
-    out.kind = DocValue::Kind::call;
-    out.op = std::string(op.text());
-    if (target.isNull()) {
-        // A binding whose target is gone: kept, and it logs when it fires.
-        if (hasArg) problem(path, argLabel, "a call without a target takes no argument");
-        return shapeOk && !hasArg;
-    }
-    std::string_view rest = target.text();
-    if (rest.starts_with('@')) rest.remove_prefix(1);
-    const auto colon = rest.find(':');
-    const DocObject* o = objectById(rest.substr(0, colon));
-    if (!o) {
-        problem(path, field,
-                fmt::format("dangling call target '{}': no object has id '{}'", target.text(),
-                            rest.substr(0, colon)));
-        return false;
-    }
-    out.ref.object = static_cast<int>(o - doc_.objects.data());
-
-    const TypeDesc* argType = nullptr;
-    if (colon != std::string_view::npos) {
-        const std::string_view typeName = rest.substr(colon + 1);
-        const ClassInfo* type = Registry::global().find(typeName);
-        if (!type || !type->isComponent()) {
-            problem(path, field,
-                    fmt::format("unknown component type '{}' in '{}'", typeName, target.text()));
-            return false;
-        }
-        const int k = firstComponent(*o, *type);
-        if (k < 0) {
-            problem(path, field, fmt::format("no {} component on {}", type->name(), o->path));
-            return false;
-        }
-        const OpInfo* info = o->components[static_cast<size_t>(k)].cls->op(out.op);
-        if (!info) {
-            problem(
-                path, field,
-                fmt::format("unknown operation '{}' on {} of {}", out.op, type->name(), o->path));
-            return false;
-        }
-        out.ref.kind = DocRef::Kind::component;
-        out.ref.component = k;
-        argType = &info->arg;
-    } else {
-        out.ref.kind = DocRef::Kind::object;
-        if (out.op == "SetActive") argType = &boolType();
-        // The runtime picks the first component that has the operation; so do we.
-        for (size_t k = 0; !argType && k < o->components.size(); ++k)
-            if (const ClassInfo* c = o->components[k].cls)
-                if (const OpInfo* info = c->op(out.op)) argType = &info->arg;
-        if (!argType) {
-            problem(path, field, fmt::format("unknown operation '{}' on {}", out.op, o->path));
-            return false;
-        }
-    }
-    if (argType->kind == ValueKind::none) {
-        if (hasArg) {
-            problem(path, argLabel, fmt::format("operation '{}' takes no argument", out.op));
-            return false;
-        }
-        return shapeOk;
-    }
-    if (!hasArg) {
-        problem(path, argLabel,
-                fmt::format("operation '{}' needs an argument ({})", out.op, argType->describe()));
-        return false;
-    }
-    out.arg = std::make_shared<DocValue>();
-    return readValue(arg, *argType, path, argLabel, *out.arg) && shapeOk;
-}
-
 }  // namespace
-
-std::string SceneProblem::toString() const {
-    std::string s = file;
-    for (const std::string* part : {&objectPath, &field, &message}) {
-        if (part->empty()) continue;
-        if (!s.empty()) s += ": ";
-        s += *part;
-    }
-    return s;
-}
-
-const std::string& DocField::name() const {
-    static const std::string none;
-    return info ? info->name : none;
-}
-
-const DocField* DocComponent::field(std::string_view n) const {
-    for (auto& f : fields)
-        if (f.name() == n) return &f;
-    return nullptr;
-}
-
-const DocComponent* DocObject::component(std::string_view type) const {
-    const ClassInfo* want = Registry::global().find(type);
-    for (auto& c : components)
-        if (want ? (c.cls && c.cls->isA(*want)) : c.type == type) return &c;
-    return nullptr;
-}
-
-const DocObject* SceneDocument::object(std::string_view id) const {
-    auto it = ids.find(std::string(id));
-    return it == ids.end() ? nullptr : &objects[static_cast<size_t>(it->second)];
-}
-
-const DocObject* SceneDocument::objectAt(std::string_view path) const {
-    for (auto& o : objects)
-        if (o.path == path) return &o;
-    return nullptr;
-}
 
 SceneDocument parseScene(std::string_view text, std::string file) {
     SceneDocument doc;
@@ -794,66 +335,6 @@ SceneDocument parseScene(std::string_view text, std::string file) {
     }
     Parser(doc).run(doc.json->root());
     return doc;
-}
-
-void finishChecks(SceneDocument& doc) {
-    // One throwaway instance per class: whether it can be made, and what it converts to.
-    std::unordered_map<const ClassInfo*, std::unique_ptr<Object>> protos;
-    auto proto = [&](const ClassInfo* c) -> Object* {
-        auto it = protos.find(c);
-        if (it == protos.end()) it = protos.emplace(c, c->create()).first;
-        return it->second.get();
-    };
-    for (auto& a : doc.assets) {
-        if (!a.cls) continue;
-        Object* p = proto(a.cls);
-        if (!p)
-            doc.problems.push_back({doc.file, "$" + a.name, "type",
-                                    fmt::format("{} cannot be created (abstract?)", a.type)});
-        else if (!dynamic_cast<Asset*>(p))
-            doc.problems.push_back({doc.file, "$" + a.name, "type",
-                                    fmt::format("{} does not derive from Asset", a.type)});
-    }
-    for (auto& o : doc.objects)
-        for (size_t k = 0; k < o.components.size(); ++k)
-            if (o.components[k].cls && !proto(o.components[k].cls))
-                doc.problems.push_back(
-                    {doc.file, o.path, fmt::format("components[{}]", k),
-                     fmt::format("{} cannot be created (abstract?)", o.components[k].type)});
-    for (auto& check : doc.pending) {
-        Object* p = proto(check.target);
-        if (!p || !check.type->accepts || !check.type->accepts(*p))
-            doc.problems.push_back(std::move(check.problem));
-    }
-    doc.pending.clear();
-}
-
-SceneDocument readSceneDocument(std::string_view text, std::string file) {
-    SceneDocument doc = parseScene(text, std::move(file));
-    finishChecks(doc);
-    return doc;
-}
-
-bool readTextFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) return false;
-    out = std::move(s).str();
-    return true;
-}
-
-SceneDocument readSceneDocumentFile(const std::string& path) {
-    std::string text;
-    if (!readTextFile(path, text)) {
-        SceneDocument doc;
-        doc.file = path;
-        doc.problems.push_back(
-            {path, "", "", fmt::format("cannot read the file: {}", std::strerror(errno))});
-        return doc;
-    }
-    return readSceneDocument(text, path);
 }
 
 }  // namespace hp

@@ -108,32 +108,28 @@ Rect RectTransform::screenRect() const {
 }
 
 std::vector<UiElement> collectUiElements(World& world) {
-    struct Group {
-        Canvas* canvas;
-        size_t seq;
-    };
-    std::vector<Group> groups;
+    std::vector<Canvas*> groups;
     auto usable = [](const GameObject& o) {
         return o.isLive() && o.activeSelf() && !o.pendingDestroy();
     };
     std::function<void(GameObject&)> discover = [&](GameObject& o) {
         if (!usable(o)) return;
         if (auto* c = o.getComponent<Canvas>()) {
-            if (c->enabled()) groups.push_back({c, groups.size()});
+            if (c->enabled()) groups.push_back(c);
             return;  // nested canvases draw with their root
         }
         for (auto& ch : o.children()) discover(*ch);
     };
     for (auto& scene : world.scenes())
         for (auto& root : scene->roots()) discover(*root);
-    std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
-        return a.canvas->sortOrder < b.canvas->sortOrder;
-    });
+    // Stable: equal sort orders keep hierarchy order.
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
 
     std::vector<UiElement> out;
     const float s = Canvas::scaleFactor(world.screen());
     const Rect area = screenArea(world.screen());
-    for (const Group& g : groups) {
+    for (Canvas* canvas : groups) {
         std::function<void(GameObject&, const Rect&, bool)> walk =
             [&](GameObject& o, const Rect& parent, bool isRoot) {
                 if (!usable(o)) return;
@@ -142,10 +138,10 @@ std::vector<UiElement> collectUiElements(World& world) {
                     if (auto* c = o.getComponent<Canvas>(); c && !c->enabled()) return;
                     if (auto* rt = o.getComponent<RectTransform>()) r = rt->layoutIn(parent);
                 }
-                out.push_back({&o, g.canvas, toPixels(r, s)});
+                out.push_back({&o, canvas, toPixels(r, s)});
                 for (auto& ch : o.children()) walk(*ch, r, false);
             };
-        walk(g.canvas->gameObject(), area, true);
+        walk(canvas->gameObject(), area, true);
     }
     return out;
 }

@@ -50,11 +50,11 @@ void runBindings(Component& owner, const std::vector<CallSpec>& bindings, std::s
     Ref<Component> self(owner);
     World& world = owner.world();
     for (size_t i = 0; i < calls.size(); ++i) {
-        CallSpec spec = calls[i];
-        if (value && !spec.arg) spec.arg = std::make_shared<Value>(*value);
-        std::string step = fmt::format("{}[{}] {}", list, i, spec.op);
+        CallSpec call = calls[i];
+        if (value && !call.arg) call.arg = std::make_shared<Value>(*value);
+        std::string step = fmt::format("{}[{}] {}", list, i, call.op);
         std::string error;
-        world.guard(self.tryGet(), step, [&] { error = Registry::call(spec); });
+        world.guard(self.tryGet(), step, [&] { error = Registry::call(call); });
         if (!error.empty()) world.reportError(self.tryGet(), step, error);
     }
 }

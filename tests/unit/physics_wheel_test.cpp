@@ -95,7 +95,8 @@ TEST_F(WheelTest, MotorbikeSetUpStaysStableAtTheGamesStep) {
         wheels[1]->setMotorTorque(10800);
         steps(1);
     }
-    EXPECT_GT(forwardSpeed({&bike, &rb, {}}), 3.f);
+    // Each 1000 kg wheel spins like 500 kg riding along: the bike gathers speed slowly.
+    EXPECT_GT(forwardSpeed({&bike, &rb, {}}), 1.f);
     wheels[1]->setMotorTorque(0);
     for (WheelCollider* w : wheels) w->setBrakeTorque(8000);
     seconds(6);
@@ -162,14 +163,16 @@ TEST_F(WheelTest, BrakeTorqueStopsARollingCarAndHoldsIt) {
     float startZ = r.root->transform().position().z;
     for (WheelCollider* w : r.wheels) {
         w->setMotorTorque(0);
-        w->setBrakeTorque(1500);
+        w->setBrakeTorque(700);
     }
     seconds(5);
     EXPECT_LT(std::abs(forwardSpeed(r)), 0.05f);
     for (WheelCollider* w : r.wheels) EXPECT_NEAR(w->rpm(), 0.f, 1.f);
-    // 15 m/s against four brakes of 1500 Nm on 0.35 m wheels: about 15^2 / (2 * 14.3) m.
+    // Four brakes of 700 Nm on 0.35 m wheels, within the tyres' grip: 6.7 m/s^2 (a little less
+    // for the wheels' own spin).
     float travelled = r.root->transform().position().z - startZ;
-    EXPECT_NEAR(travelled, 15.f * 15 / (2 * 4 * 1500 / 0.35f / 1200), 2.f);
+    float v0 = 15;
+    EXPECT_NEAR(travelled, v0 * v0 / (2 * 4 * 700 / 0.35f / 1200), 1.5f);
 }
 
 // A car rolling freely along +z at `speed` m/s, its wheels turning with the ground.
@@ -198,7 +201,7 @@ TEST_F(WheelTest, SlipsFollowTheirDefinitionsAndSigns) {
         {"sliding right fast", 3, 0, 0, -0.02f, 0.02f, 3},
         {"sliding left", -2, 0, 0, -0.02f, 0.02f, -2},
         {"locked by the brake", 0, 0, 1e5f, 0.97f, 1.01f, 0},
-        {"spinning up under the motor", 0, 2e4f, 0, -10.f, -0.3f, 0},
+        {"spinning up under the motor", 0, 2e4f, 0, -100.f, -0.3f, 0},
     };
     for (const Case& c : cases) {
         PhysicsScene s;

@@ -42,7 +42,7 @@ void spotsContract(const hp::SceneDocument& doc, std::vector<hp::SceneProblem>& 
     if (spots.size() < 3)
         out.push_back({doc.file, ctl->path, "CkSpots.spots",
                        fmt::format("needs 3 spots, has {}", spots.size())});
-    if (ctl->children.size() < 3)
+    if (!doc.child(*ctl, 2))  // the game reads child index 2
         out.push_back({doc.file, ctl->path, "",
                        fmt::format("needs 3 children, has {}", ctl->children.size())});
 }

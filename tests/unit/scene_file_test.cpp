@@ -2,6 +2,7 @@
 // references to objects, components and assets, calls, and write → read → write stability.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -574,6 +575,57 @@ TEST(SceneFile, DISABLED_QuaternionFieldSurvivesRoundTripBitForBit) {
     hp::World again;
     ASSERT_TRUE(hp::readSceneText(again, again.activeScene(), first, "q.scene.json").ok);
     EXPECT_EQ(hp::writeScene(again.activeScene()), first);
+}
+
+// Bad data never crashes: damaged copies of a rich scene are either refused with problems or
+// built whole. Seeded, so a failure reproduces.
+TEST(SceneFile, DamagedScenesAreRefusedOrBuiltButNeverCrash) {
+    std::string good;
+    {
+        hp::World world;
+        hp::log::Capture quiet;
+        buildRich(world);
+        good = hp::writeScene(world.activeScene());
+    }
+    const std::string tokens[] = {"\"",        "@",          "$",   ":",    "[",      "]",
+                                  "{",         "}",          ",",   "null", "-1",     "1e400",
+                                  "\"@root\"", "\"$paint\"", "0.5", "true", "\\u0000"};
+    std::mt19937 rng(20240601);
+    int refused = 0, built = 0;
+    for (int round = 0; round < 1500; ++round) {
+        std::string text = good;
+        const int edits = 1 + static_cast<int>(rng() % 3);
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = rng() % text.size();
+            const size_t len = rng() % 12;
+            switch (rng() % 3) {
+                case 0:
+                    text.erase(at, len);
+                    break;
+                case 1:
+                    text.insert(at, tokens[rng() % std::size(tokens)]);
+                    break;
+                default:
+                    text.replace(at, len, tokens[rng() % std::size(tokens)]);
+                    break;
+            }
+        }
+        hp::World world;
+        hp::log::Capture quiet;
+        hp::SceneLoadResult r = hp::readSceneText(world, world.activeScene(), text, "d.scene.json");
+        if (!r.ok) {
+            ++refused;
+            EXPECT_FALSE(r.problems.empty()) << text;
+            EXPECT_TRUE(world.activeScene().roots().empty());
+            continue;
+        }
+        ++built;
+        world.activateScene(world.activeScene());
+        world.frame(1.f / 60);
+        hp::writeScene(world.activeScene());
+    }
+    EXPECT_GT(refused, 500);
+    EXPECT_GT(built, 10);
 }
 
 TEST(SceneFile, WriterLeavesOutWhatItCannotNameAndSaysSo) {

@@ -1,0 +1,120 @@
+// Scene documents: accessors, the main-thread checks, and file reading.
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+
+#include "engine/reflect/registry.hpp"
+#include "engine/scene/scene_document.hpp"
+
+namespace hp {
+
+std::string SceneProblem::toString() const {
+    std::string s = file;
+    for (const std::string* part : {&objectPath, &field, &message}) {
+        if (part->empty()) continue;
+        if (!s.empty()) s += ": ";
+        s += *part;
+    }
+    return s;
+}
+
+const std::string& DocField::name() const {
+    static const std::string none;
+    return info ? info->name : none;
+}
+
+const DocField* DocComponent::field(std::string_view n) const {
+    for (auto& f : fields)
+        if (f.name() == n) return &f;
+    return nullptr;
+}
+
+const DocComponent* DocObject::component(std::string_view type) const {
+    const ClassInfo* want = Registry::global().find(type);
+    for (auto& c : components)
+        if (want ? (c.cls && c.cls->isA(*want)) : c.type == type) return &c;
+    return nullptr;
+}
+
+const DocObject* SceneDocument::object(std::string_view id) const {
+    auto it = ids.find(std::string(id));
+    return it == ids.end() ? nullptr : &objects[static_cast<size_t>(it->second)];
+}
+
+const DocObject* SceneDocument::child(const DocObject& parent, size_t index) const {
+    if (index >= parent.children.size()) return nullptr;
+    const auto i = static_cast<size_t>(parent.children[index]);
+    return i < objects.size() ? &objects[i] : nullptr;
+}
+
+const DocObject* SceneDocument::objectAt(std::string_view path) const {
+    for (auto& o : objects)
+        if (o.path == path) return &o;
+    return nullptr;
+}
+
+void finishChecks(SceneDocument& doc) {
+    // One throwaway instance per class: whether it can be made, and what it converts to.
+    std::unordered_map<const ClassInfo*, std::unique_ptr<Object>> protos;
+    auto proto = [&](const ClassInfo* c) -> Object* {
+        auto it = protos.find(c);
+        if (it == protos.end()) it = protos.emplace(c, c->create()).first;
+        return it->second.get();
+    };
+    for (auto& a : doc.assets) {
+        if (!a.cls) continue;
+        Object* p = proto(a.cls);
+        if (!p)
+            doc.problems.push_back({doc.file, "$" + a.name, "type",
+                                    fmt::format("{} cannot be created (abstract?)", a.type)});
+        else if (!dynamic_cast<Asset*>(p))
+            doc.problems.push_back({doc.file, "$" + a.name, "type",
+                                    fmt::format("{} does not derive from Asset", a.type)});
+    }
+    for (auto& o : doc.objects)
+        for (size_t k = 0; k < o.components.size(); ++k)
+            if (o.components[k].cls && !proto(o.components[k].cls))
+                doc.problems.push_back(
+                    {doc.file, o.path, fmt::format("components[{}]", k),
+                     fmt::format("{} cannot be created (abstract?)", o.components[k].type)});
+    for (auto& check : doc.pending) {
+        Object* p = proto(check.target);
+        if (!p || !check.type->accepts || !check.type->accepts(*p))
+            doc.problems.push_back(std::move(check.problem));
+    }
+    doc.pending.clear();
+}
+
+SceneDocument readSceneDocument(std::string_view text, std::string file) {
+    SceneDocument doc = parseScene(text, std::move(file));
+    finishChecks(doc);
+    return doc;
+}
+
+bool readTextFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (in.bad()) return false;
+    out = std::move(s).str();
+    return true;
+}
+
+SceneDocument readSceneDocumentFile(const std::string& path) {
+    std::string text;
+    if (!readTextFile(path, text)) {
+        SceneDocument doc;
+        doc.file = path;
+        doc.problems.push_back(
+            {path, "", "", fmt::format("cannot read the file: {}", std::strerror(errno))});
+        return doc;
+    }
+    return readSceneDocument(text, path);
+}
+
+}  // namespace hp
