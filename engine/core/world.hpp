@@ -84,6 +84,10 @@ public:
     void frame(float dt);
     // Runs due start steps now (the scenario runner's load does a whole frame instead).
     void runPendingStarts();
+    // True while frame() steps components (fixed, frame and late steps, delayed calls,
+    // routines, labels): nothing may free a component then. False during the destroy queue
+    // and the systems' end of frame, where scene loads happen.
+    bool inComponentSteps() const { return inSteps_; }
 
     // --- delayed calls and routines ---
     void invoke(Component& c, std::string_view op, float seconds);
@@ -202,6 +206,7 @@ private:
     size_t errorCount_ = 0;
     std::unordered_set<std::string> reported_;
     bool tearingDown_ = false;
+    bool inSteps_ = false;
 };
 
 }  // namespace hp

@@ -1,19 +1,32 @@
 #pragma once
-// Internal to engine/physics: conversions between our maths types and Bullet's.
-// Only .cpp files of the physics layer include this (Bullet stays out of public headers).
+// Internal to engine/physics: conversions between our maths types and Bullet's, and pose
+// helpers. Only .cpp files of the physics layer include this (Bullet stays out of public
+// headers).
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
 
+#include "engine/core/gameobject.hpp"
 #include "engine/core/math.hpp"
+#include "engine/physics/collider.hpp"
 
 namespace hp::bt {
 
-inline btVector3 v(const Vec3& a) { return btVector3(a.x, a.y, a.z); }
-inline Vec3 v(const btVector3& a) { return Vec3(a.x(), a.y(), a.z()); }
-inline btQuaternion q(const Quat& a) { return btQuaternion(a.x, a.y, a.z, a.w); }
-inline Quat q(const btQuaternion& a) { return Quat(a.w(), a.x(), a.y(), a.z()); }
-inline btTransform pose(const Vec3& p, const Quat& r) { return btTransform(q(r), v(p)); }
+inline btVector3 v(const Vec3& a) {
+    return btVector3(a.x, a.y, a.z);
+}
+inline Vec3 v(const btVector3& a) {
+    return Vec3(a.x(), a.y(), a.z());
+}
+inline btQuaternion q(const Quat& a) {
+    return btQuaternion(a.x, a.y, a.z, a.w);
+}
+inline Quat q(const btQuaternion& a) {
+    return Quat(a.w(), a.x(), a.y(), a.z());
+}
+inline btTransform pose(const Vec3& p, const Quat& r) {
+    return btTransform(q(r), v(p));
+}
 
 inline bool finite(const Vec3& a) {
     return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
@@ -41,3 +54,39 @@ constexpr int kMaskTriggerStatic = kDynamic | kKinematic | kTriggerBody;
 constexpr int kMaskTriggerBody = kMaskDynamic;
 
 }  // namespace hp::bt
+
+namespace hp::phys {
+
+struct Pose {
+    Vec3 pos;
+    Quat rot;
+};
+
+// World pose of a collider's shape origin, and the object's world scale.
+inline Pose shapePose(const Collider& c, const Vec3& center, const Vec3& offset, Vec3& scale) {
+    const Transform& t = c.transform();
+    scale = t.lossyScale();
+    Quat rot = t.rotation();
+    return {t.position() + rot * ((center + offset) * scale), rot};
+}
+
+// Pose of `o` relative to its ancestor `top`, walking local poses (no scale beyond the
+// collider's own object, which the shape carries).
+inline Pose poseUnder(const GameObject& o, const GameObject& top) {
+    Pose p{Vec3(0), identityQuat()};
+    for (const GameObject* g = &o; g && g != &top; g = g->parent()) {
+        const Transform& t = g->transform();
+        p.pos = t.localPosition + t.localRotation * (t.localScale * p.pos);
+        p.rot = t.localRotation * p.rot;
+    }
+    return p;
+}
+
+inline float volumeOf(const btCollisionShape& s) {
+    btVector3 lo, hi;
+    s.getAabb(btTransform::getIdentity(), lo, hi);
+    btVector3 e = hi - lo;
+    return std::max(1e-6f, float(e.x() * e.y() * e.z()));
+}
+
+}  // namespace hp::phys

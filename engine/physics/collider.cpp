@@ -12,9 +12,15 @@
 namespace hp {
 namespace {
 
-bool positive(float v) { return std::isfinite(v) && v > 0; }
-bool finiteVec(const Vec3& v) { return bt::finite(v); }
-Vec3 absVec(const Vec3& v) { return {std::abs(v.x), std::abs(v.y), std::abs(v.z)}; }
+bool positive(float v) {
+    return std::isfinite(v) && v > 0;
+}
+bool finiteVec(const Vec3& v) {
+    return bt::finite(v);
+}
+Vec3 absVec(const Vec3& v) {
+    return {std::abs(v.x), std::abs(v.y), std::abs(v.z)};
+}
 
 // Round shapes take the largest scale across their axis, as the host engine does.
 float crossScale(const Vec3& s, int axis) {
@@ -36,7 +42,9 @@ Collider::~Collider() {
     if (physics_) physics_->removeCollider(*this);
 }
 
-void Collider::onEnable() { PhysicsWorld::of(world()).addCollider(*this); }
+void Collider::onEnable() {
+    PhysicsWorld::of(world()).addCollider(*this);
+}
 
 void Collider::onDisable() {
     if (physics_) physics_->removeCollider(*this);
@@ -54,9 +62,15 @@ void Collider::setCenter(const Vec3& c) {
     shapeChanged();
 }
 
-const std::string& Collider::tag() const { return gameObject().tag(); }
-bool Collider::compareTag(std::string_view t) const { return gameObject().compareTag(t); }
-int Collider::layer() const { return gameObject().layer(); }
+const std::string& Collider::tag() const {
+    return gameObject().tag();
+}
+bool Collider::compareTag(std::string_view t) const {
+    return gameObject().compareTag(t);
+}
+int Collider::layer() const {
+    return gameObject().layer();
+}
 
 void Collider::shapeChanged() {
     shapeDirty_ = true;

@@ -17,7 +17,7 @@ class PhysicsWorld;
 class Rigidbody;
 
 class Collider : public Component {
-public:
+  public:
     Collider();
     ~Collider() override;
 
@@ -37,7 +37,7 @@ public:
     void onEnable() override;
     void onDisable() override;
 
-protected:
+  protected:
     // The Bullet shape for an object of this world scale; null when the settings cannot make
     // one (the reason is logged with the object path).
     virtual std::unique_ptr<btCollisionShape> buildShape(const Vec3& scale) = 0;
@@ -52,7 +52,7 @@ protected:
     // Logs a refused or clamped setting with the object path and field.
     void warnSetting(const char* field, const std::string& what) const;
 
-private:
+  private:
     friend class PhysicsWorld;
     friend class WheelCollider;
 
@@ -78,33 +78,33 @@ private:
 
 // Axis-aligned box of `size` around `center`, in the object's space.
 class BoxCollider : public Collider {
-public:
+  public:
     Vec3 size() const { return size_; }
     void setSize(const Vec3& s);
 
-protected:
+  protected:
     std::unique_ptr<btCollisionShape> buildShape(const Vec3& scale) override;
 
-private:
+  private:
     Vec3 size_{1, 1, 1};
 };
 
 class SphereCollider : public Collider {
-public:
+  public:
     float radius() const { return radius_; }
     void setRadius(float r);
 
-protected:
+  protected:
     std::unique_ptr<btCollisionShape> buildShape(const Vec3& scale) override;
 
-private:
+  private:
     float radius_ = 0.5f;
 };
 
 // Capsule and cylinder: `height` is the whole length along `direction` (0 x, 1 y, 2 z); for a
 // capsule it includes both caps.
 class CapsuleCollider : public Collider {
-public:
+  public:
     float radius() const { return radius_; }
     void setRadius(float r);
     float height() const { return height_; }
@@ -112,17 +112,17 @@ public:
     int32_t direction() const { return direction_; }
     void setDirection(int32_t axis);
 
-protected:
+  protected:
     std::unique_ptr<btCollisionShape> buildShape(const Vec3& scale) override;
 
-private:
+  private:
     float radius_ = 0.5f;
     float height_ = 2.f;
     int32_t direction_ = 1;
 };
 
 class CylinderCollider : public Collider {
-public:
+  public:
     float radius() const { return radius_; }
     void setRadius(float r);
     float height() const { return height_; }
@@ -130,10 +130,10 @@ public:
     int32_t direction() const { return direction_; }
     void setDirection(int32_t axis);
 
-protected:
+  protected:
     std::unique_ptr<btCollisionShape> buildShape(const Vec3& scale) override;
 
-private:
+  private:
     float radius_ = 0.5f;
     float height_ = 2.f;
     int32_t direction_ = 1;

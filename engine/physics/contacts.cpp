@@ -27,8 +27,8 @@ Vec3 velocityAt(const btCollisionObject* o, const btVector3& p) {
     Rigidbody* rb = PhysicsWorld::bodyOf(o);
     const btRigidBody* body = btRigidBody::upcast(o);
     if (!rb || !body || rb->isKinematic()) return body ? bt::v(body->getLinearVelocity()) : Vec3(0);
-    return rb->preVelocity() + glm::cross(rb->preAngularVelocity(),
-                                         bt::v(p - body->getCenterOfMassPosition()));
+    return rb->preVelocity() +
+           glm::cross(rb->preAngularVelocity(), bt::v(p - body->getCenterOfMassPosition()));
 }
 
 }  // namespace
@@ -66,7 +66,8 @@ void PhysicsWorld::updateContacts() {
             e.b = pair.b;
             e.point = bt::v(p.getPositionWorldOnB());
             e.normal = bt::v(p.m_normalWorldOnB);
-            e.relVel = velocityAt(o0, p.getPositionWorldOnA()) - velocityAt(o1, p.getPositionWorldOnB());
+            e.relVel =
+                velocityAt(o0, p.getPositionWorldOnA()) - velocityAt(o1, p.getPositionWorldOnB());
             e.count = points;
             events.push_back(std::move(e));
         }
@@ -94,7 +95,7 @@ void PhysicsWorld::deliver(const std::vector<Event>& events) {
         out[0] = Ref<GameObject>(c.gameObject());
         Rigidbody* rb = c.attachedRigidbody();
         out[1] = rb && &rb->gameObject() != &c.gameObject() ? Ref<GameObject>(rb->gameObject())
-                                                             : Ref<GameObject>();
+                                                            : Ref<GameObject>();
     };
     auto side = [&](const Event& e, bool flip) {
         Collider* self = (flip ? e.b : e.a).tryGet();

@@ -65,14 +65,14 @@ std::unique_ptr<btCollisionShape> MeshCollider::buildShape(const Vec3& scale) {
         return hull;
     }
     if (triangles_.empty() || triangles_.size() % 3 != 0) {
-        warnSetting("triangles", fmt::format("{} indices; need a positive multiple of 3",
-                                             triangles_.size()));
+        warnSetting("triangles",
+                    fmt::format("{} indices; need a positive multiple of 3", triangles_.size()));
         return nullptr;
     }
     for (int32_t i : triangles_)
         if (i < 0 || static_cast<size_t>(i) >= vertices_.size()) {
-            warnSetting("triangles", fmt::format("index {} outside the {} vertices", i,
-                                                 vertices_.size()));
+            warnSetting("triangles",
+                        fmt::format("index {} outside the {} vertices", i, vertices_.size()));
             return nullptr;
         }
     data_ = std::make_unique<MeshData>();
@@ -127,8 +127,8 @@ std::unique_ptr<btCollisionShape> HeightfieldCollider::buildShape(const Vec3& sc
         return nullptr;
     }
     if (heights_.size() != static_cast<size_t>(resX_) * static_cast<size_t>(resZ_)) {
-        warnSetting("heights", fmt::format("{} samples for a {} by {} grid", heights_.size(),
-                                           resX_, resZ_));
+        warnSetting("heights",
+                    fmt::format("{} samples for a {} by {} grid", heights_.size(), resX_, resZ_));
         return nullptr;
     }
     for (float h : heights_)
@@ -156,7 +156,8 @@ float HeightfieldCollider::sampleHeight(const Vec3& worldPoint) const {
     if (!usable || local.x < 0 || local.z < 0 || local.x > size_.x || local.z > size_.z)
         return t.position().y;
     float fx = local.x / size_.x * float(resX_ - 1), fz = local.z / size_.z * float(resZ_ - 1);
-    int ix = std::min(static_cast<int>(fx), resX_ - 2), iz = std::min(static_cast<int>(fz), resZ_ - 2);
+    int ix = std::min(static_cast<int>(fx), resX_ - 2),
+        iz = std::min(static_cast<int>(fz), resZ_ - 2);
     float ux = fx - float(ix), uz = fz - float(iz);
     auto h = [&](int x, int z) { return heights_[static_cast<size_t>(z * resX_ + x)]; };
     float top = h(ix, iz) * (1 - ux) + h(ix + 1, iz) * ux;

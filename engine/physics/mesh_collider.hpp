@@ -12,7 +12,7 @@ struct MeshData;
 struct HeightData;
 
 class MeshCollider : public Collider {
-public:
+  public:
     MeshCollider();
     ~MeshCollider() override;
 
@@ -25,11 +25,11 @@ public:
     bool convex() const { return convex_; }
     void setConvex(bool c);
 
-protected:
+  protected:
     std::unique_ptr<btCollisionShape> buildShape(const Vec3& scale) override;
     bool staticOnly() const override { return !convex_; }
 
-private:
+  private:
     std::vector<Vec3> vertices_;
     std::vector<int32_t> triangles_;
     bool convex_ = false;
@@ -40,7 +40,7 @@ private:
 // along z), each 0..1 of size.y. The grid spans size.x by size.z from the object's origin
 // towards +x and +z.
 class HeightfieldCollider : public Collider {
-public:
+  public:
     HeightfieldCollider();
     ~HeightfieldCollider() override;
 
@@ -56,12 +56,12 @@ public:
     // Height of the surface at a world point (the object's own y when outside the grid).
     float sampleHeight(const Vec3& worldPoint) const;
 
-protected:
+  protected:
     std::unique_ptr<btCollisionShape> buildShape(const Vec3& scale) override;
     bool staticOnly() const override { return true; }
     Vec3 shapeOffset() const override;
 
-private:
+  private:
     std::vector<float> heights_;
     int32_t resX_ = 0, resZ_ = 0;
     Vec3 size_{100, 10, 100};

@@ -19,6 +19,7 @@
 #include "engine/core/world.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/contacts.hpp"
+#include "engine/physics/raycast.hpp"
 
 class btBroadphaseInterface;
 class btCollisionConfiguration;
@@ -34,23 +35,8 @@ class Collider;
 class Rigidbody;
 class WheelCollider;
 
-// Layers a ray sees unless told otherwise: all but layer 2 ("Ignore Raycast").
-constexpr int32_t kDefaultRaycastLayers = ~(1 << 2);
-enum class QueryTriggers { collide, ignore };
-
-struct RaycastHit {
-    Vec3 point{0, 0, 0};
-    Vec3 normal{0, 1, 0};
-    float distance = 0;
-    Ref<Collider> collider;
-
-    Collider* other() const { return collider.tryGet(); }
-    Rigidbody* rigidbody() const;
-    Transform* transform() const;
-};
-
 class PhysicsWorld final : public System {
-public:
+  public:
     explicit PhysicsWorld(World& world);
     ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;
@@ -94,14 +80,14 @@ public:
     btDiscreteDynamicsWorld& bullet() { return *dynamics_; }
     // Closest non-excluded hit from `from` to `to`; `fraction` of the way.
     bool castRay(const Vec3& from, const Vec3& to, int32_t layerMask, bool triggers,
-                 const btCollisionObject* exclude, Collider*& collider, Vec3& point,
-                 Vec3& normal, float& fraction);
+                 const btCollisionObject* exclude, Collider*& collider, Vec3& point, Vec3& normal,
+                 float& fraction);
     // The collider a Bullet object (and compound child index) stands for.
     static Collider* colliderOf(const btCollisionObject* o, int childIndex);
     // Body of a Bullet object, or null.
     static Rigidbody* bodyOf(const btCollisionObject* o);
 
-private:
+  private:
     struct Pair {
         Ref<Collider> a, b;
         bool trigger = false;

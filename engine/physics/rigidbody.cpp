@@ -16,7 +16,9 @@ Rigidbody::~Rigidbody() {
     if (physics_) physics_->removeBody(*this);
 }
 
-void Rigidbody::onEnable() { PhysicsWorld::of(world()).addBody(*this); }
+void Rigidbody::onEnable() {
+    PhysicsWorld::of(world()).addBody(*this);
+}
 
 void Rigidbody::onDisable() {
     if (physics_) physics_->removeBody(*this);
@@ -34,7 +36,8 @@ void Rigidbody::setMass(float kg) {
 
 void Rigidbody::setDrag(float d) {
     if (!(std::isfinite(d) && d >= 0)) {
-        log::warn("physics: {}.drag: {} refused (must be 0 or more); kept {}", describe(), d, drag_);
+        log::warn("physics: {}.drag: {} refused (must be 0 or more); kept {}", describe(), d,
+                  drag_);
         return;
     }
     drag_ = d;
@@ -42,8 +45,8 @@ void Rigidbody::setDrag(float d) {
 
 void Rigidbody::setAngularDrag(float d) {
     if (!(std::isfinite(d) && d >= 0)) {
-        log::warn("physics: {}.angularDrag: {} refused (must be 0 or more); kept {}", describe(),
-                  d, angularDrag_);
+        log::warn("physics: {}.angularDrag: {} refused (must be 0 or more); kept {}", describe(), d,
+                  angularDrag_);
         return;
     }
     angularDrag_ = d;
@@ -79,7 +82,9 @@ void Rigidbody::setIsKinematic(bool k) {
     if (physics_) physics_->bodyChanged(*this);
 }
 
-Vec3 Rigidbody::centerOfMass() const { return comExplicit_ ? com_ : comApplied_; }
+Vec3 Rigidbody::centerOfMass() const {
+    return comExplicit_ ? com_ : comApplied_;
+}
 
 void Rigidbody::setCenterOfMass(const Vec3& local) {
     if (!bt::finite(local)) {
@@ -97,6 +102,13 @@ void Rigidbody::resetCenterOfMass() {
     comExplicit_ = false;
     rebuild_ = true;
     if (physics_) physics_->bodyChanged(*this);
+}
+
+void Rigidbody::setAutomaticCenterOfMass(bool a) {
+    if (a)
+        resetCenterOfMass();
+    else
+        setCenterOfMass(centerOfMass());
 }
 
 Vec3 Rigidbody::worldCenterOfMass() const {
@@ -181,15 +193,25 @@ void Rigidbody::AddForce(const Vec3& f, ForceMode mode) {
     }
     if (isKinematic_) return;
     switch (mode) {
-        case ForceMode::Force: force_ += f; break;
-        case ForceMode::Acceleration: force_ += f * mass_; break;
-        case ForceMode::Impulse: setVelocity(velocity() + f / mass_); break;
-        case ForceMode::VelocityChange: setVelocity(velocity() + f); break;
+        case ForceMode::Force:
+            force_ += f;
+            break;
+        case ForceMode::Acceleration:
+            force_ += f * mass_;
+            break;
+        case ForceMode::Impulse:
+            setVelocity(velocity() + f / mass_);
+            break;
+        case ForceMode::VelocityChange:
+            setVelocity(velocity() + f);
+            break;
     }
     if (body_) body_->activate(true);
 }
 
-void Rigidbody::AddRelativeForce(const Vec3& f, ForceMode mode) { AddForce(rotation() * f, mode); }
+void Rigidbody::AddRelativeForce(const Vec3& f, ForceMode mode) {
+    AddForce(rotation() * f, mode);
+}
 
 void Rigidbody::AddForceAtPosition(const Vec3& f, const Vec3& p, ForceMode mode) {
     if (!bt::finite(f) || !bt::finite(p)) {
@@ -207,13 +229,22 @@ void Rigidbody::AddTorque(const Vec3& t, ForceMode mode) {
     }
     if (isKinematic_) return;
     switch (mode) {
-        case ForceMode::Force: torque_ += t; break;
-        case ForceMode::Acceleration: angularAccel_ += t; break;
-        case ForceMode::Impulse:
-            if (body_) setAngularVelocity(angularVelocity() + bt::v(body_->getInvInertiaTensorWorld() * bt::v(t)));
-            else angularVelocity_ += t / mass_;
+        case ForceMode::Force:
+            torque_ += t;
             break;
-        case ForceMode::VelocityChange: setAngularVelocity(angularVelocity() + t); break;
+        case ForceMode::Acceleration:
+            angularAccel_ += t;
+            break;
+        case ForceMode::Impulse:
+            if (body_)
+                setAngularVelocity(angularVelocity() +
+                                   bt::v(body_->getInvInertiaTensorWorld() * bt::v(t)));
+            else
+                angularVelocity_ += t / mass_;
+            break;
+        case ForceMode::VelocityChange:
+            setAngularVelocity(angularVelocity() + t);
+            break;
     }
     if (body_) body_->activate(true);
 }
@@ -251,6 +282,9 @@ HP_REGISTER(Rigidbody)
     .property("useGravity", &Rigidbody::useGravity, &Rigidbody::setUseGravity)
     .property("isKinematic", &Rigidbody::isKinematic, &Rigidbody::setIsKinematic)
     .property("centerOfMass", &Rigidbody::centerOfMass, &Rigidbody::setCenterOfMass)
+    // After centerOfMass, so a scene file that keeps it automatic stays so.
+    .property("automaticCenterOfMass", &Rigidbody::automaticCenterOfMass,
+              &Rigidbody::setAutomaticCenterOfMass)
     .property("freezeRotationX", &Rigidbody::freezeRotationX, &Rigidbody::setFreezeRotationX)
     .property("freezeRotationY", &Rigidbody::freezeRotationY, &Rigidbody::setFreezeRotationY)
     .property("freezeRotationZ", &Rigidbody::freezeRotationZ, &Rigidbody::setFreezeRotationZ)

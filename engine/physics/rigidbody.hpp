@@ -23,7 +23,7 @@ class WheelCollider;
 enum class ForceMode { Force, Impulse, VelocityChange, Acceleration };
 
 class Rigidbody : public Component {
-public:
+  public:
     Rigidbody();
     ~Rigidbody() override;
 
@@ -46,6 +46,8 @@ public:
     Vec3 centerOfMass() const;
     void setCenterOfMass(const Vec3& local);
     void resetCenterOfMass();
+    bool automaticCenterOfMass() const { return !comExplicit_; }
+    void setAutomaticCenterOfMass(bool a);
     Vec3 worldCenterOfMass() const;
     // Rotation locks about the body's own axes (x pitch, y yaw, z roll).
     bool freezeRotationX() const { return freeze_[0]; }
@@ -93,7 +95,7 @@ public:
     void onEnable() override;
     void onDisable() override;
 
-private:
+  private:
     friend class PhysicsWorld;
     friend class WheelCollider;
 
@@ -127,8 +129,8 @@ private:
     std::unique_ptr<btCompoundShape> compound_;
     std::vector<Collider*> children_;  // compound child index -> collider
     std::vector<WheelCollider*> wheels_;
-    bool rebuild_ = true;     // compound or mass properties need rebuilding
-    bool readd_ = false;      // kinematic flag changed: re-add to the Bullet world
+    bool rebuild_ = true;  // compound or mass properties need rebuilding
+    bool readd_ = false;   // kinematic flag changed: re-add to the Bullet world
     bool pending_ = false;
     bool inWorld_ = false;
     Vec3 comApplied_{0, 0, 0};  // centre of mass the Bullet body is built around
@@ -138,7 +140,7 @@ private:
         Quat rot = identityQuat();
     };
     std::vector<ChildPose> childPoses_;  // children's poses under the body's object
-    Vec3 syncedPos_{0, 0, 0};   // transform pose as last written or read by the physics world
+    Vec3 syncedPos_{0, 0, 0};  // transform pose as last written or read by the physics world
     Quat syncedRot_ = identityQuat();
     // A kinematic move in progress: from the pose at the step's start to its target.
     Vec3 kinFromPos_{0, 0, 0}, kinToPos_{0, 0, 0};

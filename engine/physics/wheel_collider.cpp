@@ -14,7 +14,9 @@ namespace hp {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-bool finiteNum(float v) { return std::isfinite(v); }
+bool finiteNum(float v) {
+    return std::isfinite(v);
+}
 
 }  // namespace
 
@@ -49,7 +51,8 @@ float WheelFrictionCurve::evaluate(float slip) const {
 
 float WheelFrictionCurve::slope(float slip) const {
     float s = std::abs(slip);
-    if (s <= extremumSlip) return stiffness * extremumValue * 2 * (1 - s / extremumSlip) / extremumSlip;
+    if (s <= extremumSlip)
+        return stiffness * extremumValue * 2 * (1 - s / extremumSlip) / extremumSlip;
     if (s < asymptoteSlip) {
         float span = asymptoteSlip - extremumSlip;
         float u = (s - extremumSlip) / span;
@@ -63,11 +66,14 @@ float WheelFrictionCurve::slope(float slip) const {
 WheelCollider::WheelCollider() = default;
 WheelCollider::~WheelCollider() = default;
 
-std::unique_ptr<btCollisionShape> WheelCollider::buildShape(const Vec3&) { return nullptr; }
+std::unique_ptr<btCollisionShape> WheelCollider::buildShape(const Vec3&) {
+    return nullptr;
+}
 
 void WheelCollider::setRadius(float r) {
     if (!(finiteNum(r) && r > 0))
-        return warnSetting("radius", fmt::format("{} refused (must be above 0); kept {}", r, radius_));
+        return warnSetting("radius",
+                           fmt::format("{} refused (must be above 0); kept {}", r, radius_));
     radius_ = r;
 }
 
@@ -79,8 +85,9 @@ void WheelCollider::setMass(float kg) {
 
 void WheelCollider::setSuspensionDistance(float d) {
     if (!(finiteNum(d) && d >= 0))
-        return warnSetting("suspensionDistance",
-                           fmt::format("{} refused (must be 0 or more); kept {}", d, suspensionDistance_));
+        return warnSetting(
+            "suspensionDistance",
+            fmt::format("{} refused (must be 0 or more); kept {}", d, suspensionDistance_));
     suspensionDistance_ = d;
     extension_ = std::min(extension_, d);
 }
@@ -88,17 +95,20 @@ void WheelCollider::setSuspensionDistance(float d) {
 void WheelCollider::setSuspensionSpring(const JointSpring& s) {
     JointSpring c = s;
     if (!(finiteNum(c.spring) && c.spring >= 0)) {
-        warnSetting("spring", fmt::format("{} refused (must be 0 or more); kept {}", c.spring, spring_.spring));
+        warnSetting("spring", fmt::format("{} refused (must be 0 or more); kept {}", c.spring,
+                                          spring_.spring));
         c.spring = spring_.spring;
     }
     if (!(finiteNum(c.damper) && c.damper >= 0)) {
-        warnSetting("damper", fmt::format("{} refused (must be 0 or more); kept {}", c.damper, spring_.damper));
+        warnSetting("damper", fmt::format("{} refused (must be 0 or more); kept {}", c.damper,
+                                          spring_.damper));
         c.damper = spring_.damper;
     }
     if (!finiteNum(c.targetPosition) || c.targetPosition < 0 || c.targetPosition > 1) {
         float clamped = finiteNum(c.targetPosition) ? std::clamp(c.targetPosition, 0.f, 1.f)
                                                     : spring_.targetPosition;
-        warnSetting("targetPosition", fmt::format("{} outside 0..1; using {}", c.targetPosition, clamped));
+        warnSetting("targetPosition",
+                    fmt::format("{} outside 0..1; using {}", c.targetPosition, clamped));
         c.targetPosition = clamped;
     }
     spring_ = c;
@@ -106,7 +116,8 @@ void WheelCollider::setSuspensionSpring(const JointSpring& s) {
 }
 
 void WheelCollider::setForceAppPointDistance(float d) {
-    if (!finiteNum(d)) return warnSetting("forceAppPointDistance", "not finite; kept the old value");
+    if (!finiteNum(d))
+        return warnSetting("forceAppPointDistance", "not finite; kept the old value");
     forceAppPointDistance_ = d;
 }
 
@@ -121,8 +132,8 @@ void WheelCollider::setForwardFriction(const WheelFrictionCurve& c) {
 void WheelCollider::setSidewaysFriction(const WheelFrictionCurve& c) {
     sideways_ = c.sanitized();
     if (sideways_.extremumSlip != c.extremumSlip || sideways_.extremumValue != c.extremumValue ||
-        sideways_.asymptoteSlip != c.asymptoteSlip || sideways_.asymptoteValue != c.asymptoteValue ||
-        sideways_.stiffness != c.stiffness)
+        sideways_.asymptoteSlip != c.asymptoteSlip ||
+        sideways_.asymptoteValue != c.asymptoteValue || sideways_.stiffness != c.stiffness)
         warnSetting("sidewaysFriction", "unusable curve values were clamped");
 }
 
@@ -141,7 +152,9 @@ void WheelCollider::setSteerAngle(float deg) {
     steerAngle_ = deg;
 }
 
-float WheelCollider::rpm() const { return omega_ * 60.f / (2 * kPi); }
+float WheelCollider::rpm() const {
+    return omega_ * 60.f / (2 * kPi);
+}
 
 bool WheelCollider::GetGroundHit(WheelHit& hit) const {
     if (!grounded_) return false;
@@ -175,8 +188,9 @@ void WheelCollider::castRay(PhysicsWorld& physics) {
     if (!rb || !rb->body_ || !rb->inWorld_) {
         if (!rb && !warnedNoBody_) {
             warnedNoBody_ = true;
-            log::warn("physics: {}: no Rigidbody on this object or above it; the wheel does nothing",
-                      describe());
+            log::warn(
+                "physics: {}: no Rigidbody on this object or above it; the wheel does nothing",
+                describe());
         }
         grounded_ = false;
         return;
@@ -210,8 +224,9 @@ void WheelCollider::castRay(PhysicsWorld& physics) {
         // A kinematic body's wheels touch the ground but push nothing.
         substepGeometry();
         if (grounded_) {
-            hit_ = WheelHit{planePoint_, planeNormal_, rotW * Vec3(0, 0, 1), rotW * Vec3(1, 0, 0),
-                            0, 0, 0, groundCollider_};
+            hit_ = WheelHit{
+                planePoint_, planeNormal_,   rotW * Vec3(0, 0, 1), rotW * Vec3(1, 0, 0), 0, 0,
+                0,           groundCollider_};
         }
     }
 }
@@ -276,7 +291,8 @@ void WheelCollider::substepForces(float h, const Vec3& gravity) {
 
     Vec3 vc = bt::v(body.getVelocityInLocalPoint(bt::v(contact) - com));
     if (Rigidbody* g = groundBody_; g && g->body_)
-        vc -= bt::v(g->body_->getVelocityInLocalPoint(bt::v(contact) - g->body_->getCenterOfMassPosition()));
+        vc -= bt::v(g->body_->getVelocityInLocalPoint(bt::v(contact) -
+                                                      g->body_->getCenterOfMassPosition()));
 
     // Suspension: spring and damper along the ground normal, never pulling, integrated
     // implicitly: the compression speed is the one the force leaves at the end of the sub-step,
@@ -287,9 +303,10 @@ void WheelCollider::substepForces(float h, const Vec3& gravity) {
     const float invUp = float(shared) * float(body.computeImpulseDenominator(bt::v(app), bt::v(n)));
     if (k * h * h * invUp > 4 && !warnedSpring_) {
         warnedSpring_ = true;
-        log::warn("physics: {}: spring {} is too stiff for its load at this step; it acts as "
-                  "nearly rigid",
-                  describe(), k);
+        log::warn(
+            "physics: {}: spring {} is too stiff for its load at this step; it acts as "
+            "nearly rigid",
+            describe(), k);
     }
     const float compression = suspensionDistance_ - extension_;
     const float stretch = compression - spring_.targetPosition * suspensionDistance_;
@@ -311,8 +328,10 @@ void WheelCollider::substepForces(float h, const Vec3& gravity) {
 
     const float vLong = glm::dot(vc, fwd), vLat = glm::dot(vc, right);
     Vec3 g = rb->useGravity_ ? gravity : Vec3(0);
-    const float invLong = float(shared) * float(body.computeImpulseDenominator(bt::v(app), bt::v(fwd)));
-    const float invLat = float(shared) * float(body.computeImpulseDenominator(bt::v(app), bt::v(right)));
+    const float invLong =
+        float(shared) * float(body.computeImpulseDenominator(bt::v(app), bt::v(fwd)));
+    const float invLat =
+        float(shared) * float(body.computeImpulseDenominator(bt::v(app), bt::v(right)));
 
     // Longitudinal: the motor drives the spin, the brake holds it (up to its torque), then the
     // ground coupling is solved implicitly against the wheel's inertia, or against the body
@@ -380,7 +399,9 @@ void WheelCollider::substepForces(float h, const Vec3& gravity) {
     hit_.collider = groundCollider_;
 }
 
-void WheelCollider::finishStep() { groundBody_ = nullptr; }
+void WheelCollider::finishStep() {
+    groundBody_ = nullptr;
+}
 
 }  // namespace hp
 
@@ -406,8 +427,10 @@ auto curveProp() {
         [](WheelCollider& w, float v) {
             hp::WheelFrictionCurve c = Forward ? w.forwardFriction() : w.sidewaysFriction();
             c.*F = v;
-            if (Forward) w.setForwardFriction(c);
-            else w.setSidewaysFriction(c);
+            if (Forward)
+                w.setForwardFriction(c);
+            else
+                w.setSidewaysFriction(c);
         });
 }
 }  // namespace
@@ -421,23 +444,44 @@ HP_REGISTER(WheelCollider)
     .property("suspensionDistance", &WheelCollider::suspensionDistance,
               &WheelCollider::setSuspensionDistance)
     .property("forceAppPointDistance", &WheelCollider::forceAppPointDistance,
-              &WheelCollider::setForceAppPointDistance)
-    HP_WHEEL_PROP("spring", (springProp<&hp::JointSpring::spring>()))
-    HP_WHEEL_PROP("damper", (springProp<&hp::JointSpring::damper>()))
-    HP_WHEEL_PROP("targetPosition", (springProp<&hp::JointSpring::targetPosition>()))
-    HP_WHEEL_PROP("forwardExtremumSlip", (curveProp<true, &hp::WheelFrictionCurve::extremumSlip>()))
-    HP_WHEEL_PROP("forwardExtremumValue", (curveProp<true, &hp::WheelFrictionCurve::extremumValue>()))
-    HP_WHEEL_PROP("forwardAsymptoteSlip", (curveProp<true, &hp::WheelFrictionCurve::asymptoteSlip>()))
-    HP_WHEEL_PROP("forwardAsymptoteValue", (curveProp<true, &hp::WheelFrictionCurve::asymptoteValue>()))
-    HP_WHEEL_PROP("forwardStiffness", (curveProp<true, &hp::WheelFrictionCurve::stiffness>()))
-    HP_WHEEL_PROP("sidewaysExtremumSlip", (curveProp<false, &hp::WheelFrictionCurve::extremumSlip>()))
-    HP_WHEEL_PROP("sidewaysExtremumValue", (curveProp<false, &hp::WheelFrictionCurve::extremumValue>()))
-    HP_WHEEL_PROP("sidewaysAsymptoteSlip", (curveProp<false, &hp::WheelFrictionCurve::asymptoteSlip>()))
-    HP_WHEEL_PROP("sidewaysAsymptoteValue", (curveProp<false, &hp::WheelFrictionCurve::asymptoteValue>()))
-    HP_WHEEL_PROP("sidewaysStiffness", (curveProp<false, &hp::WheelFrictionCurve::stiffness>()))
+              &WheelCollider::
+                  setForceAppPointDistance) HP_WHEEL_PROP("spring",
+                                                          (springProp<&hp::JointSpring::spring>()))
+        HP_WHEEL_PROP("damper", (springProp<&hp::JointSpring::damper>())) HP_WHEEL_PROP(
+            "targetPosition", (springProp<&hp::JointSpring::targetPosition>()))
+            HP_WHEEL_PROP("forwardExtremumSlip",
+                          (curveProp<true, &hp::WheelFrictionCurve::extremumSlip>()))
+                HP_WHEEL_PROP("forwardExtremumValue",
+                              (curveProp<true, &hp::WheelFrictionCurve::extremumValue>()))
+                    HP_WHEEL_PROP("forwardAsymptoteSlip",
+                                  (curveProp<true, &hp::WheelFrictionCurve::asymptoteSlip>()))
+                        HP_WHEEL_PROP("forwardAsymptoteValue",
+                                      (curveProp<true, &hp::WheelFrictionCurve::asymptoteValue>()))
+                            HP_WHEEL_PROP("forwardStiffness",
+                                          (curveProp<true, &hp::WheelFrictionCurve::stiffness>()))
+                                HP_WHEEL_PROP(
+                                    "sidewaysExtremumSlip",
+                                    (curveProp<false, &hp::WheelFrictionCurve::extremumSlip>()))
+                                    HP_WHEEL_PROP(
+                                        "sidewaysExtremumValue",
+                                        (curveProp<false,
+                                                   &hp::WheelFrictionCurve::extremumValue>()))
+                                        HP_WHEEL_PROP(
+                                            "sidewaysAsymptoteSlip",
+                                            (curveProp<false,
+                                                       &hp::WheelFrictionCurve::asymptoteSlip>()))
+                                            HP_WHEEL_PROP(
+                                                "sidewaysAsymptoteValue",
+                                                (curveProp<
+                                                    false,
+                                                    &hp::WheelFrictionCurve::asymptoteValue>()))
+                                                HP_WHEEL_PROP(
+                                                    "sidewaysStiffness",
+                                                    (curveProp<
+                                                        false,
+                                                        &hp::WheelFrictionCurve::stiffness>()))
     .property("motorTorque", &WheelCollider::motorTorque, &WheelCollider::setMotorTorque)
     .property("brakeTorque", &WheelCollider::brakeTorque, &WheelCollider::setBrakeTorque)
     .property("steerAngle", &WheelCollider::steerAngle, &WheelCollider::setSteerAngle)
-    .property("rpm", &WheelCollider::rpm, [](WheelCollider& w, float) {
-        hp::log::warn("physics: {}.rpm is read-only", w.describe());
-    });
+    // Read-only: a scene file's copy of it is ignored.
+    .property("rpm", &WheelCollider::rpm, [](WheelCollider&, float) {});

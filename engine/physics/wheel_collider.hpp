@@ -83,7 +83,7 @@ struct WheelHit {
 };
 
 class WheelCollider : public Collider {
-public:
+  public:
     WheelCollider();
     ~WheelCollider() override;
 
@@ -125,11 +125,11 @@ public:
     // Current compression, 0 (fully extended) .. suspensionDistance (and beyond when bottomed).
     float compression() const { return suspensionDistance_ - extension_; }
 
-protected:
+  protected:
     std::unique_ptr<btCollisionShape> buildShape(const Vec3& scale) override;
     bool hasShape() const override { return false; }
 
-private:
+  private:
     friend class PhysicsWorld;
 
     // Called by the physics world: once per physics step, then per sub-step (geometry of all
@@ -161,8 +161,8 @@ private:
     bool rayHit_ = false;
     Vec3 planePoint_{0, 0, 0}, planeNormal_{0, 1, 0};
     Ref<Collider> groundCollider_;
-    Rigidbody* groundBody_ = nullptr;  // valid during one step only
-    Vec3 mountLocal_{0, 0, 0};         // mount point relative to the body's centre of mass
+    Rigidbody* groundBody_ = nullptr;   // valid during one step only
+    Vec3 mountLocal_{0, 0, 0};          // mount point relative to the body's centre of mass
     Quat frameLocal_ = identityQuat();  // wheel frame relative to the body
     WheelHit hit_;
     float sprungMass_ = 0;

@@ -128,7 +128,8 @@ bool FieldTraits<Quat>::from(const Value& v, Quat& out) {
     if (auto* q = v.as<Quat>()) {
         float len = glm::length(*q);
         if (!std::isfinite(len) || len < 1e-6f) return false;
-        out = *q / len;
+        // Already unit: keep it bit for bit so scene files round-trip exactly.
+        out = std::abs(len - 1.f) <= 1e-6f ? *q : *q / len;
         return true;
     }
     if (auto* e = v.as<Vec3>()) {
@@ -256,12 +257,12 @@ std::string Registry::call(Object& target, std::string_view op, const Value& arg
     return {};
 }
 
-std::string Registry::call(const CallSpec& spec) {
-    Object* t = spec.target.tryGet();
+std::string Registry::call(const CallSpec& binding) {
+    Object* t = binding.target.tryGet();
     if (!t) return "binding target is missing";
-    Value arg = spec.arg ? *spec.arg : Value();
+    Value arg = binding.arg ? *binding.arg : Value();
     if (auto* go = dynamic_cast<GameObject*>(t)) {
-        if (spec.op == "SetActive") {
+        if (binding.op == "SetActive") {
             const bool* b = arg.as<bool>();
             if (!b) return "SetActive needs true or false";
             go->setActive(*b);
@@ -269,11 +270,11 @@ std::string Registry::call(const CallSpec& spec) {
         }
         for (auto& comp : go->components()) {
             const ClassInfo* c = comp->classInfo();
-            if (c && c->op(spec.op)) return call(*comp, spec.op, arg);
+            if (c && c->op(binding.op)) return call(*comp, binding.op, arg);
         }
-        return fmt::format("{} has no component with operation '{}'", go->path(), spec.op);
+        return fmt::format("{} has no component with operation '{}'", go->path(), binding.op);
     }
-    return call(*t, spec.op, arg);
+    return call(*t, binding.op, arg);
 }
 
 const std::string& classNameOf(std::type_index t) {

@@ -99,7 +99,7 @@ public:
     static std::string call(Object& target, std::string_view op, const Value& arg);
     // Runs a binding: SetActive on a game object, or the operation on the target component (or
     // on the first component of the target object that has it).
-    static std::string call(const CallSpec& spec);
+    static std::string call(const CallSpec& binding);
     // Makes a component of a registered class by name; null when unknown or not a component.
     std::unique_ptr<Component> createComponent(std::string_view name) const;
 

@@ -43,7 +43,8 @@ bool textOf(GameObject& o, std::string& out, std::string& error) {
         error = fmt::format("{} has no Text", o.path());
         return false;
     }
-    const std::string* s = f->get(*text).as<std::string>();
+    Value v = f->get(*text);
+    const std::string* s = v.as<std::string>();
     out = s ? *s : std::string();
     return true;
 }

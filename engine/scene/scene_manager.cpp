@@ -172,6 +172,13 @@ void SceneManager::loadScene(int index) {
 }
 
 bool SceneManager::loadSceneNow(std::string_view name) {
+    if (world_.inComponentSteps()) {
+        // Replacing the scene now would free the component that is asking.
+        log::warn("loadSceneNow('{}') during a frame: loading at the end of the frame instead",
+                  name);
+        loadScene(name);
+        return true;
+    }
     std::string file, error;
     if (!resolve(name, file, error)) {
         log::error("loadScene: {}", error);

@@ -195,3 +195,43 @@ TEST_F(CoreTest, WorldPoseFollowsParent) {
 
 }  // namespace
 }  // namespace hp
+
+namespace hp {
+namespace {
+
+// A class that finds another through its current instance, as level components do.
+class Holder : public Component {
+public:
+    static inline Ref<Holder> instance;
+    int value = 7;
+    void awake() override { instance = this; }
+};
+
+class Reader : public Component {
+public:
+    int seen = 0;
+    int updates = 0;
+    void update() override {
+        ++updates;
+        seen = Holder::instance->value;
+    }
+};
+
+TEST(CurrentInstance, ReadingADestroyedInstanceIsASceneErrorAndTheFrameGoesOn) {
+    World world;
+    GameObject& h = world.createObject("Holder");
+    h.addComponent<Holder>();
+    Reader& r = world.createObject("Reader").addComponent<Reader>();
+    world.frame(1 / 60.f);
+    EXPECT_EQ(r.seen, 7);
+    world.destroy(h);  // the instance is never cleared: it now refers to a destroyed object
+    world.frame(1 / 60.f);
+    log::Capture cap;
+    world.frame(1 / 60.f);
+    world.frame(1 / 60.f);
+    EXPECT_EQ(r.updates, 4);
+    EXPECT_TRUE(cap.contains("/Reader Reader.update: missing reference (destroyed)"));
+}
+
+}  // namespace
+}  // namespace hp

@@ -39,7 +39,13 @@ TEST_F(BodiesTest, KinematicBodyHoldsItsPlaceAndPushesDynamicOnes) {
         steps(1);
     }
     EXPECT_NEAR(k.transform().position().x, 2.f, 1e-4f);
-    EXPECT_GT(target.transform().position().x, 2.f);  // shoved ahead of the pusher
+    EXPECT_NEAR(krb.velocity().x, 0.05f / kStep, 1e-2f);  // swept: what it pushes feels this
+    EXPECT_GT(target.transform().position().x, 2.f);      // shoved ahead of the pusher
+    // Moving its transform teleports it instead: no velocity to fling anything with.
+    k.transform().setPosition(Vec3(-30, 0.5f, 0));
+    steps(1);
+    EXPECT_FLOAT_EQ(k.transform().position().x, -30.f);
+    EXPECT_NEAR(glm::length(krb.velocity()), 0.f, 1e-4f);
 }
 
 TEST_F(BodiesTest, ForceModesChangeVelocityAsDocumented) {
@@ -126,6 +132,21 @@ TEST_F(BodiesTest, ChildCollidersMakeOneCompoundBodyWithTheirCentreOfMass) {
     EXPECT_FLOAT_EQ(wall.transform().position().y, 5.f);
     EXPECT_EQ(front.getComponent<Collider>()->attachedRigidbody(), &rb);
     EXPECT_EQ(wall.getComponent<Collider>()->attachedRigidbody(), nullptr);
+}
+
+TEST_F(BodiesTest, ChildColliderMovedByGameCodeMovesWithinItsBody) {
+    GameObject& car = box("Car", Vec3(0, 0, 0));
+    car.getComponent<Rigidbody>()->setIsKinematic(true);
+    GameObject& flap = object("Flap", Vec3(0, 0, 3), &car);
+    flap.addComponent<BoxCollider>();
+    steps(1);
+    flap.transform().localPosition = Vec3(0, 0, 6);
+    flap.transform().localRotation = quatFromEuler(Vec3(0, 45, 0));
+    steps(1);
+    RaycastHit hit;
+    ASSERT_TRUE(physics().raycast(Vec3(0, 0, 20), Vec3(0, 0, -1), hit));
+    EXPECT_EQ(hit.other(), flap.getComponent<Collider>());
+    EXPECT_NEAR(hit.point.z, 6 + std::sqrt(0.5f), 1e-3f);  // the turned box's corner
 }
 
 TEST_F(BodiesTest, ExplicitCentreOfMassMovesTheBalancePoint) {

@@ -48,10 +48,14 @@ TEST_F(ContactsTest, LeavingAnOverlapEarlyRaisesTheExit) {
         void (*leave)(GameObject& zone, GameObject& ball);
         bool zoneHearsIt;  // a deactivated object gets no callbacks
     } cases[] = {
-        {"trigger disabled", [](GameObject& z, GameObject&) { z.getComponent<Collider>()->setEnabled(false); }, true},
-        {"trigger object deactivated", [](GameObject& z, GameObject&) { z.setActive(false); }, false},
-        {"ball collider disabled", [](GameObject&, GameObject& b) { b.getComponent<Collider>()->setEnabled(false); }, true},
-        {"ball moved away", [](GameObject&, GameObject& b) { b.transform().setPosition(Vec3(0, 50, 0)); }, true},
+        {"trigger disabled",
+         [](GameObject& z, GameObject&) { z.getComponent<Collider>()->setEnabled(false); }, true},
+        {"trigger object deactivated", [](GameObject& z, GameObject&) { z.setActive(false); },
+         false},
+        {"ball collider disabled",
+         [](GameObject&, GameObject& b) { b.getComponent<Collider>()->setEnabled(false); }, true},
+        {"ball moved away",
+         [](GameObject&, GameObject& b) { b.transform().setPosition(Vec3(0, 50, 0)); }, true},
     };
     for (const Case& c : cases) {
         PhysicsScene s;
@@ -120,9 +124,9 @@ TEST_F(ContactsTest, CollisionEnterFiresOncePerTouchWithTheOtherSidesData) {
     ASSERT_EQ(log.collisions, std::vector<std::string>{"Ground"});
     EXPECT_EQ(g.getComponent<ContactLog>()->collisions, std::vector<std::string>{"Crate"});
     const Collision& hit = log.hits[0];
-    EXPECT_GT(hit.normal.y, 0.99f);                // from the ground towards the crate
-    EXPECT_LT(hit.relativeVelocity.y, -3.f);       // it was falling onto it
-    EXPECT_TRUE(hit.rigidbody.empty());            // the ground is static
+    EXPECT_GT(hit.normal.y, 0.99f);           // from the ground towards the crate
+    EXPECT_LT(hit.relativeVelocity.y, -3.f);  // it was falling onto it
+    EXPECT_TRUE(hit.rigidbody.empty());       // the ground is static
     EXPECT_NEAR(hit.point.y, 0.f, 0.05f);
     b.transform().setPosition(Vec3(0, 2, 0));
     seconds(2);
@@ -144,7 +148,7 @@ TEST_F(ContactsTest, ChildColliderCallbacksReachItsObjectAndTheBodysObject) {
 
 // Throws on every trigger callback, and disables the other side on the way.
 class Vandal : public Component {
-public:
+  public:
     void onTriggerEnter(Collider& other) override {
         other.setEnabled(false);
         throw SceneError("vandalised");

@@ -95,8 +95,8 @@ TEST_F(RaycastTest, DisabledAndDeactivatedCollidersAreNotHitInTheSameFrame) {
 TEST_F(RaycastTest, StaticMeshAndHeightfieldAreHitWhereTheirSurfaceIs) {
     // A ramp of two triangles rising from y 0 at z 0 to y 5 at z 10.
     GameObject& ramp = object("Ramp", Vec3(100, 0, 0));
-    ramp.addComponent<MeshCollider>().setMesh(
-        {{-5, 0, 0}, {5, 0, 0}, {5, 5, 10}, {-5, 5, 10}}, {0, 2, 1, 0, 3, 2});
+    ramp.addComponent<MeshCollider>().setMesh({{-5, 0, 0}, {5, 0, 0}, {5, 5, 10}, {-5, 5, 10}},
+                                              {0, 2, 1, 0, 3, 2});
     // A 3 by 3 heightfield, 20 by 20 m, centre sample raised to 0.5 of 8 m.
     GameObject& hill = object("Hill", Vec3(-100, 0, 0));
     auto& hf = hill.addComponent<HeightfieldCollider>();

@@ -13,7 +13,7 @@ namespace hp::test {
 
 // Counts contact callbacks on its object, by kind and by the other collider's object name.
 class ContactLog : public Component {
-public:
+  public:
     std::vector<std::string> enters, exits, collisions;
     std::vector<Collision> hits;
     void onTriggerEnter(Collider& c) override { enters.push_back(c.gameObject().name()); }
@@ -48,7 +48,8 @@ struct PhysicsScene {
         return o;
     }
     // A car-like body: a box hull and four wheel colliders on children (front left, front
-    // right, rear left, rear right). The hull's bottom is 0.35 above the object's origin.
+    // right, rear left, rear right). At rest the ground is about 0.3 above the object's origin,
+    // the hull's bottom 0.35 above the ground and the centre of mass 0.45.
     struct Rig {
         GameObject* root;
         Rigidbody* body;
@@ -58,11 +59,12 @@ struct PhysicsScene {
         GameObject& root = object(name, pos);
         auto& hull = root.addComponent<BoxCollider>();
         hull.setSize(Vec3(1.8f, 0.6f, 4.f));
-        hull.setCenter(Vec3(0, 0.65f, 0));
+        hull.setCenter(Vec3(0, 0.95f, 0));
         Rig r{&root, &root.addComponent<Rigidbody>(), {}};
         r.body->setMass(mass);
-        r.body->setCenterOfMass(Vec3(0, 0.45f, 0));
-        const Vec3 at[4] = {{-0.8f, 0.7f, 1.3f}, {0.8f, 0.7f, 1.3f}, {-0.8f, 0.7f, -1.3f}, {0.8f, 0.7f, -1.3f}};
+        r.body->setCenterOfMass(Vec3(0, 0.75f, 0));
+        const Vec3 at[4] = {
+            {-0.8f, 0.7f, 1.3f}, {0.8f, 0.7f, 1.3f}, {-0.8f, 0.7f, -1.3f}, {0.8f, 0.7f, -1.3f}};
         const char* names[4] = {"FL", "FR", "RL", "RR"};
         for (int i = 0; i < 4; ++i) {
             GameObject& w = object(names[i], at[i], &root);

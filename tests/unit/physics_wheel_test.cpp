@@ -15,7 +15,9 @@ constexpr float kG = 9.81f;
 constexpr float kPi = 3.14159265f;
 
 struct WheelTest : ::testing::Test, PhysicsScene {
-    float forwardSpeed(const Rig& r) { return glm::dot(r.body->velocity(), r.root->transform().forward()); }
+    float forwardSpeed(const Rig& r) {
+        return glm::dot(r.body->velocity(), r.root->transform().forward());
+    }
     // Compression beyond the target position, from the wheel's pose.
     float deflection(const WheelCollider& w) {
         return w.compression() - w.suspensionSpring().targetPosition * w.suspensionDistance();
@@ -27,13 +29,12 @@ TEST(WheelFrictionCurveTest, ValuesAtTheShapesKeyPoints) {
     struct Row {
         float slip, value;
     } rows[] = {
-        {0.f, 0.f},
-        {0.2f, 2.f * 0.75f},            // half way up: t(2 - t) = 0.75
-        {0.4f, 2.f * 1.f},              // extremum
-        {0.6f, 2.f * 0.75f},            // half way down: smoothstep 0.5
-        {0.8f, 2.f * 0.5f},             // asymptote
-        {5.f, 2.f * 0.5f},              // flat beyond
-        {-0.4f, -2.f},                  // odd in slip
+        {0.f, 0.f},          {0.2f, 2.f * 0.75f},  // half way up: t(2 - t) = 0.75
+        {0.4f, 2.f * 1.f},                         // extremum
+        {0.6f, 2.f * 0.75f},                       // half way down: smoothstep 0.5
+        {0.8f, 2.f * 0.5f},                        // asymptote
+        {5.f, 2.f * 0.5f},                         // flat beyond
+        {-0.4f, -2.f},                             // odd in slip
         {-5.f, -1.f},
     };
     for (const Row& r : rows) EXPECT_NEAR(c.evaluate(r.slip), r.value, 1e-5f) << r.slip;
@@ -160,7 +161,7 @@ TEST_F(WheelTest, BrakeTorqueStopsARollingCarAndHoldsIt) {
         for (WheelCollider* w : r.wheels) w->setMotorTorque(400);
         steps(1);
     }
-    float startZ = r.root->transform().position().z;
+    const float startZ = r.root->transform().position().z, v0 = forwardSpeed(r);
     for (WheelCollider* w : r.wheels) {
         w->setMotorTorque(0);
         w->setBrakeTorque(700);
@@ -168,11 +169,12 @@ TEST_F(WheelTest, BrakeTorqueStopsARollingCarAndHoldsIt) {
     seconds(5);
     EXPECT_LT(std::abs(forwardSpeed(r)), 0.05f);
     for (WheelCollider* w : r.wheels) EXPECT_NEAR(w->rpm(), 0.f, 1.f);
-    // Four brakes of 700 Nm on 0.35 m wheels, within the tyres' grip: 6.7 m/s^2 (a little less
-    // for the wheels' own spin).
-    float travelled = r.root->transform().position().z - startZ;
-    float v0 = 15;
-    EXPECT_NEAR(travelled, v0 * v0 / (2 * 4 * 700 / 0.35f / 1200), 1.5f);
+    // Four brakes of 700 Nm on 0.35 m wheels, within the tyres' grip, stop the car and the
+    // wheels' own spin (each 20 kg wheel spins like 10 kg riding along); the lightened rear
+    // wheels slip a little more, hence the margin.
+    const float travelled = r.root->transform().position().z - startZ;
+    const float decel = 4 * 700 / 0.35f / (1200 + 4 * 10);
+    EXPECT_NEAR(travelled, v0 * v0 / (2 * decel), 0.1f * v0 * v0 / (2 * decel));
 }
 
 // A car rolling freely along +z at `speed` m/s, its wheels turning with the ground.
@@ -267,6 +269,24 @@ TEST_F(WheelTest, DegenerateWheelSettingsAreRefusedAndNeverPoisonThePose) {
     w.GetWorldPose(wp, wq);
     EXPECT_TRUE(std::isfinite(wp.y) && std::isfinite(wq.w));
     EXPECT_LT(glm::length(r.body->velocity()), 0.5f);
+}
+
+TEST_F(WheelTest, DisabledWheelReportsNoGroundAndCarriesNothing) {
+    ground();
+    Rig r = car("Car", Vec3(0, 0.2f, 0));
+    seconds(2);
+    WheelCollider& w = *r.wheels[0];
+    ASSERT_TRUE(w.isGrounded());
+    w.setEnabled(false);
+    WheelHit hit;
+    EXPECT_FALSE(w.GetGroundHit(hit));
+    seconds(2);
+    EXPECT_FALSE(w.isGrounded());
+    EXPECT_GT(r.wheels[1]->sprungMass(), 1200.f / 4 * 1.2f);  // the others carry its share
+    w.setEnabled(true);
+    seconds(2);
+    EXPECT_TRUE(w.GetGroundHit(hit));
+    EXPECT_NEAR(hit.force, 1200 * kG / 4, 1200 * kG / 4 * 0.1f);
 }
 
 TEST_F(WheelTest, WheelWithoutABodySaysSoOnceAndDoesNothing) {

@@ -567,7 +567,7 @@ TEST(SceneFile, WriteReadWriteGivesTheSameText) {
 
 // Needs FieldTraits<Quat>::from to keep an already-unit quaternion as it is; today it divides
 // by a float length that is often 1 ± 1 ulp, so a quaternion field drifts by an ulp per load.
-TEST(SceneFile, DISABLED_QuaternionFieldSurvivesRoundTripBitForBit) {
+TEST(SceneFile, QuaternionFieldSurvivesRoundTripBitForBit) {
     hp::World world;
     auto& all = world.createObject("A").addComponent<SfAll>();
     all.turn = hp::quatFromEuler(Vec3(33, 44, 55));

@@ -1,0 +1,82 @@
+// Physics layer figures: resting piles, ray casts among many colliders, trigger traffic.
+#include <benchmark/benchmark.h>
+
+#include "engine/core/world.hpp"
+#include "engine/physics/collider.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/physics/rigidbody.hpp"
+
+namespace {
+
+using namespace hp;
+
+constexpr float kStep = 0.02f;
+
+GameObject& staticBox(World& w, Vec3 at, Vec3 size) {
+    GameObject& o = w.createObject("Box");
+    o.transform().localPosition = at;
+    o.addComponent<BoxCollider>().setSize(size);
+    return o;
+}
+
+// 200 crates resting on the ground in a grid: a step with 200 resting contacts.
+void BM_RestingCratesStep(benchmark::State& state) {
+    World w;
+    staticBox(w, Vec3(0, -0.5f, 0), Vec3(400, 1, 400));
+    for (int i = 0; i < 200; ++i) {
+        GameObject& o = w.createObject("Crate");
+        o.transform().localPosition = Vec3(float(i % 20) * 2 - 20, 0.5f, float(i / 20) * 2 - 10);
+        o.addComponent<BoxCollider>();
+        o.addComponent<Rigidbody>().setMaxAngularVelocity(50);
+    }
+    for (int i = 0; i < 50; ++i) w.frame(kStep);
+    for (auto _ : state) w.frame(kStep);
+}
+BENCHMARK(BM_RestingCratesStep)->Unit(benchmark::kMicrosecond);
+
+// Rays across a level of 1000 static boxes.
+void BM_Raycast(benchmark::State& state) {
+    World w;
+    for (int i = 0; i < 1000; ++i)
+        staticBox(w, Vec3(float(i % 40) * 5 - 100, 1, float(i / 40) * 5 - 60), Vec3(1, 2, 1));
+    PhysicsWorld& physics = PhysicsWorld::of(w);
+    physics.sync();
+    int n = 0;
+    RaycastHit hit;
+    for (auto _ : state) {
+        float x = float(n++ % 200) - 100;
+        benchmark::DoNotOptimize(physics.raycast(Vec3(x, 1, -80), Vec3(0.05f, 0, 1), hit, 150));
+    }
+}
+BENCHMARK(BM_Raycast);
+
+// 100 balls crossing 100 trigger volumes back and forth: overlaps begin and end every step.
+void BM_TriggerTrafficStep(benchmark::State& state) {
+    World w;
+    for (int i = 0; i < 100; ++i) {
+        GameObject& t = staticBox(w, Vec3(float(i) * 4, 0, 0), Vec3(2, 2, 2));
+        t.getComponent<BoxCollider>()->setIsTrigger(true);
+        GameObject& b = w.createObject("Ball");
+        b.transform().localPosition = Vec3(float(i) * 4, 0, -3);
+        b.addComponent<SphereCollider>().setRadius(0.3f);
+        auto& rb = b.addComponent<Rigidbody>();
+        rb.setUseGravity(false);
+        rb.setVelocity(Vec3(0, 0, 6));
+    }
+    int frame = 0;
+    for (auto _ : state) {
+        if (++frame % 50 == 0) {
+            state.PauseTiming();
+            w.forEachObject([](GameObject& o) {
+                if (auto* rb = o.getComponent<Rigidbody>()) rb->setVelocity(-rb->velocity());
+            });
+            state.ResumeTiming();
+        }
+        w.frame(kStep);
+    }
+}
+BENCHMARK(BM_TriggerTrafficStep)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,181 @@
+// Ray casts against the physics world.
+#include "engine/physics/raycast.hpp"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/bullet_util.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/physics/rigidbody.hpp"
+
+namespace hp {
+namespace {
+
+// Longest ray Bullet is asked to cast; "infinite" rays stop here.
+constexpr float kMaxRayLength = 1e5f;
+
+bool rayBox(const btTransform& tf, const btVector3& half, const btVector3& from,
+            const btVector3& to, btScalar& fraction, btVector3& normal) {
+    btVector3 a = tf.invXform(from), d = tf.invXform(to) - a;
+    btScalar lo = 0, hi = 1;
+    int axis = -1;
+    bool inside = true;
+    for (int i = 0; i < 3; ++i) {
+        if (btFabs(a[i]) > half[i]) inside = false;
+        if (btFabs(d[i]) < btScalar(1e-12)) {
+            if (btFabs(a[i]) > half[i]) return false;
+            continue;
+        }
+        btScalar t1 = (-half[i] - a[i]) / d[i], t2 = (half[i] - a[i]) / d[i];
+        if (t1 > t2) std::swap(t1, t2);
+        if (t1 > lo) lo = t1, axis = i;
+        hi = std::min(hi, t2);
+        if (lo > hi) return false;
+    }
+    if (inside || axis < 0) return false;
+    btVector3 n(0, 0, 0);
+    n[axis] = d[axis] > 0 ? -1 : 1;
+    normal = tf.getBasis() * n;
+    fraction = lo;
+    return true;
+}
+
+// Closest hit among our colliders, filtered by layer, triggers and one excluded object. Boxes
+// (the ground of most levels) are tested exactly here: Bullet's convex ray tests drift by
+// centimetres, flip normals or miss on large boxes.
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+    RayCallback(const btVector3& from, const btVector3& to, int32_t mask, bool triggers,
+                const btCollisionObject* exclude)
+        : ClosestRayResultCallback(from, to), mask_(mask), triggers_(triggers), exclude_(exclude) {
+        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o == exclude_ || o->getUserIndex() == bt::kNone) return false;
+        if (!triggers_ && (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE))
+            return false;
+        const btCollisionShape* shape = o->getCollisionShape();
+        auto* self = const_cast<RayCallback*>(this);
+        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            self->testBox(o, o->getWorldTransform(), static_cast<const btBoxShape*>(shape), -1);
+            return false;
+        }
+        if (shape->isCompound()) {
+            auto* compound = static_cast<const btCompoundShape*>(shape);
+            for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+                btTransform tf = o->getWorldTransform() * compound->getChildTransform(i);
+                const btCollisionShape* child = compound->getChildShape(i);
+                if (child->getShapeType() == BOX_SHAPE_PROXYTYPE)
+                    self->testBox(o, tf, static_cast<const btBoxShape*>(child), i);
+                else
+                    self->testOther(o, tf, child, i);
+            }
+            return false;
+        }
+        return true;
+    }
+
+    void testBox(const btCollisionObject* o, const btTransform& tf, const btBoxShape* box,
+                 int child) {
+        btScalar f;
+        btVector3 n;
+        if (!rayBox(tf, box->getHalfExtentsWithMargin(), m_rayFromWorld, m_rayToWorld, f, n))
+            return;
+        report(o, n, f, child);
+    }
+    void testOther(const btCollisionObject* o, const btTransform& tf, const btCollisionShape* s,
+                   int child) {
+        btCollisionWorld::ClosestRayResultCallback one(m_rayFromWorld, m_rayToWorld);
+        one.m_flags = m_flags;
+        btTransform from(btQuaternion::getIdentity(), m_rayFromWorld),
+            to(btQuaternion::getIdentity(), m_rayToWorld);
+        btCollisionWorld::rayTestSingle(from, to, const_cast<btCollisionObject*>(o), s, tf, one);
+        if (one.hasHit()) report(o, one.m_hitNormalWorld, one.m_closestHitFraction, child);
+    }
+    void report(const btCollisionObject* o, const btVector3& n, btScalar f, int child) {
+        if (f >= m_closestHitFraction) return;
+        btCollisionWorld::LocalShapeInfo info;
+        info.m_shapePart = -1;
+        info.m_triangleIndex = child;
+        btCollisionWorld::LocalRayResult r(o, child >= 0 ? &info : nullptr, n, f);
+        addSingleResult(r, true);
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        // Rays that start inside a shape report it at fraction 0: the host engine ignores those.
+        if (r.m_hitFraction <= btScalar(0)) return m_closestHitFraction;
+        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        Collider* c = PhysicsWorld::colliderOf(r.m_collisionObject, child);
+        if (!c) return m_closestHitFraction;
+        int layer = c->layer();
+        if (layer < 0 || layer > 31 || !(mask_ & (int32_t(1) << layer)))
+            return m_closestHitFraction;
+        hit = c;
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+    }
+
+    Collider* hit = nullptr;
+    int32_t mask_;
+    bool triggers_;
+    const btCollisionObject* exclude_;
+};
+
+}  // namespace
+
+Rigidbody* RaycastHit::rigidbody() const {
+    Collider* c = collider.tryGet();
+    return c ? c->attachedRigidbody() : nullptr;
+}
+
+Transform* RaycastHit::transform() const {
+    Collider* c = collider.tryGet();
+    return c ? &c->transform() : nullptr;
+}
+
+// --- ray casts ---
+
+bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit,
+                           float maxDistance, int32_t layerMask, QueryTriggers triggers) {
+    float len = glm::length(direction);
+    if (!bt::finite(origin) || !std::isfinite(len) || len < 1e-9f || std::isnan(maxDistance) ||
+        maxDistance <= 0)
+        return false;
+    sync();
+    float dist = std::min(maxDistance, kMaxRayLength);
+    Vec3 dir = direction / len;
+    Collider* c = nullptr;
+    Vec3 point, normal;
+    float fraction = 0;
+    if (!castRay(origin, origin + dir * dist, layerMask, triggers == QueryTriggers::collide,
+                 nullptr, c, point, normal, fraction))
+        return false;
+    hit.point = point;
+    hit.normal = normal;
+    hit.distance = fraction * dist;
+    hit.collider = Ref<Collider>(c);
+    return true;
+}
+
+bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
+                           int32_t layerMask, QueryTriggers triggers) {
+    RaycastHit hit;
+    return raycast(origin, direction, hit, maxDistance, layerMask, triggers);
+}
+
+bool PhysicsWorld::castRay(const Vec3& from, const Vec3& to, int32_t layerMask, bool triggers,
+                           const btCollisionObject* exclude, Collider*& collider, Vec3& point,
+                           Vec3& normal, float& fraction) {
+    RayCallback cb(bt::v(from), bt::v(to), layerMask, triggers, exclude);
+    dynamics_->rayTest(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
+    if (!cb.hasHit() || !cb.hit) return false;
+    collider = cb.hit;
+    point = bt::v(cb.m_hitPointWorld);
+    normal = glm::normalize(bt::v(cb.m_hitNormalWorld));
+    fraction = float(cb.m_closestHitFraction);
+    return true;
+}
+
+}  // namespace hp

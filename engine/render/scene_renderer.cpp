@@ -1,0 +1,412 @@
+#include "engine/render/scene_renderer.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/log.hpp"
+#include "engine/core/world.hpp"
+#include "engine/media/camera.hpp"
+#include "engine/media/light.hpp"
+#include "engine/media/mesh.hpp"
+#include "engine/media/renderer.hpp"
+#include "engine/physics/mesh_collider.hpp"
+#include "engine/render/mesh_cache.hpp"
+#include "engine/render/scene_shaders.hpp"
+#include "engine/render/textures.hpp"
+
+namespace hp {
+namespace {
+
+constexpr int kInstanceFloats = 24;  // mat4 model, colour, emission
+constexpr GLsizei kInstanceStride = kInstanceFloats * sizeof(float);
+
+Mat4 trs(const Transform& t) {
+    glm::mat3 r = glm::mat3_cast(t.localRotation);
+    Mat4 m(1);
+    m[0] = glm::vec4(r[0] * t.localScale.x, 0);
+    m[1] = glm::vec4(r[1] * t.localScale.y, 0);
+    m[2] = glm::vec4(r[2] * t.localScale.z, 0);
+    m[3] = glm::vec4(t.localPosition, 1);
+    return m;
+}
+
+GLint loc(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(TextureCache& textures) : textures_(textures) {
+    lit_ = gl::buildProgram("lit", shaders::kLitVertex, shaders::kLitFragment);
+    shadow_ = gl::buildProgram("shadow", shaders::kShadowVertex, shaders::kShadowFragment);
+    sky_ = gl::buildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment);
+    glGenBuffers(1, &instanceBuffer_);
+    glGenVertexArrays(1, &skyVao_);
+    meshes_ = std::make_unique<MeshCache>(instanceBuffer_);
+    ready_ = lit_ && shadow_ && sky_;
+    if (ready_) {
+        glUseProgram(lit_);
+        glUniform1i(loc(lit_, "uShadowMap"), 1);
+        glUniform1i(loc(lit_, "uTexture"), 0);
+        glUseProgram(0);
+    }
+    gl::checkErrors("scene renderer set-up");
+}
+
+SceneRenderer::~SceneRenderer() {
+    meshes_.reset();
+    for (GLuint p : {lit_, shadow_, sky_})
+        if (p) glDeleteProgram(p);
+    if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
+    if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
+    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    if (shadowTex_) glDeleteTextures(1, &shadowTex_);
+}
+
+// --- CPU side ---
+
+void SceneRenderer::prepare(World& world, int width, int height) {
+    auto t0 = std::chrono::steady_clock::now();
+    ++frame_;
+    width_ = std::max(width, 1);
+    height_ = std::max(height, 1);
+    items_.clear();
+    light_ = {};
+    stats_ = {};
+    setupCamera(Camera::active(world), width_, height_);
+    if (hasCamera_) {
+        for (auto& scene : world.scenes())
+            for (auto& root : scene->roots()) walk(*root, Mat4(1));
+        setupLight();
+        buildBatches();
+    }
+    if (frame_ % 60 == 0) meshes_->collect(frame_);
+    stats_.prepareMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void SceneRenderer::setupCamera(Camera* camera, int width, int height) {
+    hasCamera_ = camera != nullptr;
+    if (!camera) return;
+    const Transform& t = camera->transform();
+    cameraPos_ = t.position();
+    Mat4 view = glm::inverse(glm::translate(Mat4(1), cameraPos_) * glm::mat4_cast(t.rotation()));
+    float fov = std::clamp(camera->fieldOfView, 1.f, 179.f);
+    float nearClip = std::max(camera->nearClipPlane, 0.01f);
+    float farClip = std::max(camera->farClipPlane, nearClip + 0.1f);
+    // Our world is left-handed and the camera looks along its +z.
+    Mat4 proj = glm::perspectiveLH_NO(glm::radians(fov), static_cast<float>(width) / height,
+                                      nearClip, farClip);
+    viewProj_ = proj * view;
+    invViewProj_ = glm::inverse(viewProj_);
+    look_ = skyLookFor(camera->clearColor, farClip);
+    // Frustum planes from the rows of the view-projection (inside: dot >= 0).
+    auto row = [&](int i) {
+        return glm::vec4(viewProj_[0][i], viewProj_[1][i], viewProj_[2][i], viewProj_[3][i]);
+    };
+    glm::vec4 planes[6] = {row(3) + row(0), row(3) - row(0), row(3) + row(1),
+                           row(3) - row(1), row(3) + row(2), row(3) - row(2)};
+    for (int i = 0; i < 6; ++i) frustum_[i] = planes[i] / glm::length(glm::vec3(planes[i]));
+}
+
+void SceneRenderer::walk(GameObject& o, const Mat4& parent) {
+    if (!o.isLive() || !o.activeSelf() || o.pendingDestroy()) return;
+    Mat4 model = parent * trs(o.transform());
+    for (auto& c : o.components()) {
+        if (!c->enabled()) continue;
+        if (auto* renderer = dynamic_cast<MeshRenderer*>(c.get())) {
+            addRenderer(o, *renderer, model);
+        } else if (auto* l = dynamic_cast<Light*>(c.get())) {
+            // The first directional light lights the scene; one with shadows wins over it.
+            bool better = !light_.light || (!light_.light->shadows && l->shadows);
+            if (l->lightType == LightType::directional && better)
+                light_ = {l, glm::quat_cast(glm::mat3(glm::normalize(glm::vec3(model[0])),
+                                                      glm::normalize(glm::vec3(model[1])),
+                                                      glm::normalize(glm::vec3(model[2]))))};
+        }
+    }
+    for (auto& child : o.children()) walk(*child, model);
+}
+
+void SceneRenderer::addRenderer(GameObject& o, const MeshRenderer& renderer, const Mat4& model) {
+    ++stats_.renderers;
+    const GpuMesh* mesh = nullptr;
+    if (auto* filter = o.getComponent<MeshFilter>()) {
+        Mesh* data = filter->sharedMesh();
+        if (data && !data->positions().empty()) mesh = meshes_->custom(*data, frame_);
+        else if (filter->shape() != PrimitiveType::custom)
+            mesh = meshes_->primitive(filter->shape());
+    } else if (auto* terrain = o.getComponent<HeightfieldCollider>()) {
+        mesh = meshes_->heightfield(*terrain, frame_);
+    }
+    if (!mesh || mesh->indexCount == 0) return;
+
+    const Material* mat = renderer.material();
+    Item it{};
+    it.mesh = mesh;
+    it.color = mat ? mat->color : Color{0.8f, 0.8f, 0.8f, 1};
+    it.texture = mat && !mat->texture.empty() ? textures_.get(mat->texture) : 0;
+    bool unlit = mat && mat->shader.find("Unlit") != std::string::npos;
+    Color e = mat ? mat->emission : Color{0, 0, 0, 1};
+    it.emission[0] = e.r;
+    it.emission[1] = e.g;
+    it.emission[2] = e.b;
+    it.emission[3] = unlit ? 1.f : 0.f;
+    std::memcpy(it.model, glm::value_ptr(model), sizeof it.model);
+    float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                            glm::length(glm::vec3(model[2]))});
+    it.center = Vec3(model * glm::vec4(mesh->center, 1));
+    it.radius = mesh->radius * scale;
+    it.depth = glm::length(it.center - cameraPos_);
+    it.translucent = it.color.a < 0.999f || mesh->translucent;
+    it.visible = true;
+    for (const auto& p : frustum_)
+        if (glm::dot(glm::vec3(p), it.center) + p.w < -it.radius) {
+            it.visible = false;
+            break;
+        }
+    it.casts = renderer.castShadows && !it.translucent;
+    items_.push_back(it);
+}
+
+void SceneRenderer::setupLight() {
+    Quat rot = light_.light ? light_.rotation : glm::quat_cast(glm::mat3(1));
+    lightDir_ = light_.light ? glm::normalize(rot * Vec3(0, 0, 1))
+                             : glm::normalize(Vec3(0.3f, -1.f, 0.45f));
+    if (light_.light) {
+        const Color& c = light_.light->color;
+        lightColor_ = Vec3(c.r, c.g, c.b) * std::max(light_.light->intensity, 0.f);
+    } else {
+        lightColor_ = Vec3(0.85f);
+    }
+    shadows_ = light_.light && light_.light->shadows && shadowMapSize > 0;
+    if (!shadows_) return;
+    // Cover the stretch of view just ahead of the camera; snap to whole texels so the edges of
+    // shadows do not crawl as the camera moves.
+    glm::vec4 farPoint = invViewProj_ * glm::vec4(0, 0, 1, 1);
+    glm::vec4 nearPoint = invViewProj_ * glm::vec4(0, 0, -1, 1);
+    Vec3 ahead = glm::normalize(Vec3(farPoint) / farPoint.w - Vec3(nearPoint) / nearPoint.w);
+    shadowRadius_ = shadowDistance * 0.6f;
+    shadowCenter_ = cameraPos_ + ahead * (shadowDistance * 0.4f);
+    Vec3 up = std::abs(lightDir_.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    float back = shadowRadius_ * 3;
+    Mat4 view = glm::lookAtLH(shadowCenter_ - lightDir_ * back, shadowCenter_, up);
+    Mat4 proj = glm::orthoLH_NO(-shadowRadius_, shadowRadius_, -shadowRadius_, shadowRadius_,
+                                0.1f, back * 2);
+    Mat4 vp = proj * view;
+    glm::vec4 origin = vp * glm::vec4(0, 0, 0, 1);
+    float half = static_cast<float>(shadowMapSize) * 0.5f;
+    glm::vec2 texel(origin.x * half, origin.y * half);
+    glm::vec2 snap = (glm::round(texel) - texel) / half;
+    proj[3][0] += snap.x;
+    proj[3][1] += snap.y;
+    lightViewProj_ = proj * view;
+}
+
+void SceneRenderer::buildBatches() {
+    opaque_.clear();
+    translucent_.clear();
+    shadowBatches_.clear();
+    instanceData_.clear();
+    auto byBatch = [&](uint32_t a, uint32_t b) {
+        const Item &x = items_[a], &y = items_[b];
+        if (x.mesh != y.mesh) return x.mesh < y.mesh;
+        return x.texture < y.texture;
+    };
+    auto emit = [&](std::vector<Batch>& out, bool translucent) {
+        for (size_t i = 0; i < order_.size();) {
+            const Item& first = items_[order_[i]];
+            Batch b{first.mesh, first.texture,
+                    static_cast<GLsizeiptr>(instanceData_.size() * sizeof(float)), 0, translucent};
+            for (; i < order_.size(); ++i) {
+                const Item& it = items_[order_[i]];
+                if (it.mesh != first.mesh || it.texture != first.texture) break;
+                instanceData_.insert(instanceData_.end(), it.model, it.model + 16);
+                instanceData_.insert(instanceData_.end(),
+                                     {it.color.r, it.color.g, it.color.b, it.color.a});
+                instanceData_.insert(instanceData_.end(), it.emission, it.emission + 4);
+                ++b.count;
+                stats_.triangles += it.mesh->indexCount / 3;
+            }
+            out.push_back(b);
+        }
+    };
+    instanceData_.reserve(items_.size() * kInstanceFloats * 2);
+
+    order_.clear();
+    for (uint32_t i = 0; i < items_.size(); ++i)
+        if (items_[i].visible && !items_[i].translucent) order_.push_back(i);
+    stats_.drawn = static_cast<int>(order_.size());
+    std::sort(order_.begin(), order_.end(), byBatch);
+    emit(opaque_, false);
+
+    order_.clear();
+    for (uint32_t i = 0; i < items_.size(); ++i)
+        if (items_[i].visible && items_[i].translucent) order_.push_back(i);
+    stats_.drawn += static_cast<int>(order_.size());
+    std::sort(order_.begin(), order_.end(),
+              [&](uint32_t a, uint32_t b) { return items_[a].depth > items_[b].depth; });
+    emit(translucent_, true);
+
+    if (shadows_) {
+        order_.clear();
+        const float reach = shadowRadius_ * 1.5f;
+        for (uint32_t i = 0; i < items_.size(); ++i) {
+            const Item& it = items_[i];
+            if (it.casts && glm::length(it.center - shadowCenter_) < reach + it.radius)
+                order_.push_back(i);
+        }
+        stats_.shadowCasters = static_cast<int>(order_.size());
+        std::sort(order_.begin(), order_.end(), byBatch);
+        emit(shadowBatches_, false);
+    }
+    stats_.batches = static_cast<int>(opaque_.size() + translucent_.size() + shadowBatches_.size());
+}
+
+// --- GL side ---
+
+void SceneRenderer::bindInstances(const Batch& b) {
+    glBindVertexArray(b.mesh->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    for (GLuint col = 0; col < 4; ++col)
+        glVertexAttribPointer(3 + col, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                              reinterpret_cast<void*>(b.offset + col * 4 * sizeof(float)));
+    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                          reinterpret_cast<void*>(b.offset + 16 * sizeof(float)));
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                          reinterpret_cast<void*>(b.offset + 20 * sizeof(float)));
+}
+
+void SceneRenderer::draw() {
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    if (!ready_ || !hasCamera_) {
+        glViewport(0, 0, width_, height_);
+        glClearColor(0.08f, 0.09f, 0.1f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
+    auto bytes = static_cast<GLsizeiptr>(instanceData_.size() * sizeof(float));
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    if (bytes > instanceCapacity_) {
+        instanceCapacity_ = std::max(bytes, instanceCapacity_ * 2);
+        glBufferData(GL_ARRAY_BUFFER, instanceCapacity_, nullptr, GL_STREAM_DRAW);
+    } else {
+        glBufferData(GL_ARRAY_BUFFER, instanceCapacity_, nullptr, GL_STREAM_DRAW);  // orphan
+    }
+    if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, instanceData_.data());
+
+    if (shadows_) drawShadows();
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    glViewport(0, 0, width_, height_);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    drawSky();
+
+    glUseProgram(lit_);
+    glUniformMatrix4fv(loc(lit_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj_));
+    glUniformMatrix4fv(loc(lit_, "uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj_));
+    glUniform3fv(loc(lit_, "uCameraPos"), 1, glm::value_ptr(cameraPos_));
+    glUniform3fv(loc(lit_, "uLightDir"), 1, glm::value_ptr(lightDir_));
+    glUniform3fv(loc(lit_, "uLightColor"), 1, glm::value_ptr(lightColor_));
+    glUniform3fv(loc(lit_, "uAmbientSky"), 1, glm::value_ptr(look_.ambientSky));
+    glUniform3fv(loc(lit_, "uAmbientGround"), 1, glm::value_ptr(look_.ambientGround));
+    glUniform3fv(loc(lit_, "uFogColor"), 1, glm::value_ptr(look_.fogColor));
+    glUniform2f(loc(lit_, "uFog"), look_.fogStart, look_.fogEnd);
+    glUniform1i(loc(lit_, "uShadows"), shadows_ ? 1 : 0);
+    glUniform1f(loc(lit_, "uShadowTexel"), 1.f / static_cast<float>(std::max(shadowTexSize_, 1)));
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadows_ ? shadowTex_ : 0);
+    glActiveTexture(GL_TEXTURE0);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    drawBatches(opaque_);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    drawBatches(translucent_);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    gl::checkErrors("scene draw");
+}
+
+void SceneRenderer::drawBatches(const std::vector<Batch>& batches) {
+    GLint useTexture = loc(lit_, "uUseTexture");
+    for (const Batch& b : batches) {
+        if (b.mesh->doubleSided || b.translucent) glDisable(GL_CULL_FACE);
+        else glEnable(GL_CULL_FACE);
+        glUniform1i(useTexture, b.texture ? 1 : 0);
+        glBindTexture(GL_TEXTURE_2D, b.texture);
+        bindInstances(b);
+        glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
+                                b.count);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void SceneRenderer::drawShadows() {
+    if (shadowTexSize_ != shadowMapSize) {
+        if (!shadowTex_) glGenTextures(1, &shadowTex_);
+        glBindTexture(GL_TEXTURE_2D, shadowTex_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowMapSize, shadowMapSize, 0,
+                     GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        if (!shadowFbo_) glGenFramebuffers(1, &shadowFbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            log::error("render: shadow map framebuffer incomplete; drawing without shadows");
+            shadowMapSize = 0;
+            shadows_ = false;
+            return;
+        }
+        shadowTexSize_ = shadowMapSize;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, shadowTexSize_, shadowTexSize_);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);  // thin planes and quads cast from either side
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.f);
+    glUseProgram(shadow_);
+    glUniformMatrix4fv(loc(shadow_, "uLightViewProj"), 1, GL_FALSE,
+                       glm::value_ptr(lightViewProj_));
+    for (const Batch& b : shadowBatches_) {
+        bindInstances(b);
+        glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
+                                b.count);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void SceneRenderer::drawSky() {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(sky_);
+    glUniformMatrix4fv(loc(sky_, "uInvViewProj"), 1, GL_FALSE, glm::value_ptr(invViewProj_));
+    glUniform3fv(loc(sky_, "uZenith"), 1, glm::value_ptr(look_.zenith));
+    glUniform3fv(loc(sky_, "uHorizon"), 1, glm::value_ptr(look_.horizon));
+    glUniform3fv(loc(sky_, "uGround"), 1, glm::value_ptr(look_.ground));
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+}
+
+}  // namespace hp

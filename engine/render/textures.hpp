@@ -1,0 +1,40 @@
+#pragma once
+// Picture files (PNG, JPEG) as GL textures, for sprites and material textures. Paths are
+// relative to the assets folder; the first search folder that has the file wins. A missing or
+// unreadable file is logged once and reads as no texture (0), so the object draws untextured.
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/gl.hpp"
+
+namespace hp {
+
+class TextureCache {
+  public:
+    TextureCache() = default;
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    void setSearchDirs(std::vector<std::filesystem::path> dirs) { dirs_ = std::move(dirs); }
+    const std::vector<std::filesystem::path>& searchDirs() const { return dirs_; }
+
+    // The texture for a file, loading it on first use; 0 when it cannot be had.
+    GLuint get(const std::string& file);
+    // Pixel size of a loaded texture (0 × 0 when unknown).
+    std::pair<int, int> size(const std::string& file) const;
+
+  private:
+    struct Entry {
+        GLuint id = 0;
+        int width = 0, height = 0;
+    };
+    std::filesystem::path find(const std::string& file) const;
+
+    std::vector<std::filesystem::path> dirs_;
+    std::unordered_map<std::string, Entry> entries_;
+};
+
+}  // namespace hp

@@ -1,0 +1,169 @@
+#include "engine/render/window_app.hpp"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+
+#include "engine/core/log.hpp"
+#include "engine/core/world.hpp"
+#include "engine/render/audio_output.hpp"
+#include "engine/render/dev_overlay.hpp"
+#include "engine/render/game_view.hpp"
+#include "engine/render/window.hpp"
+#include "engine/render/window_input.hpp"
+
+namespace hp {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+std::vector<std::filesystem::path> assetDirsFor(World& world, const WindowOptions& o) {
+    std::vector<std::filesystem::path> dirs = o.assetDirs;
+    if (const char* env = std::getenv("HAULPARK_ASSETS")) dirs.emplace_back(env);
+    // Scenes come from a build or install folder; pictures sit beside it or in the sources.
+    for (auto& scene : world.scenes())
+        if (!scene->path().empty()) {
+            std::filesystem::path folder = std::filesystem::path(scene->path()).parent_path();
+            dirs.push_back(folder);
+            dirs.push_back(folder.parent_path() / "assets");
+            break;
+        }
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) dirs.push_back(exe.parent_path() / "assets");
+#ifdef HP_SOURCE_ASSET_DIR
+    dirs.emplace_back(HP_SOURCE_ASSET_DIR);
+#endif
+    return dirs;
+}
+
+std::filesystem::path screenshotName(const std::filesystem::path& dir) {
+    std::time_t now = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+    std::filesystem::path p = dir / fmt::format("haulpark-{}.png", stamp);
+    for (int i = 2; std::filesystem::exists(p); ++i)
+        p = dir / fmt::format("haulpark-{}-{}.png", stamp, i);
+    return p;
+}
+
+}  // namespace
+
+int runWindow(World& world, const WindowOptions& o) {
+    const bool shot = !o.screenshotFile.empty();
+    WindowConfig wc;
+    wc.width = o.width;
+    wc.height = o.height;
+    wc.fullscreen = o.fullscreen;
+    wc.vsync = o.vsync && !shot;
+    std::unique_ptr<Window> window = Window::open(wc);
+    if (!window && shot && !std::getenv("SDL_VIDEODRIVER")) {
+        log::info("window: no display; drawing offscreen for the screenshot");
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        window = Window::open(wc);
+    }
+    if (!window) return 3;
+
+    ViewConfig vc;
+    vc.assetDirs = assetDirsFor(world, o);
+    vc.msaa = o.msaa;
+    GameView view(*window, vc);
+    if (!view.ready()) log::error("render: drawing is not fully set up; the picture may be blank");
+    AudioOutput audio(vc.assetDirs);
+    WindowInput input(world);
+
+    bool focused = true, minimised = false, quit = false, failed = false;
+    long long frame = 0;
+    FrameTimes times;
+    Clock::time_point last = Clock::now();
+    const long long shotFrames = std::max(o.frames, 1LL);
+    while (!quit) {
+        Clock::time_point loopStart = Clock::now();
+        input.setPixelRatio(window->pixelRatio());
+        world.screen().setSize(window->pixelWidth(), window->pixelHeight());
+        bool wantShot = false;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            bool overlayHasIt = view.processEvent(e);
+            if (e.type == SDL_QUIT) quit = true;
+            if (e.type == SDL_WINDOWEVENT) {
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        focused = false;
+                        input.releaseAll();
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        focused = true;
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                    case SDL_WINDOWEVENT_HIDDEN:
+                        minimised = true;
+                        input.releaseAll();
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                        minimised = false;
+                        break;
+                    case SDL_WINDOWEVENT_CLOSE:
+                        quit = true;
+                        break;
+                    default:
+                        break;
+                }
+            }
+            if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+                SDL_Keycode k = e.key.keysym.sym;
+                if (k == SDLK_F1) view.overlay().toggle();
+                if (k == SDLK_F11) window->toggleFullscreen();
+                if (k == SDLK_F12) wantShot = true;
+                if (k == SDLK_F1 || k == SDLK_F11 || k == SDLK_F12) continue;
+            }
+            input.handle(e, overlayHasIt);
+        }
+        if (quit) break;
+        if (world.screen().sleepTimeout() == Screen::neverSleep) SDL_DisableScreenSaver();
+        else SDL_EnableScreenSaver();
+
+        // In the background the game holds still; the window is redrawn now and then.
+        if (!shot && (!focused || minimised)) {
+            audio.update(world, false);
+            if (!minimised) {
+                view.render(world, times);
+                window->swap();
+            }
+            SDL_WaitEventTimeout(nullptr, 100);
+            last = Clock::now();
+            continue;
+        }
+
+        input.updateAxes();
+        Clock::time_point now = Clock::now();
+        float dt = shot ? 1.f / 60.f : std::chrono::duration<float>(now - last).count();
+        last = now;
+        world.frame(dt);
+        times.worldMs = msSince(now);
+        audio.update(world, true);
+        view.render(world, times);
+        ++frame;
+        if (wantShot) view.writeScreenshot(screenshotName(o.screenshotDir));
+        if (shot && frame >= shotFrames) {
+            failed = !view.writeScreenshot(o.screenshotFile);
+            quit = true;
+        }
+        window->swap();
+        if (!shot && o.frames >= 0 && frame >= o.frames) quit = true;
+        if (world.application().quitRequested()) quit = true;
+        times.frameMs = msSince(loopStart);
+    }
+    log::info("window: closed after {} frames", frame);
+    return failed ? 1 : 0;
+}
+
+}  // namespace hp

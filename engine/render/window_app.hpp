@@ -1,0 +1,40 @@
+#pragma once
+// The windowed front end's main loop:
+//   events → World::frame(real dt) → audio → draw (3D, UI, overlay) → swap
+// until the game quits or the window is closed. While the window is in the background or
+// minimised the world is not stepped (game state untouched) and the sound holds.
+//
+// Keys of the window itself: F1 developer overlay, F11 fullscreen, F12 screenshot (PNG in the
+// screenshot folder, default the working folder). Everything else goes to the game's Input.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace hp {
+
+class World;
+
+struct WindowOptions {
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
+    // --screenshot FILE --frames N: draw N frames, write the last one to FILE and return. The
+    // world then steps a fixed 1/60 s a frame, so the picture shows the same moment of the
+    // game however slow the machine. Without a display the window falls back to the offscreen
+    // video driver in this mode.
+    std::string screenshotFile;
+    long long frames = -1;  // without a screenshot: stop after N frames (-1: run until quit)
+    std::filesystem::path screenshotDir = ".";  // where F12 writes
+    // Folders pictures, fonts and sound files are looked up in; the scene folder, its parent's
+    // assets folder and the source tree's assets folder are added after these.
+    std::vector<std::filesystem::path> assetDirs;
+    int msaa = 4;
+    bool vsync = true;
+};
+
+// Runs the window until quit. Returns 0 on a normal end, 1 when a requested screenshot could
+// not be written, 3 when no window could be opened (no display or no OpenGL 3.3; logged), so
+// the caller may fall back to a headless run.
+int runWindow(World& world, const WindowOptions& options);
+
+}  // namespace hp

@@ -1,0 +1,46 @@
+#pragma once
+// Autopilot: a driver bot for the CarController on the same object. It steers along its route
+// (the `waypoints` markers, then the `points`, then the goal), slows for corners and for the
+// goal, and stops inside the goal (`goal` marker, or `goalPosition`, within `goalRadius`).
+// It drives through the same controls the player uses, so a car whose canControl is off does
+// not move for it either.
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object.hpp"
+#include "engine/vehicle/car_controller.hpp"
+
+namespace hp {
+
+class Autopilot : public Component {
+  public:
+    std::vector<Ref<GameObject>> waypoints;
+    std::vector<Vec3> points;
+    Ref<GameObject> goal;
+    Vec3 goalPosition{0, 0, 0};
+    float goalRadius = 3;
+    float cruiseSpeed = 12;    // m/s
+    float cornerSpeed = 5;     // m/s through a right-angle turn
+    float lookAhead = 5;       // m along the route
+    float braking = 3.5f;      // m/s^2 it plans to brake with
+    float waypointRadius = 3;  // a waypoint counts as passed within this distance
+
+    bool arrived() const { return arrived_; }
+    // Starts the route again from its first point.
+    void Restart();
+    // The route as world positions, goal last.
+    std::vector<Vec3> route() const;
+    // Called by the car every physics step: the controls for this step.
+    CarControls drive(CarController& car);
+
+    void onEnable() override { Restart(); }
+
+  private:
+    Vec3 goalPoint() const;
+    size_t next_ = 0;
+    bool arrived_ = false;
+    float stuckTime_ = 0, reverseTime_ = 0;
+};
+
+}  // namespace hp

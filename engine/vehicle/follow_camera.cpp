@@ -1,0 +1,98 @@
+#include "engine/vehicle/follow_camera.hpp"
+
+#include <cmath>
+
+#include "engine/core/world.hpp"
+#include "engine/reflect/registry.hpp"
+#include "engine/vehicle/car_controller.hpp"
+
+namespace hp {
+
+Ref<FollowCamera> FollowCamera::instance;
+
+void FollowCamera::awake() {
+    instance = Ref<FollowCamera>(this);
+}
+
+void FollowCamera::SetTarget(GameObject& car) {
+    target = Ref<GameObject>(car);
+    snap_ = true;
+}
+
+void FollowCamera::setTargetRef(Ref<GameObject> car) {
+    target = car;
+    snap_ = true;
+}
+
+CarController* FollowCamera::targetCar() const {
+    GameObject* g = target.tryGet();
+    return g ? g->getComponent<CarController>() : nullptr;
+}
+
+void FollowCamera::lateUpdate() {
+    place(world().time().deltaTime, snap_);
+    snap_ = false;
+}
+
+void FollowCamera::place(float dt, bool snap) {
+    GameObject* g = target.tryGet();
+    if (!g) return;
+    const Transform& t = g->transform();
+    Vec3 f = t.forward();
+    float wanted =
+        std::abs(f.x) + std::abs(f.z) > 1e-4f ? glm::degrees(std::atan2(f.x, f.z)) : heading_;
+    heading_ = snap ? wanted : lerpAngle(heading_, wanted, 1 - std::exp(-headingSmoothing * dt));
+    Vec3 back = quatFromEuler(Vec3(0, heading_, 0)) * Vec3(0, 0, -1);
+    Vec3 pivot = t.position() + Vec3(0, lookHeight, 0);
+    Vec3 desired = t.position() + back * distance + Vec3(0, height, 0);
+
+    Transform& self = transform();
+    Vec3 pos =
+        snap ? desired : glm::mix(self.position(), desired, 1 - std::exp(-positionSmoothing * dt));
+
+    // Walls between the target and the camera pull it in; the target's own colliders do not.
+    Vec3 toCam = pos - pivot;
+    float len = glm::length(toCam);
+    if (len > 1e-4f) {
+        Vec3 dir = toCam / len;
+        PhysicsWorld& physics = PhysicsWorld::of(world());
+        GameObject* root = g->root();
+        Vec3 from = pivot;
+        float travelled = 0;
+        for (int tries = 0; tries < 4 && travelled < len; ++tries) {
+            RaycastHit hit;
+            if (!physics.raycast(from, dir, hit, len - travelled, obstacleMask,
+                                 QueryTriggers::ignore))
+                break;
+            Collider* c = hit.other();
+            if (c && c->gameObject().root() == root) {
+                // Our own car: look past it.
+                travelled += hit.distance + 0.01f;
+                from = pivot + dir * travelled;
+                continue;
+            }
+            float d = std::max(minDistance, travelled + hit.distance - wallMargin);
+            pos = pivot + dir * std::min(d, len);
+            break;
+        }
+    }
+    self.setPosition(pos);
+    self.lookAt(pivot);
+}
+
+}  // namespace hp
+
+using hp::FollowCamera;
+
+HP_REGISTER(FollowCamera)
+    .field("target", &FollowCamera::target)
+    .field("distance", &FollowCamera::distance)
+    .field("height", &FollowCamera::height)
+    .field("lookHeight", &FollowCamera::lookHeight)
+    .field("positionSmoothing", &FollowCamera::positionSmoothing)
+    .field("headingSmoothing", &FollowCamera::headingSmoothing)
+    .field("wallMargin", &FollowCamera::wallMargin)
+    .field("minDistance", &FollowCamera::minDistance)
+    .field("obstacleMask", &FollowCamera::obstacleMask)
+    .op("SetTarget", &FollowCamera::setTargetRef)
+    .instance(&FollowCamera::instance);

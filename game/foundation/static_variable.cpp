@@ -1,0 +1,18 @@
+#include "game/foundation/static_variable.hpp"
+
+#include "engine/reflect/registry.hpp"
+
+namespace hp::game {
+
+int32_t StaticVariable::count = 0;
+
+}  // namespace hp::game
+
+using hp::game::StaticVariable;
+
+// Registered as a component so a scene (or a test scene) can carry one and scripts can read
+// and set the counter through it.
+HP_REGISTER(StaticVariable)
+    .property(
+        "count", [](const StaticVariable&) { return StaticVariable::count; },
+        [](StaticVariable&, int32_t v) { StaticVariable::count = v; });

@@ -1,0 +1,18 @@
+#pragma once
+// Car parking's level setup: vehicle 0 on the level's start marker, levels 0 to 49.
+#include "game/level/level_setup.hpp"
+
+namespace hp::game {
+
+class GameCheckerParking final : public MarkerLevelSetup {
+  public:
+    static Ref<GameCheckerParking> instance;
+    GameCheckerParking();
+    void awake() override;
+
+  protected:
+    LevelUiController& levelUi() const override;
+    int32_t levelIndex() const override;
+};
+
+}  // namespace hp::game

@@ -1,0 +1,294 @@
+// What the level scenes must hold for the game's code to run on them, checked by
+// `haulpark check-scenes` before anyone plays: array lengths each mode reads, the vehicle
+// children the game indexes, the tags the triggers test, the objects the controllers reach.
+// The file format cannot state these, so a scene missing one would only fail in play.
+#include <fmt/format.h>
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/reflect/registry.hpp"
+#include "engine/scene/scene_check.hpp"
+#include "engine/scene/scene_document.hpp"
+#include "game/foundation/scene_names.hpp"
+#include "game/level/level_tables.hpp"
+
+namespace hp::game {
+
+namespace {
+
+struct ModeContract {
+    std::string_view scene;
+    std::string_view setup;              // level setup controller class
+    std::string_view ui;                 // in-level UI controller class
+    std::string_view timer;              // countdown timer class
+    int32_t levels;                      // entries of Levels (and of Startposition in marker modes)
+    bool markers;                        // Startposition
+    int32_t vehicles;                    // entries of vehicles (and of endPositions in transport)
+    bool goals;                          // endPositions
+    std::span<const LevelStart> starts;  // empty: vehicle 0 in every level, of `soleKind`
+    VehicleKind soleKind;
+    std::span<const int> carChildren;  // children of a car root the game indexes
+    std::string_view levelTag;         // every level group holds an object with this tag
+    int32_t containerEntries;          // UIcONTROL160.Container (car transport)
+};
+
+// Child 0 comes on with the vehicle; child 7 goes off on pause, win and failure; bike
+// transport also hides child 5 of a delivered car.
+constexpr int carParts[] = {0, 7};
+constexpr int bikeTransportCarParts[] = {0, 5, 7};
+// Under a motorbike's child 0: parts pause, the bike-parking goal and the fall hide.
+constexpr int bikeParts[] = {2, 3};
+
+constexpr ModeContract contracts[] = {
+    {scenes::G160_CarTransfer, "GameControl160", "UIcONTROL160", "TimeController",
+     transportLevelCount, false, carTransportVehicleCount, true, carTransportStarts,
+     VehicleKind::car, carParts, "ParkPoint", transportLevelCount},
+    {scenes::G160_BikeTransport, "GameControlerBike", "UiCheckerBike", "TimeCheckererBike",
+     transportLevelCount, false, bikeTransportVehicleCount, true, bikeTransportStarts,
+     VehicleKind::bike, bikeTransportCarParts, "ParkPoint", 0},
+    {scenes::G160_Parking,
+     "GameCheckerParking",
+     "UICheckerParking",
+     "TimeControllerParking",
+     parkingLevelCount,
+     true,
+     1,
+     false,
+     {},
+     VehicleKind::car,
+     carParts,
+     "Hurdles",
+     0},
+    {scenes::G160_BikeParking,
+     "GameCheckerBikeParking",
+     "UICheckerBikeParking",
+     "TimeControllerBikeParking",
+     parkingLevelCount,
+     true,
+     1,
+     false,
+     {},
+     VehicleKind::bike,
+     carParts,
+     "Hurdles",
+     0},
+    {scenes::Offroad_G160,
+     "GameChecker_Offroad",
+     "UiChecker_Offroad",
+     "TimeHandler_Offroad",
+     transportLevelCount,
+     true,
+     1,
+     false,
+     {},
+     VehicleKind::car,
+     carParts,
+     "",
+     0},
+};
+
+// Declared references that no operation reads.
+bool unused(std::string_view field) {
+    return field == "rend" || field == "Car_Done";
+}
+
+class Checker {
+  public:
+    Checker(const SceneDocument& doc, std::vector<SceneProblem>& out) : doc_(doc), out_(out) {}
+
+    void report(const DocObject* o, std::string field, std::string message) {
+        out_.push_back({doc_.file, o ? o->path : "", std::move(field), std::move(message)});
+    }
+
+    // The one object carrying a component of `type`; reported when there is none or several.
+    const DocComponent* single(std::string_view type, const DocObject** owner) {
+        const DocComponent* found = nullptr;
+        int count = 0;
+        for (const DocObject& o : doc_.objects)
+            if (const DocComponent* c = o.component(type)) {
+                if (!found) {
+                    found = c;
+                    *owner = &o;
+                }
+                ++count;
+            }
+        if (count != 1)
+            report(nullptr, "", fmt::format("needs one {} component, has {}", type, count));
+        return found;
+    }
+
+    const DocObject* target(const DocValue& v) const {
+        if (v.kind != DocValue::Kind::ref) return nullptr;
+        if (v.ref.kind != DocRef::Kind::object && v.ref.kind != DocRef::Kind::component)
+            return nullptr;
+        return &doc_.objects[static_cast<size_t>(v.ref.object)];
+    }
+
+    // Every reference field set, every list entry pointing somewhere.
+    void references(const DocObject& o, const DocComponent& c) {
+        if (!c.cls) return;
+        for (const FieldInfo* f : c.cls->fields()) {
+            if (unused(f->name)) continue;
+            const bool list = f->type.kind == ValueKind::list && f->type.element &&
+                              f->type.element->kind == ValueKind::ref;
+            if (f->type.kind != ValueKind::ref && !list) continue;
+            const std::string label = fmt::format("{}.{}", c.type, f->name);
+            const DocField* field = c.field(f->name);
+            if (!field) {
+                report(&o, label, "not set: the game reads it");
+                continue;
+            }
+            if (!list) {
+                if (field->value.kind != DocValue::Kind::ref ||
+                    field->value.ref.kind == DocRef::Kind::none)
+                    report(&o, label, "is none: the game reads it");
+                continue;
+            }
+            for (size_t i = 0; i < field->value.items.size(); ++i)
+                if (field->value.items[i].ref.kind == DocRef::Kind::none)
+                    report(&o, fmt::format("{}[{}]", label, i), "is none: the game reads it");
+        }
+    }
+
+    // The objects of a list field, reported when it holds fewer than `need`.
+    std::vector<const DocObject*> list(const DocObject& o, const DocComponent& c,
+                                       std::string_view name, size_t need) {
+        std::vector<const DocObject*> items;
+        if (const DocField* f = c.field(name))
+            for (const DocValue& v : f->value.items) items.push_back(target(v));
+        if (items.size() < need)
+            report(&o, fmt::format("{}.{}", c.type, name),
+                   fmt::format("has {} entries, the mode needs {}", items.size(), need));
+        return items;
+    }
+
+    const DocObject* ref(const DocComponent& c, std::string_view name) const {
+        const DocField* f = c.field(name);
+        return f ? target(f->value) : nullptr;
+    }
+
+    void needsComponent(const DocObject* o, std::string_view field, std::string_view type) {
+        if (!o || o->component(type)) return;
+        // A class nobody has registered yet cannot be in any scene.
+        if (!Registry::global().find(type)) return;
+        report(o, std::string(field), fmt::format("needs a {} component", type));
+    }
+
+    void children(const DocObject& o, std::span<const int> indexes, std::string_view what) {
+        for (int i : indexes)
+            if (!doc_.child(o, static_cast<size_t>(i)))
+                report(&o, "", fmt::format("{} needs a child {} (the game indexes it)", what, i));
+    }
+
+    void vehicle(const DocObject& o, VehicleKind kind, std::span<const int> carChildren) {
+        if (o.tag != "Player") report(&o, "tag", "a vehicle must be tagged \"Player\"");
+        if (kind == VehicleKind::car) {
+            if (!o.component("CarController")) report(&o, "", "a car needs a CarController");
+            if (!o.component("Rigidbody")) report(&o, "", "a car needs a Rigidbody");
+            children(o, carChildren, "a car");
+            return;
+        }
+        if (o.component("CarController")) report(&o, "", "a motorbike has no CarController");
+        children(o, std::array{0}, "a motorbike");
+        if (const DocObject* body = doc_.child(o, 0)) children(*body, bikeParts, "its child 0");
+    }
+
+    bool holdsTag(const DocObject& o, std::string_view tag) const {
+        if (o.tag == tag) return true;
+        for (int k : o.children)
+            if (holdsTag(doc_.objects[static_cast<size_t>(k)], tag)) return true;
+        return false;
+    }
+
+    // A binding that names no target would only fail when pressed.
+    void buttons() {
+        for (const DocObject& o : doc_.objects)
+            for (const DocComponent& c : o.components)
+                if (c.type == "Button")
+                    for (const DocField& f : c.fields)
+                        for (size_t i = 0; i < f.value.items.size(); ++i)
+                            if (f.value.items[i].kind == DocValue::Kind::call &&
+                                f.value.items[i].ref.kind == DocRef::Kind::none)
+                                report(&o, fmt::format("Button.{}[{}]", f.name(), i),
+                                       "a binding without a target");
+    }
+
+    void level(const ModeContract& m) {
+        const DocObject* setupObject = nullptr;
+        const DocObject* uiObject = nullptr;
+        const DocComponent* setup = single(m.setup, &setupObject);
+        const DocComponent* ui = single(m.ui, &uiObject);
+        const DocObject* unusedOwner = nullptr;
+        if (!single("VehicleManager", &unusedOwner)) return;
+        if (ui) uiChecks(m, *uiObject, *ui);
+        if (Registry::global().find(m.timer)) {
+            const DocObject* timerObject = nullptr;
+            if (const DocComponent* timer = single(m.timer, &timerObject)) {
+                references(*timerObject, *timer);
+                list(*timerObject, *timer, "timeToCompleteLevels", 10);
+            }
+        }
+        if (setup) setupChecks(m, *setupObject, *setup);
+    }
+
+    void uiChecks(const ModeContract& m, const DocObject& o, const DocComponent& ui) {
+        references(o, ui);
+        if (m.containerEntries > 0) {
+            list(o, ui, "Container", static_cast<size_t>(m.containerEntries));
+            list(o, ui, "AudioSrc", 3);
+            const DocObject* cam = ref(ui, "cam");
+            needsComponent(cam, "cam", "FollowCamera");
+            needsComponent(cam, "cam", "camrotate");
+        }
+    }
+
+    void setupChecks(const ModeContract& m, const DocObject& o, const DocComponent& setup) {
+        references(o, setup);
+        const auto levels = list(o, setup, "Levels", static_cast<size_t>(m.levels));
+        if (m.markers) list(o, setup, "Startposition", static_cast<size_t>(m.levels));
+        const auto vehicles = list(o, setup, "vehicles", static_cast<size_t>(m.vehicles));
+        if (m.goals) list(o, setup, "endPositions", static_cast<size_t>(m.vehicles));
+        needsComponent(ref(setup, "CarCamera"), "CarCamera", "FollowCamera");
+        needsComponent(ref(setup, "camrotate"), "camrotate", "camrotate");
+        needsComponent(ref(setup, "BikeCamera"), "BikeCamera", "BikeCamera");
+
+        auto at = [&](int32_t i) -> const DocObject* {
+            return i >= 0 && static_cast<size_t>(i) < vehicles.size()
+                       ? vehicles[static_cast<size_t>(i)]
+                       : nullptr;
+        };
+        if (m.starts.empty()) {
+            if (const DocObject* v = at(0)) vehicle(*v, m.soleKind, m.carChildren);
+        } else {
+            for (const LevelStart& row : m.starts)
+                if (const DocObject* v = at(row.vehicle)) vehicle(*v, row.kind, m.carChildren);
+            for (const DocObject* v : vehicles)
+                if (v) children(*v, std::array{0}, "a vehicle");
+        }
+        if (!m.levelTag.empty())
+            for (const DocObject* group : levels)
+                if (group && !holdsTag(*group, m.levelTag))
+                    report(group, "",
+                           fmt::format("the level holds nothing tagged \"{}\"", m.levelTag));
+    }
+
+  private:
+    const SceneDocument& doc_;
+    std::vector<SceneProblem>& out_;
+};
+
+void checkLevelScene(const SceneDocument& doc, std::vector<SceneProblem>& out) {
+    Checker check(doc, out);
+    check.buttons();
+    for (const ModeContract& m : contracts)
+        if (doc.name == m.scene) check.level(m);
+}
+
+[[maybe_unused]] const bool registered = (addSceneContract(checkLevelScene), true);
+
+}  // namespace
+
+}  // namespace hp::game

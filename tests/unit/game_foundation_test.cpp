@@ -1,0 +1,85 @@
+// Game foundation: the mode table against the scene catalogue and the keys, the orbit camera,
+// the delivered-vehicle counter.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "engine/core/world.hpp"
+#include "engine/reflect/registry.hpp"
+#include "game/foundation/camrotate.hpp"
+#include "game/foundation/modes.hpp"
+#include "game/foundation/progress_keys.hpp"
+#include "game/foundation/scene_names.hpp"
+#include "game/foundation/static_variable.hpp"
+
+namespace hp::game {
+namespace {
+
+TEST(ModeTable, EveryModeHasItsOwnSceneAndKeysFromTheCatalogue) {
+    std::set<std::string_view> keys(std::begin(keys::all), std::end(keys::all));
+    EXPECT_EQ(keys.size(), 15u) << "fifteen distinct keys";
+    std::set<std::string_view> seen;
+    for (const ModeInfo& m : modeTable) {
+        SCOPED_TRACE(m.scene);
+        EXPECT_EQ(modeByNumber(m.number()), &m);
+        EXPECT_EQ(modeOfScene(m.scene), &m);
+        EXPECT_NE(std::find(scenes::buildList.begin(), scenes::buildList.end(), m.scene),
+                  scenes::buildList.end());
+        EXPECT_TRUE(keys.count(m.selectedLevelKey) && keys.count(m.unlockedKey));
+        EXPECT_TRUE(seen.insert(m.scene).second && seen.insert(m.selectedLevelKey).second &&
+                    seen.insert(m.unlockedKey).second);
+    }
+    for (int32_t tampered : {0, 6, -1, 1 << 30}) EXPECT_EQ(modeByNumber(tampered), nullptr);
+    EXPECT_EQ(modeOfScene(scenes::G160_Selection), nullptr);
+    EXPECT_EQ(scenes::buildList[1], "M160_Menu");
+}
+
+TEST(OrbitCamera, LooksAtItsTargetAndCirclesIt) {
+    World world;
+    GameObject& target = world.createObject("Car");
+    target.transform().localPosition = Vec3(3, 0, 4);
+    GameObject& cam = world.createObject("Cam");
+    cam.transform().localPosition = Vec3(3, 2, -6);
+    auto& orbit = cam.addComponent<camrotate>();
+    orbit.Target = Ref<GameObject>(target);
+    orbit.speed = 3;
+    const float radius = glm::length(Vec3(0, 2, -10));
+    for (int i = 0; i < 60; ++i) world.frame(1.f / 60);
+
+    const Vec3 toTarget =
+        glm::normalize(target.transform().position() - cam.transform().position());
+    // The last frame moved the camera after turning it, so it looks a step behind.
+    EXPECT_GT(glm::dot(cam.transform().forward(), toTarget), 0.999f);
+    const Vec3 offset = cam.transform().position() - target.transform().position();
+    EXPECT_NEAR(glm::length(offset), radius, 0.05f);
+    EXPECT_NEAR(offset.y, 2, 1e-3) << "circles in the horizontal plane";
+    // 3 units along the circle in one second.
+    const float swept =
+        std::acos(glm::dot(glm::normalize(offset), glm::normalize(Vec3(0, 2, -10))));
+    EXPECT_NEAR(swept * radius, 3, 0.05f);
+
+    world.time().timeScale = 0;
+    const Vec3 frozen = cam.transform().position();
+    world.frame(1.f / 60);
+    EXPECT_EQ(cam.transform().position(), frozen);
+}
+
+TEST(DeliveredVehicleCounter, IsOneValueForTheWholeProcess) {
+    StaticVariable::count = 0;
+    World world;
+    GameObject& holder = world.createObject("Counter");
+    auto& c = holder.addComponent<StaticVariable>();
+    const FieldInfo* field = Registry::global().find("StaticVariable")->field("count");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->set(c, Value(int32_t{2})), "");
+    EXPECT_EQ(StaticVariable::count, 2);
+    world.destroy(holder);
+    world.frame(1.f / 60);
+    EXPECT_EQ(StaticVariable::count, 2) << "it outlives every scene";
+    StaticVariable::count = 0;
+}
+
+}  // namespace
+}  // namespace hp::game

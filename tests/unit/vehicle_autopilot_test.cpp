@@ -1,0 +1,77 @@
+// The driver bot: a route round a corner to a goal it stops in, through the player's controls.
+#include <gtest/gtest.h>
+
+#include "engine/vehicle/autopilot.hpp"
+#include "vehicle_test_scene.hpp"
+
+namespace hp {
+namespace {
+
+using test::VehicleScene;
+
+struct AutopilotTest : ::testing::Test, VehicleScene {
+    void SetUp() override { ground(); }
+};
+
+TEST_F(AutopilotTest, DrivesRoundOneCornerToAGoalFortyMetresAwayAndStopsInIt) {
+    struct Case {
+        const char* what;
+        bool markers;
+        DrivingPreset preset;
+    } cases[] = {
+        {"marker route, simulator", true, DrivingPreset::simulator},
+        {"point route, fun", false, DrivingPreset::fun},
+    };
+    for (const Case& c : cases) {
+        VehicleScene s;
+        s.ground();
+        s.setPreset(c.preset);
+        auto car = s.makeCar("Car");
+        Autopilot& ap = car.object().addComponent<Autopilot>();
+        if (c.markers)
+            ap.waypoints.push_back(Ref<GameObject>(s.object("Corner", Vec3(0, 0, 20))));
+        else
+            ap.points.push_back(Vec3(0, 0, 20));
+        ap.goalPosition = Vec3(20, 0, 20);
+        ap.goalRadius = 3;
+        float seconds = 0;
+        while (!ap.arrived() && seconds < 40) {
+            s.steps(10);
+            seconds += 0.2f;
+        }
+        EXPECT_TRUE(ap.arrived()) << c.what;
+        s.seconds(1);
+        Vec3 p = car.position();
+        EXPECT_LT(std::hypot(p.x - 20, p.z - 20), 3.f) << c.what;
+        EXPECT_LT(std::abs(car.kmh()), 1.f) << c.what;
+        EXPECT_LT(seconds, 20.f) << c.what;
+    }
+}
+
+TEST_F(AutopilotTest, CanControlOffStopsTheBotToo) {
+    auto car = makeCar("Car");
+    Autopilot& ap = car.object().addComponent<Autopilot>();
+    ap.goalPosition = Vec3(0, 0, 40);
+    car.controller->canControl = false;
+    seconds(3);
+    EXPECT_LT(car.position().z, 0.5f);
+    car.controller->canControl = true;
+    seconds(3);
+    EXPECT_GT(car.position().z, 3.f);
+}
+
+TEST_F(AutopilotTest, BacksOutWhenWedgedAgainstAWall) {
+    auto car = makeCar("Car");
+    GameObject& wall = object("Wall", Vec3(0, 1, 4));
+    wall.addComponent<BoxCollider>().setSize(Vec3(20, 2, 0.5f));
+    Autopilot& ap = car.object().addComponent<Autopilot>();
+    ap.points.push_back(Vec3(0, 0, 20));
+    ap.goalPosition = Vec3(0, 0, 40);
+    seconds(4);
+    float closest = car.position().z;
+    seconds(2);
+    EXPECT_LT(car.position().z, closest - 0.3f) << "it reversed away from the wall";
+}
+
+}  // namespace
+}  // namespace hp

@@ -1,0 +1,109 @@
+// The level design: one row per level, difficulty rising down each table. A row is a route
+// plan (see layout.hpp) and the few numbers its layout is built from.
+#include "level_design.hpp"
+
+namespace scenegen {
+
+// plan, lane width, bay width, cones, parked cars beside the bay
+const std::array<ParkingLevel, 50> parkingLevels{{
+    {"F24", 9.2f, 4.0f, 0, 0},  // 0
+    {"F18 R F12", 9.2f, 3.98f, 0, 0},  // 1
+    {"F16 L F14", 9.1f, 3.95f, 0, 0},  // 2
+    {"F28", 9.1f, 3.93f, 0, 0},  // 3
+    {"F14 R F16", 9.0f, 3.9f, 0, 0},  // 4
+    {"F20 L F10", 9.0f, 3.88f, 0, 1},  // 5
+    {"F12 R F12 L F12", 8.9f, 3.85f, 1, 1},  // 6
+    {"F12 L F14 R F10", 8.9f, 3.83f, 1, 1},  // 7
+    {"F30", 8.8f, 3.8f, 1, 1},  // 8
+    {"F16 R F20", 8.8f, 3.78f, 1, 1},  // 9
+    {"F22 L F18", 8.8f, 3.76f, 1, 1},  // 10
+    {"F14 R F14 R F14", 8.7f, 3.73f, 1, 1},  // 11
+    {"F10 r F14 l F12", 8.7f, 3.71f, 2, 1},  // 12
+    {"F18 l F12 r F14", 8.6f, 3.68f, 2, 1},  // 13
+    {"F12 R F10 L F12 R F10", 8.6f, 3.66f, 2, 1},  // 14
+    {"F26 R F14", 8.5f, 3.63f, 2, 2},  // 15
+    {"F14 L F18 L F10", 8.5f, 3.61f, 2, 2},  // 16
+    {"F10 r F12 r F12", 8.4f, 3.58f, 2, 2},  // 17
+    {"F16 R F12 L F16", 8.4f, 3.56f, 3, 2},  // 18
+    {"F12 L F12 R F12 R F12", 8.3f, 3.53f, 3, 2},  // 19
+    {"F20 R F10 R F16", 8.3f, 3.51f, 3, 2},  // 20
+    {"F14 l F14 R F12", 8.3f, 3.49f, 3, 2},  // 21
+    {"F12 R F16 L F12 L F14", 8.2f, 3.46f, 3, 2},  // 22
+    {"F18 r F10 l F10 l F12", 8.2f, 3.44f, 3, 2},  // 23
+    {"F10 L F14 R F14 R F10", 8.1f, 3.41f, 4, 2},  // 24
+    {"F24 L F12 L F20", 8.1f, 3.39f, 4, 2},  // 25
+    {"F12 r F12 R F12 l F12", 8.0f, 3.36f, 4, 2},  // 26
+    {"F16 R F14 R F10 L F12", 8.0f, 3.34f, 4, 2},  // 27
+    {"F10 l F16 r F10 R F14", 7.9f, 3.31f, 4, 2},  // 28
+    {"F14 L F10 R F12 R F10 L F10", 7.9f, 3.29f, 4, 2},  // 29
+    {"F20 R F12 R F14 L F12", 7.9f, 3.27f, 5, 2},  // 30
+    {"F12 L F14 L F12 R F14", 7.8f, 3.24f, 5, 2},  // 31
+    {"F16 r F14 R F10 l F14", 7.8f, 3.22f, 5, 2},  // 32
+    {"F10 R F10 L F14 L F10 R F12", 7.7f, 3.19f, 5, 2},  // 33
+    {"F22 L F14 L F16 R F10", 7.7f, 3.17f, 5, 2},  // 34
+    {"F12 R F16 R F12 L F10 L F12", 7.6f, 3.14f, 5, 2},  // 35
+    {"F14 l F12 l F12 R F16", 7.6f, 3.12f, 6, 2},  // 36
+    {"F18 R F10 L F12 L F10 R F14", 7.5f, 3.09f, 6, 2},  // 37
+    {"F12 L F18 R F12 R F14 L F10", 7.5f, 3.07f, 6, 2},  // 38
+    {"F16 r F12 R F12 r F12 L F10", 7.4f, 3.04f, 6, 2},  // 39
+    {"F20 R F12 R F16 L F12 L F12", 7.4f, 3.02f, 6, 2},  // 40
+    {"F12 L F12 R F14 R F12 L F12", 7.4f, 3.0f, 6, 2},  // 41
+    {"F14 R F14 L F12 L F14 R F12", 7.3f, 2.97f, 7, 2},  // 42
+    {"F10 l F14 R F12 l F12 L F12", 7.3f, 2.95f, 7, 2},  // 43
+    {"F18 L F12 L F14 R F12 R F12", 7.2f, 2.92f, 7, 2},  // 44
+    {"F12 R F16 L F10 L F16 R F12", 7.2f, 2.9f, 7, 2},  // 45
+    {"F16 L F10 R F14 R F10 L F14", 7.1f, 2.87f, 7, 2},  // 46
+    {"F12 r F12 R F12 R F12 l F12", 7.1f, 2.85f, 7, 2},  // 47
+    {"F20 R F14 R F18 L F12 L F12", 7.0f, 2.82f, 8, 2},  // 48
+    {"F14 L F12 R F12 R F14 L F12 L F10", 7.0f, 2.8f, 8, 2},  // 49
+}};
+
+// plan, hills, hill slope (degrees), hill height, forbidden zones, rocks, environment
+const std::array<OffroadLevel, 20> offroadLevels{{
+    {"F60", 1, 8.0f, 1.0f, 0, 4, 0},  // 0
+    {"F40 r F40", 1, 8.5f, 1.06f, 0, 5, 1},  // 1
+    {"F50 l F40", 1, 9.0f, 1.12f, 0, 6, 2},  // 2
+    {"F40 R F30 L F30", 1, 9.5f, 1.18f, 1, 7, 0},  // 3
+    {"F70", 2, 10.0f, 1.24f, 1, 8, 1},  // 4
+    {"F30 r F40 l F40", 2, 10.5f, 1.3f, 1, 9, 2},  // 5
+    {"F50 L F40 R F30", 2, 11.0f, 1.36f, 2, 10, 0},  // 6
+    {"F40 l F30 r F30 r F30", 2, 11.5f, 1.42f, 2, 11, 1},  // 7
+    {"F60 R F40", 3, 12.0f, 1.48f, 2, 12, 2},  // 8
+    {"F30 L F30 R F40 r F30", 3, 12.5f, 1.54f, 3, 13, 0},  // 9
+    {"F50 r F30 L F40", 3, 13.0f, 1.6f, 3, 14, 1},  // 10
+    {"F40 R F40 L F30 l F30", 3, 13.5f, 1.66f, 3, 15, 2},  // 11
+    {"F30 l F40 R F40 r F30", 4, 14.0f, 1.72f, 4, 16, 0},  // 12
+    {"F60 L F30 L F30", 4, 14.5f, 1.78f, 4, 17, 1},  // 13
+    {"F40 r F40 R F30 l F30", 4, 15.0f, 1.84f, 4, 18, 2},  // 14
+    {"F30 R F40 L F40 L F30", 4, 15.5f, 1.9f, 5, 19, 0},  // 15
+    {"F50 l F30 R F30 R F40", 5, 16.0f, 1.96f, 5, 20, 1},  // 16
+    {"F40 L F30 r F40 R F30", 5, 16.5f, 2.02f, 5, 21, 2},  // 17
+    {"F30 R F30 L F30 L F30 R F30", 5, 17.0f, 2.08f, 6, 22, 0},  // 18
+    {"F50 r F40 L F30 R F30 l F30", 5, 17.5f, 2.14f, 6, 23, 1},  // 19
+}};
+
+// plan from the first vehicle's start to the truck, road width, water beside the road, coins
+const std::array<TransportLevel, 20> transportLevels{{
+    {"F40", 9.0f, false, 3},  // 0
+    {"F20 R F30", 8.9f, false, 3},  // 1
+    {"F30 L F24", 8.8f, true, 3},  // 2
+    {"F16 R F16 L F20", 8.7f, true, 3},  // 3
+    {"F44", 8.6f, true, 4},  // 4
+    {"F24 r F20 l F20", 8.5f, true, 4},  // 5
+    {"F20 L F20 R F20", 8.4f, true, 4},  // 6
+    {"F18 R F24", 8.3f, true, 4},  // 7
+    {"F26 l F16 r F20", 8.2f, true, 5},  // 8
+    {"F14 R F14 L F14 L F20", 8.1f, true, 5},  // 9
+    {"F36 L F20", 7.9f, true, 5},  // 10
+    {"F20 r F20 R F18", 7.8f, true, 5},  // 11
+    {"F16 L F16 R F16 R F20", 7.7f, true, 6},  // 12
+    {"F30 R F16 R F24", 7.6f, true, 6},  // 13
+    {"F20 l F24 R F20", 7.5f, true, 6},  // 14
+    {"F18 R F20 L F16 L F20", 7.4f, true, 6},  // 15
+    {"F24 L F14 L F20 R F18", 7.3f, true, 7},  // 16
+    {"F14 r F20 R F16 l F20", 7.2f, true, 7},  // 17
+    {"F28 R F18 R F20 L F18", 7.1f, true, 7},  // 18
+    {"F16 L F16 R F20 R F16 L F18", 7.0f, true, 7},  // 19
+}};
+
+}  // namespace scenegen

@@ -1,0 +1,42 @@
+#pragma once
+// What every level scene holds besides its levels: light, ground, the car package's vehicle
+// manager, the canvas, the in-level UI controller ("uictl"), the countdown timer (on "timer"),
+// the level setup controller ("game"), the car camera ("carcam") and the click sound.
+#include <string>
+#include <vector>
+
+#include "scene_json.hpp"
+#include "ui.hpp"
+
+namespace scenegen {
+
+struct SceneFile {
+    std::string name;
+    Json assets = Json::object();
+    Json objects = Json::array();
+    void add(Obj o) { objects.push_back(std::move(o).json()); }
+    Json json() const { return Json{{"name", name}, {"assets", assets}, {"objects", objects}}; }
+};
+
+struct LevelSceneSpec {
+    std::string name;
+    std::string uiClass;
+    std::string indexField;
+    std::string timerClass;
+    UiSpec ui;
+    Json uiFields = Json::object();  // the class's own fields
+    std::vector<float> estimates;    // seconds a level takes, by level index
+    bool carCameraOrbits = false;    // car transport's success circles the car with it
+    std::string carCameraTarget;     // bike parking: the scene sets what the camera follows
+};
+
+// Seconds allowed per level index modulo 10: the slowest level sharing an entry, with room.
+std::vector<int> levelTimes(const std::vector<float>& estimates);
+
+// The scene with the shared parts; the mode adds "game", the vehicles and the levels.
+SceneFile levelScene(const LevelSceneSpec& spec);
+
+// Materials of the levels' ground, walls, props and markers.
+void levelAssets(Json& assets);
+
+}  // namespace scenegen

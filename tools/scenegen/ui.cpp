@@ -1,0 +1,173 @@
+#include "ui.hpp"
+
+namespace scenegen {
+
+namespace {
+
+Json dark(float a = 0.75f) { return rgba(0.05f, 0.06f, 0.09f, a); }
+
+Obj label(const std::string& id, const std::string& s, int size, Json r) {
+    Obj o(id, "Text");
+    o.add(std::move(r)).add(text(s, size));
+    return o;
+}
+
+// A button with a caption: a click binding, or press and release bindings for controls
+// that act while held.
+Obj button(const std::string& id, const std::string& name, const std::string& caption, Json r,
+           Json onClick, Json onDown = nullptr, Json onUp = nullptr, Json color = rgba(0.16f, 0.45f, 0.85f)) {
+    Obj o(id, name);
+    o.add(std::move(r)).add(image(std::move(color)));
+    Json b = component("Button");
+    if (!onClick.is_null()) b["onClick"] = std::move(onClick);
+    if (!onDown.is_null()) b["onDown"] = std::move(onDown);
+    if (!onUp.is_null()) b["onUp"] = std::move(onUp);
+    o.add(std::move(b));
+    Obj cap(id + "_text", "Text");
+    cap.add(rect("stretch", 0, 0, 0, 0)).add(text(caption, 26));
+    o.child(std::move(cap));
+    return o;
+}
+
+Json clickOn(const char* op) { return Json::array({call("uictl", op)}); }
+
+// A held control: down and up go to the on-screen controls component on `target`.
+Obj pedal(const std::string& id, const std::string& name, const std::string& caption, Json r,
+          const std::string& target, const std::string& down, const std::string& up) {
+    return button(id, name, caption, std::move(r), nullptr, Json::array({call(target, down)}),
+                  Json::array({call(target, up)}), rgba(0.15f, 0.15f, 0.18f, 0.7f));
+}
+
+Obj drivingControls(const std::string& id, const std::string& name) {
+    Obj o(id, name);
+    o.inactive();
+    o.add(component("Canvas", {{"sortOrder", 0}})).add(component("CarInputButtons"));
+    o.child(pedal(id + "_left", "SteerLeft", "<", rect("bottom-left", 30, -190, 150, 150), id,
+                  "SteerLeftDown", "SteerLeftUp"));
+    o.child(pedal(id + "_right", "SteerRight", ">", rect("bottom-left", 200, -190, 150, 150), id,
+                  "SteerRightDown", "SteerRightUp"));
+    o.child(pedal(id + "_brake", "Brake", "BRAKE", rect("bottom-right", -370, -180, 150, 140), id,
+                  "BrakeDown", "BrakeUp"));
+    o.child(pedal(id + "_handbrake", "Handbrake", "P", rect("bottom-right", -370, -330, 150, 120),
+                  id, "HandbrakeDown", "HandbrakeUp"));
+    // The throttle is the package's throttle button: the loading cut scene presses it too.
+    const std::string gas = id == "controls" ? "gas" : id + "_gas";
+    Obj g = pedal(gas, "Gas", "GAS", rect("bottom-right", -190, -210, 160, 180), gas, "Press", "Release");
+    g.add(component("ThrottleButton"));
+    o.child(std::move(g));
+    o.child(button(id + "_reset", "Reset", "RESET", rect("top-right", -200, 20, 80, 80),
+                   clickOn("ResetPosition")));
+    return o;
+}
+
+Obj window(const std::string& id, const std::string& name, const std::string& title,
+           std::vector<Obj> buttons) {
+    Obj panel(id, name);
+    panel.inactive().add(rect("stretch", 0, 0, 0, 0)).add(image(dark(0.55f)));
+    Obj box(id + "_window", "Window");
+    box.add(rect("center", -260, -210, 520, 420)).add(image(dark(0.92f)));
+    box.child(label(id + "_title", title, 44, rect("top", -240, 20, 480, 80)));
+    for (auto& b : buttons) box.child(std::move(b));
+    panel.child(std::move(box));
+    return panel;
+}
+
+Json slot(int i) { return rect("top", -170, 130 + i * 90, 340, 74); }
+
+}  // namespace
+
+Obj levelCanvas(const UiSpec& spec) {
+    Obj ui("ui", "Canvas");
+    ui.add(component("Canvas", {{"sortOrder", 0}}));
+    ui.child(drivingControls("controls", "Controls"));
+    if (spec.bikeControls) ui.child(drivingControls("bikecontrols", "BikeControls"));
+
+    Obj badge("levelbadge", "LevelBadge");
+    badge.add(rect("top-left", 20, 20, 190, 74)).add(image(dark()));
+    badge.child(label("levellabel", "LEVEL", 22, rect("top-left", 10, 6, 100, 30)));
+    Obj number("levelnum", "LevelNumber");
+    number.add(rect("top-left", 10, 30, 170, 40)).add(text("1", 34, rgba(1, 0.85f, 0.2f)));
+    badge.child(std::move(number));
+    ui.child(std::move(badge));
+
+    Obj timer("timer", "Timer");
+    timer.inactive().add(rect("top", -100, 20, 200, 70)).add(text("00:00", 40));
+    if (!spec.timer.is_null()) timer.add(spec.timer);
+    ui.child(std::move(timer));
+
+    Obj progress("parkingimage", "ParkingImage");
+    progress.inactive()
+        .add(rect("center", -70, -250, 140, 140))
+        .add(component("Image", {{"color", rgba(0.2f, 0.85f, 0.3f, 0.9f)},
+                                 {"fillMethod", "radial360"},
+                                 {"fillAmount", 0}}));
+    ui.child(std::move(progress));
+
+    if (spec.startEffect) {
+        Obj effect("starteffect", "StartEffect");
+        effect.inactive().add(rect("center", -320, -160, 640, 110)).add(image(dark(0.6f)));
+        effect.child(label("starteffect_text", spec.startText, 56, rect("stretch", 0, 0, 0, 0)));
+        ui.child(std::move(effect));
+    }
+    if (spec.carDone) {
+        Obj done("cardone", "CarDone");
+        done.inactive().add(rect("top", -220, 110, 440, 70)).add(image(dark(0.6f)));
+        done.child(label("cardone_text", "CAR LOADED", 36, rect("stretch", 0, 0, 0, 0)));
+        ui.child(std::move(done));
+    }
+    if (spec.tutorial) {
+        ui.child(button("help", "Help", "?", rect("top-right", -300, 20, 80, 80),
+                        clickOn("TutorailStart")));
+        Obj tut("tutorial", "Tutorial");
+        tut.inactive().add(rect("center", -380, -230, 760, 460)).add(image(dark(0.92f)));
+        tut.child(label("tutorial_text",
+                        "Drive each vehicle up the ramp onto the truck before the time runs out. "
+                        "Keep out of the water.",
+                        28, rect("top", -340, 40, 680, 260)));
+        tut.child(button("tutorial_ok", "Ok", "OK", rect("bottom", -100, -110, 200, 80),
+                         Json::array({call("tutorial", "SetActive", false)})));
+        ui.child(std::move(tut));
+    }
+
+    ui.child(button("pause", "Pause", "II", rect("top-right", -100, 20, 80, 80), clickOn("PauseButton")));
+    ui.child(window("pausepanel", "PausePannel", "PAUSED",
+                    {button("resume", "Resume", "RESUME", slot(0), clickOn("ResumeButton")),
+                     button("pause_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
+                     button("pause_home", "Home", "HOME", slot(2), clickOn("HomeButton"))}));
+    ui.child(window("completepanel", "CompletePannel", "LEVEL COMPLETE",
+                    {button("next", "Next", "NEXT LEVEL", slot(0), clickOn("NextLevelButton")),
+                     button("complete_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
+                     button("complete_home", "Home", "HOME", slot(2), clickOn("HomeButton"))}));
+    Obj fail = window("failpanel", "FailPannel", "LEVEL FAILED",
+                      {button("fail_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
+                       button("fail_home", "Home", "HOME", slot(2), clickOn("HomeButton"))});
+    // The countdown shows its message here when the time runs out.
+    Obj timeUp("timeuppanel", "TimeUpPanel");
+    timeUp.inactive().add(rect("top", -300, 120, 600, 80)).add(image(rgba(0.6f, 0.1f, 0.1f, 0.9f)));
+    Obj timeUpText("timeuptext", "TimeUpText");
+    timeUpText.add(rect("stretch", 0, 0, 0, 0)).add(text("", 34));
+    timeUp.child(std::move(timeUpText));
+    fail.child(std::move(timeUp));
+    ui.child(std::move(fail));
+    return ui;
+}
+
+Obj menuCanvas(const std::string& title, const std::vector<std::pair<std::string, Json>>& buttons) {
+    Obj ui("ui", "Canvas");
+    ui.add(component("Canvas"));
+    ui.child(label("title", title, 56, rect("top", -400, 40, 800, 100)));
+    int i = 0;
+    for (const auto& [caption, onClick] : buttons) {
+        const std::string id = "button" + std::to_string(i);
+        ui.child(button(id, caption, caption, rect("top", -200, 170 + i * 95, 400, 80),
+                        Json::array({onClick})));
+        ++i;
+    }
+    return ui;
+}
+
+void uiAssets(Json& assets) {
+    assets["click"] = {{"type", "AudioClip"}, {"kind", "tone"}, {"frequency", 880}, {"duration", 0.06}};
+}
+
+}  // namespace scenegen

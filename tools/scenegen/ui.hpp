@@ -1,0 +1,29 @@
+#pragma once
+// The level scenes' canvas: driving controls, pause button and panels, countdown, level
+// number, goal progress, start effect and tutorial. Buttons call the in-level UI controller
+// (object "uictl") and the car package's on-screen controls; the ids below are what the
+// controllers' fields point at.
+#include <vector>
+
+#include "scene_json.hpp"
+
+namespace scenegen {
+
+struct UiSpec {
+    bool tutorial = false;      // transport modes
+    bool startEffect = false;   // parking and off-road
+    bool bikeControls = false;  // bike transport
+    bool carDone = false;       // car transport: a "car delivered" banner
+    std::string startText = "PARK THE CAR";
+    Json timer;  // the countdown timer component, on the "timer" object
+};
+
+// Ids: controls, bikecontrols, gas, pause, pausepanel, completepanel, failpanel, timeuppanel,
+// timeuptext, timer, levelnum, parkingimage, starteffect, tutorial, cardone.
+Obj levelCanvas(const UiSpec& spec);
+// A column of buttons on a plain canvas (menus and the launcher).
+Obj menuCanvas(const std::string& title, const std::vector<std::pair<std::string, Json>>& buttons);
+
+void uiAssets(Json& assets);
+
+}  // namespace scenegen

@@ -1,0 +1,31 @@
+#pragma once
+// The vehicles of the level scenes. A car is driven by the car package: a root with its
+// rigid body, car controller, body collider and four wheel colliders, and a body made of
+// primitives. Children the game indexes: 0 the driver (on once the car is the player's),
+// 5 the headlights (off once a car is delivered), 7 the engine sound (off on pause, win and
+// failure). A motorbike is a placeholder until the motorbike subsystem brings its own: a root
+// without a car controller; child 0 is the rider (on once it is the player's), whose children
+// 2 and 3 (jacket, police vest or backpack) are the parts pause, the goal and a fall hide.
+#include <string>
+
+#include "scene_json.hpp"
+
+namespace scenegen {
+
+struct VehicleSpec {
+    std::string id;    // root id; children take it as prefix
+    std::string name;
+    V3 position;
+    float heading = 0;
+    std::string paint = "paint0";
+    bool police = false;         // motorbikes: siren lights
+    bool orbitCamera = false;    // the orbit camera rides along (marker modes)
+};
+
+Obj car(const VehicleSpec& v);
+Obj motorbike(const VehicleSpec& v);
+
+// Materials and sounds the vehicles use, for the scene's assets.
+void vehicleAssets(Json& assets);
+
+}  // namespace scenegen
