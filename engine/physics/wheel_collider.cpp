@@ -345,19 +345,35 @@ void WheelCollider::substepForces(float h, const Vec3& gravity) {
     const float refL = std::max(std::abs(vL), kSlipSpeedEpsilon);
     const float s = dv / refL;
     const float aL = (held ? 0 : radius_ * radius_ / I) + invLong;
-    float fx = load * forward_.evaluate(s);
-    fx /= 1 + h * aL * load * forward_.slope(s) / refL;
     const float limL = std::abs(dv) / (h * aL);
-    fx = std::clamp(fx, -limL, limL);
+    float fx;
+    if (std::abs(vL) < kSlipSpeedEpsilon && std::abs(w2 * radius_) < kSlipSpeedEpsilon) {
+        // Creeping: the tyre sticks, up to its peak grip. A held wheel stops the body outright
+        // (its share of the weight along the slope cancelled exactly, so a parked car holds);
+        // a free one rolls with it.
+        const float peak = load * forward_.extremumValue * forward_.stiffness;
+        fx = held ? -vLong / (h * invLong) - share * glm::dot(g, fwd) : dv / (h * aL);
+        fx = std::clamp(fx, -peak, peak);
+    } else {
+        fx = load * forward_.evaluate(s);
+        fx /= 1 + h * aL * load * forward_.slope(s) / refL;
+        fx = std::clamp(fx, -limL, limL);
+    }
 
     // Lateral: the slip angle's force, solved the same way.
     const float vT = vLat + h * glm::dot(g, right);
     const float refT = std::max(std::abs(vLong), kSlipSpeedEpsilon);
     const float sy = std::atan2(vT, refT);
-    float fy = -load * sideways_.evaluate(sy);
-    fy /= 1 + h * invLat * load * sideways_.slope(sy) * refT / (refT * refT + vT * vT);
     const float limT = std::abs(vT) / (h * invLat);
-    fy = std::clamp(fy, -limT, limT);
+    float fy;
+    if (std::abs(vLong) < kSlipSpeedEpsilon && std::abs(vT) < kSlipSpeedEpsilon) {
+        const float peak = load * sideways_.extremumValue * sideways_.stiffness;
+        fy = std::clamp(-vLat / (h * invLat) - share * glm::dot(g, right), -peak, peak);
+    } else {
+        fy = -load * sideways_.evaluate(sy);
+        fy /= 1 + h * invLat * load * sideways_.slope(sy) * refT / (refT * refT + vT * vT);
+        fy = std::clamp(fy, -limT, limT);
+    }
 
     // Both directions share one friction ellipse.
     const float mx = load * forward_.extremumValue * forward_.stiffness;

@@ -23,7 +23,9 @@
 //   sidewaysSlip = atan2(v_lat, max(|v_long|, eps))   (radians, the slip angle)
 //                  positive while the wheel slides towards its right (+x).
 // The friction force opposes the slip: its size is N * curve(|slip|), forward and sideways
-// combined inside the friction ellipse of the two curves' extremum values.
+// combined inside the friction ellipse of the two curves' extremum values. Below
+// kSlipSpeedEpsilon the tyre sticks instead (up to N * extremumValue * stiffness), so a braked
+// car holds on a slope rather than creeping.
 //
 // Stability: the spin and the contact velocities are solved implicitly (the force is limited to
 // what stops the slip within the step), so the game's 0.02 s step is stable for light wheels on

@@ -57,6 +57,8 @@ GameView::GameView(Window& window, ViewConfig config) : window_(window), config_
 }
 
 GameView::~GameView() {
+    SDL_GL_MakeCurrent(window_.sdl(), window_.context());
+    ImGui::SetCurrentContext(static_cast<ImGuiContext*>(imgui_));
     releaseTargets();
     overlay_.reset();
     ui_.reset();
@@ -68,6 +70,7 @@ GameView::~GameView() {
 }
 
 bool GameView::processEvent(const SDL_Event& e) {
+    ImGui::SetCurrentContext(static_cast<ImGuiContext*>(imgui_));
     ImGui_ImplSDL2_ProcessEvent(&e);
     if (!overlay_->visible) return false;
     const ImGuiIO& io = ImGui::GetIO();
@@ -87,6 +90,9 @@ bool GameView::processEvent(const SDL_Event& e) {
 }
 
 void GameView::render(World& world, const FrameTimes& last) {
+    // Several views may live side by side (tests): each draws with its own contexts.
+    SDL_GL_MakeCurrent(window_.sdl(), window_.context());
+    ImGui::SetCurrentContext(static_cast<ImGuiContext*>(imgui_));
     const int w = window_.pixelWidth(), h = window_.pixelHeight();
     ensureTargets(w, h);
     auto t0 = std::chrono::steady_clock::now();
@@ -176,6 +182,7 @@ void GameView::releaseTargets() {
 }
 
 Pixels GameView::capture() const {
+    SDL_GL_MakeCurrent(window_.sdl(), window_.context());
     Pixels p;
     if (!frameFbo_) return p;
     p.width = width_;

@@ -340,7 +340,7 @@ void SceneRenderer::draw() {
 void SceneRenderer::drawBatches(const std::vector<Batch>& batches) {
     GLint useTexture = loc(lit_, "uUseTexture");
     for (const Batch& b : batches) {
-        if (b.mesh->doubleSided || b.translucent) glDisable(GL_CULL_FACE);
+        if (b.mesh->doubleSided) glDisable(GL_CULL_FACE);
         else glEnable(GL_CULL_FACE);
         glUniform1i(useTexture, b.texture ? 1 : 0);
         glBindTexture(GL_TEXTURE_2D, b.texture);

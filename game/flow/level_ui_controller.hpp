@@ -80,7 +80,6 @@ class LevelUiController : public Component {
     int32_t levelIndex() const { return levelIndex_; }
     // Once a level is won, failures and the countdown no longer end it.
     bool levelWon() const { return ending_ == Ending::won; }
-    bool levelFailed() const { return ending_ == Ending::failed; }
 
   protected:
     // `levelIndex` is the class's own level-index field; `startEffect` its start-effect field,
@@ -105,14 +104,14 @@ class LevelUiController : public Component {
     void playClick();
     void setTimeScale(float s);
     void endStartEffect();
-    // Deactivates child 7 of the car the follow camera follows (the part pause hides on cars).
+    // Shows or hides child 7 of the car the follow camera follows (the part pause hides).
     void showFollowedCarPart(bool shown);
 
   private:
     enum class Ending { none, failed, won };
 
     void applyPreset();
-    void loadNext(int32_t stored);
+    void loadNext(int32_t next);
 
     const LevelUiRules& rules_;
     int32_t& levelIndex_;

@@ -59,10 +59,11 @@ constexpr LevelUiRules bikeTransportRules{
 };
 
 constexpr float finishingSeconds = 5;  // the camera circles the car before the panel shows
-constexpr int firstSirenlessLevel = 5;
-// Motorbike parts pause hides: under the bike's first child, by level.
-constexpr int earlyBikePart = 3;  // levels 0 to 4
-constexpr int laterBikePart = 2;  // levels 5 and on
+constexpr int32_t firstLevelWithoutSiren = 5;
+// Motorbike parts pause hides, under the bike's first child: the early levels' bikes differ.
+constexpr int32_t firstLaterBikeLevel = 5;
+constexpr int earlyBikePart = 3;
+constexpr int laterBikePart = 2;
 
 }  // namespace
 
@@ -134,7 +135,7 @@ void UiCheckerBike::beforePreset() {
 }
 
 void UiCheckerBike::siren() {
-    policesiren->setActive(LevelIndexBike < firstSirenlessLevel);
+    policesiren->setActive(LevelIndexBike < firstLevelWithoutSiren);
 }
 
 void UiCheckerBike::TutorailStart() {
@@ -159,7 +160,7 @@ GameObject& UiCheckerBike::followedMotorbike() {
 
 void UiCheckerBike::showVehiclePart(bool shown) {
     if (cam->activeInHierarchy()) {
-        const int part = LevelIndexBike < firstSirenlessLevel ? earlyBikePart : laterBikePart;
+        const int part = LevelIndexBike < firstLaterBikeLevel ? earlyBikePart : laterBikePart;
         followedMotorbike().child(0).child(part).setActive(shown);
     } else if (followcam->activeInHierarchy()) {
         showFollowedCarPart(shown);

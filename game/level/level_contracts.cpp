@@ -32,6 +32,7 @@ struct ModeContract {
     VehicleKind soleKind;
     std::span<const int> carChildren;  // children of a car root the game indexes
     std::string_view levelTag;         // every level group holds an object with this tag
+    std::string_view goalTag;          // every goal marker holds an object with this tag
     int32_t containerEntries;          // UIcONTROL160.Container (car transport)
 };
 
@@ -43,51 +44,76 @@ constexpr int bikeTransportCarParts[] = {0, 5, 7};
 constexpr int bikeParts[] = {2, 3};
 
 constexpr ModeContract contracts[] = {
-    {scenes::G160_CarTransfer, "GameControl160", "UIcONTROL160", "TimeController",
-     transportLevelCount, false, carTransportVehicleCount, true, carTransportStarts,
-     VehicleKind::car, carParts, "ParkPoint", transportLevelCount},
-    {scenes::G160_BikeTransport, "GameControlerBike", "UiCheckerBike", "TimeCheckererBike",
-     transportLevelCount, false, bikeTransportVehicleCount, true, bikeTransportStarts,
-     VehicleKind::bike, bikeTransportCarParts, "ParkPoint", 0},
-    {scenes::G160_Parking,
-     "GameCheckerParking",
-     "UICheckerParking",
-     "TimeControllerParking",
-     parkingLevelCount,
-     true,
-     1,
-     false,
-     {},
-     VehicleKind::car,
-     carParts,
-     "Hurdles",
-     0},
-    {scenes::G160_BikeParking,
-     "GameCheckerBikeParking",
-     "UICheckerBikeParking",
-     "TimeControllerBikeParking",
-     parkingLevelCount,
-     true,
-     1,
-     false,
-     {},
-     VehicleKind::bike,
-     carParts,
-     "Hurdles",
-     0},
-    {scenes::Offroad_G160,
-     "GameChecker_Offroad",
-     "UiChecker_Offroad",
-     "TimeHandler_Offroad",
-     transportLevelCount,
-     true,
-     1,
-     false,
-     {},
-     VehicleKind::car,
-     carParts,
-     "",
-     0},
+    {.scene = scenes::G160_CarTransfer,
+     .setup = "GameControl160",
+     .ui = "UIcONTROL160",
+     .timer = "TimeController",
+     .levels = transportLevelCount,
+     .markers = false,
+     .vehicles = carTransportVehicleCount,
+     .goals = true,
+     .starts = carTransportStarts,
+     .soleKind = VehicleKind::car,
+     .carChildren = carParts,
+     .levelTag = "",
+     .goalTag = "ParkPoint",
+     .containerEntries = transportLevelCount},
+    {.scene = scenes::G160_BikeTransport,
+     .setup = "GameControlerBike",
+     .ui = "UiCheckerBike",
+     .timer = "TimeCheckererBike",
+     .levels = transportLevelCount,
+     .markers = false,
+     .vehicles = bikeTransportVehicleCount,
+     .goals = true,
+     .starts = bikeTransportStarts,
+     .soleKind = VehicleKind::bike,
+     .carChildren = bikeTransportCarParts,
+     .levelTag = "",
+     .goalTag = "ParkPoint",
+     .containerEntries = 0},
+    {.scene = scenes::G160_Parking,
+     .setup = "GameCheckerParking",
+     .ui = "UICheckerParking",
+     .timer = "TimeControllerParking",
+     .levels = parkingLevelCount,
+     .markers = true,
+     .vehicles = 1,
+     .goals = false,
+     .starts = {},
+     .soleKind = VehicleKind::car,
+     .carChildren = carParts,
+     .levelTag = "Hurdles",
+     .goalTag = "",
+     .containerEntries = 0},
+    {.scene = scenes::G160_BikeParking,
+     .setup = "GameCheckerBikeParking",
+     .ui = "UICheckerBikeParking",
+     .timer = "TimeControllerBikeParking",
+     .levels = parkingLevelCount,
+     .markers = true,
+     .vehicles = 1,
+     .goals = false,
+     .starts = {},
+     .soleKind = VehicleKind::bike,
+     .carChildren = carParts,
+     .levelTag = "Hurdles",
+     .goalTag = "",
+     .containerEntries = 0},
+    {.scene = scenes::Offroad_G160,
+     .setup = "GameChecker_Offroad",
+     .ui = "UiChecker_Offroad",
+     .timer = "TimeHandler_Offroad",
+     .levels = transportLevelCount,
+     .markers = true,
+     .vehicles = 1,
+     .goals = false,
+     .starts = {},
+     .soleKind = VehicleKind::car,
+     .carChildren = carParts,
+     .levelTag = "",
+     .goalTag = "",
+     .containerEntries = 0},
 };
 
 // Declared references that no operation reads.
@@ -157,8 +183,12 @@ class Checker {
     std::vector<const DocObject*> list(const DocObject& o, const DocComponent& c,
                                        std::string_view name, size_t need) {
         std::vector<const DocObject*> items;
-        if (const DocField* f = c.field(name))
+        if (const DocField* f = c.field(name)) {
             for (const DocValue& v : f->value.items) items.push_back(target(v));
+            // Lists of plain values (numbers, assets) stay one plain value.
+            if (const auto* plain = f->value.plain.as<Value::List>())
+                items.resize(plain->size(), nullptr);
+        }
         if (items.size() < need)
             report(&o, fmt::format("{}.{}", c.type, name),
                    fmt::format("has {} entries, the mode needs {}", items.size(), need));
@@ -250,7 +280,12 @@ class Checker {
         const auto levels = list(o, setup, "Levels", static_cast<size_t>(m.levels));
         if (m.markers) list(o, setup, "Startposition", static_cast<size_t>(m.levels));
         const auto vehicles = list(o, setup, "vehicles", static_cast<size_t>(m.vehicles));
-        if (m.goals) list(o, setup, "endPositions", static_cast<size_t>(m.vehicles));
+        if (m.goals)
+            for (const DocObject* goal :
+                 list(o, setup, "endPositions", static_cast<size_t>(m.vehicles)))
+                if (goal && !holdsTag(*goal, m.goalTag))
+                    report(goal, "",
+                           fmt::format("the goal marker holds nothing tagged \"{}\"", m.goalTag));
         needsComponent(ref(setup, "CarCamera"), "CarCamera", "FollowCamera");
         needsComponent(ref(setup, "camrotate"), "camrotate", "camrotate");
         needsComponent(ref(setup, "BikeCamera"), "BikeCamera", "BikeCamera");

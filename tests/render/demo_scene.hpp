@@ -65,25 +65,25 @@ struct Kit {
         Material& head = material("headlight", {1, 0.97f, 0.85f, 1}, {0.6f, 0.55f, 0.4f, 1});
         Material& tail = material("taillight", {0.8f, 0.05f, 0.05f, 1}, {0.5f, 0, 0, 1});
         Material& trim = material("trim", {0.18f, 0.18f, 0.2f, 1});
-        part(&c, "Body", PrimitiveType::box, body, {0, 0.62f, 0}, {1.8f, 0.55f, 3.9f});
-        part(&c, "Cabin", PrimitiveType::box, body, {0, 1.12f, -0.25f}, {1.6f, 0.5f, 2.1f});
-        part(&c, "Windscreen", PrimitiveType::box, glass, {0, 1.12f, 0.82f}, {1.5f, 0.42f, 0.05f},
+        part(&c, "Body", PrimitiveType::box, body, {0, 0.72f, 0}, {1.76f, 0.52f, 3.9f});
+        part(&c, "Cabin", PrimitiveType::box, body, {0, 1.22f, -0.25f}, {1.56f, 0.5f, 2.1f});
+        part(&c, "Windscreen", PrimitiveType::box, glass, {0, 1.22f, 0.82f}, {1.46f, 0.42f, 0.05f},
              {-28, 0, 0});
-        part(&c, "Windows", PrimitiveType::box, glass, {0, 1.14f, -0.3f}, {1.62f, 0.36f, 1.8f});
-        part(&c, "Bonnet", PrimitiveType::wedge, body, {0, 0.98f, 1.3f}, {1.78f, 0.18f, 1.25f},
+        part(&c, "Windows", PrimitiveType::box, glass, {0, 1.24f, -0.3f}, {1.58f, 0.34f, 1.8f});
+        part(&c, "Bonnet", PrimitiveType::wedge, body, {0, 1.06f, 1.3f}, {1.74f, 0.16f, 1.25f},
              {0, 180, 0});
-        part(&c, "Bumper", PrimitiveType::box, trim, {0, 0.42f, 1.97f}, {1.82f, 0.2f, 0.12f});
-        part(&c, "RearBumper", PrimitiveType::box, trim, {0, 0.42f, -1.97f}, {1.82f, 0.2f, 0.12f});
-        for (float x : {-0.62f, 0.62f}) {
-            part(&c, "Headlight", PrimitiveType::box, head, {x, 0.7f, 1.96f}, {0.36f, 0.12f, 0.04f});
-            part(&c, "Taillight", PrimitiveType::box, tail, {x, 0.72f, -1.96f}, {0.34f, 0.12f, 0.04f});
+        part(&c, "Bumper", PrimitiveType::box, trim, {0, 0.5f, 1.97f}, {1.8f, 0.2f, 0.14f});
+        part(&c, "RearBumper", PrimitiveType::box, trim, {0, 0.5f, -1.97f}, {1.8f, 0.2f, 0.14f});
+        for (float x : {-0.6f, 0.6f}) {
+            part(&c, "Headlight", PrimitiveType::box, head, {x, 0.8f, 1.96f}, {0.36f, 0.12f, 0.04f});
+            part(&c, "Taillight", PrimitiveType::box, tail, {x, 0.82f, -1.96f}, {0.34f, 0.12f, 0.04f});
         }
-        for (float x : {-0.82f, 0.82f})
+        for (float x : {-0.84f, 0.84f})
             for (float z : {-1.25f, 1.3f}) {
-                GameObject& w = part(&c, "Wheel", PrimitiveType::cylinder, tyre, {x, 0.34f, z},
-                                     {0.68f, 0.12f, 0.68f}, {0, 0, 90});
-                part(&w, "Rim", PrimitiveType::cylinder, rim, {0, x > 0 ? 0.06f : -0.06f, 0},
-                     {0.6f, 1.05f, 0.6f});
+                GameObject& w = part(&c, "Wheel", PrimitiveType::cylinder, tyre, {x, 0.36f, z},
+                                     {0.72f, 0.13f, 0.72f}, {0, 0, 90});
+                part(&w, "Rim", PrimitiveType::cylinder, rim, {0, x > 0 ? -0.08f : 0.08f, 0},
+                     {0.55f, 1.0f, 0.55f});
             }
         return c;
     }

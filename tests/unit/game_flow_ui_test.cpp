@@ -259,18 +259,18 @@ TEST_F(UiFlowTest, NextLevelRunsTheChainThroughTheModes) {
     namespace keys = game::keys;
     const Case cases[] = {
         {Mode::carTransport, 4, "G160_CarTransfer", 5, {}, 5},
-        // The parking scene starts at its own key (33 here), not at the key zeroed.
-        {Mode::carTransport, 19, "G160_Parking", 20, keys::SelectedLevelIndexBike, 33},
-        {Mode::bikeTransport, 19, "G160_BikeParking", 20, keys::SelectedLevelIndexParking, 33},
+        // The parking scene starts at its own key (13 here), not at the key zeroed.
+        {Mode::carTransport, 19, "G160_Parking", 20, keys::SelectedLevelIndexBike, 13},
+        {Mode::bikeTransport, 19, "G160_BikeParking", 20, keys::SelectedLevelIndexParking, 13},
         {Mode::carParking, 48, "G160_Parking", 49, {}, 49},
-        {Mode::carParking, 49, "G160_BikeTransport", 50, keys::SelectedLevelIndexBikeParking, 33},
+        {Mode::carParking, 49, "G160_BikeTransport", 50, keys::SelectedLevelIndexBikeParking, 13},
         {Mode::bikeParking, 49, "G160_CarTransfer", 50, keys::SelectedLevelIndex, 0},
         {Mode::offroad, 7, "Offroad_G160", 8, {}, 8},
         {Mode::offroad, 19, "Offroad_G160", 0, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << uiClassOf(c.mode) << " stored " << c.stored);
-        for (const game::ModeInfo& m : game::modeTable) store().setInt(m.selectedLevelKey, 33);
+        for (const game::ModeInfo& m : game::modeTable) store().setInt(m.selectedLevelKey, 13);
         play(c.mode, c.stored);
         StaticVariable::count = 1;
         ui(c.mode).PauseButton();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/log.hpp"
+#include "engine/physics/mesh_collider.hpp"
 #include "physics_test_scene.hpp"
 
 namespace hp {
@@ -269,6 +270,27 @@ TEST_F(WheelTest, DegenerateWheelSettingsAreRefusedAndNeverPoisonThePose) {
     w.GetWorldPose(wp, wq);
     EXPECT_TRUE(std::isfinite(wp.y) && std::isfinite(wq.w));
     EXPECT_LT(glm::length(r.body->velocity()), 0.5f);
+}
+
+TEST_F(WheelTest, BrakedCarHoldsOnAHeightfieldSlopeAndRollsDownWhenReleased) {
+    // A 100 m square hill rising 10 m towards +z (about 5.7 degrees), 11 by 11 samples.
+    GameObject& hill = object("Hill", Vec3(-50, 0, -50));
+    auto& hf = hill.addComponent<HeightfieldCollider>();
+    std::vector<float> heights;
+    for (int z = 0; z < 11; ++z)
+        for (int x = 0; x < 11; ++x) heights.push_back(float(z) / 10);
+    hf.setResolution(11, 11);
+    hf.setSize(Vec3(100, 10, 100));
+    hf.setHeights(heights);
+    Rig r = car("Car", Vec3(0, 5.3f, 0));
+    for (WheelCollider* w : r.wheels) w->setBrakeTorque(2000);
+    seconds(2);
+    const Vec3 parked = r.root->transform().position();
+    seconds(3);
+    EXPECT_LT(glm::length(r.root->transform().position() - parked), 0.02f);
+    for (WheelCollider* w : r.wheels) w->setBrakeTorque(0);
+    seconds(3);
+    EXPECT_LT(r.root->transform().position().z, parked.z - 2.f);  // rolled back down the hill
 }
 
 TEST_F(WheelTest, DisabledWheelReportsNoGroundAndCarriesNothing) {

@@ -9,10 +9,16 @@ namespace scenegen {
 namespace {
 
 constexpr float kPi = 3.14159265f;
-float rad(float deg) { return deg * kPi / 180.f; }
-float deg(float r) { return r * 180.f / kPi; }
+float rad(float deg) {
+    return deg * kPi / 180.f;
+}
+float deg(float r) {
+    return r * 180.f / kPi;
+}
 
-float dot2(V3 a, V3 b) { return a.x * b.x + a.z * b.z; }
+float dot2(V3 a, V3 b) {
+    return a.x * b.x + a.z * b.z;
+}
 
 float pointSegment(V3 p, V3 a, V3 b) {
     const V3 ab = b - a;
@@ -44,8 +50,12 @@ V3 mitre(const Path& p, size_t i, float offset) {
 
 }  // namespace
 
-V3 direction(float heading) { return {std::sin(rad(heading)), 0, std::cos(rad(heading))}; }
-V3 rightOf(float heading) { return {std::cos(rad(heading)), 0, -std::sin(rad(heading))}; }
+V3 direction(float heading) {
+    return {std::sin(rad(heading)), 0, std::cos(rad(heading))};
+}
+V3 rightOf(float heading) {
+    return {std::cos(rad(heading)), 0, -std::sin(rad(heading))};
+}
 
 float Path::length() const {
     float sum = 0;
@@ -175,7 +185,9 @@ void Builder::bayLines(V3 center, float heading, float width, float length) {
         group_.child(std::move(o));
     }
     Obj back(nextId("line"), "Bay Line");
-    back.at(center + f * (length / 2) + V3{0, 0.02f, 0}).rot({0, heading, 0}).scale({width, 1, 0.12f});
+    back.at(center + f * (length / 2) + V3{0, 0.02f, 0})
+        .rot({0, heading, 0})
+        .scale({width, 1, 0.12f});
     shape(back, "plane", "line");
     group_.child(std::move(back));
 }
@@ -215,7 +227,8 @@ void Builder::rock(V3 at, float size) {
 void Builder::tree(V3 at, float height) {
     Obj o(nextId("tree"), "Tree");
     o.at(at);
-    o.add(component("CylinderCollider", {{"radius", 0.3}, {"height", height}, {"center", vec({0, height / 2, 0})}}));
+    o.add(component("CylinderCollider",
+                    {{"radius", 0.3}, {"height", height}, {"center", vec({0, height / 2, 0})}}));
     Obj trunk(nextId("trunk"), "Trunk");
     trunk.at({0, height * 0.3f, 0}).scale({0.5f, height * 0.6f, 0.5f});
     shape(trunk, "cylinder", "wood");
@@ -266,8 +279,8 @@ void Builder::truck(V3 spot, float heading) {
     const V3 f = direction(heading);
     const float slope = deg(std::atan2(deck, rampLen));
     const float slab = std::sqrt(rampLen * rampLen + deck * deck);
-    box("Truck Ramp", spot - f * (4 + rampLen / 2) + V3{0, deck / 2 - 0.15f, 0},
-        {2.8f, 0.3f, slab}, heading, "truck", "", -slope);
+    box("Truck Ramp", spot - f * (4 + rampLen / 2) + V3{0, deck / 2 - 0.15f, 0}, {2.8f, 0.3f, slab},
+        heading, "truck", "", -slope);
     box("Truck Deck", spot + f * 4 + V3{0, deck - 0.15f, 0}, {3.0f, 0.3f, 16}, heading, "truck");
     box("Truck Cab", spot + f * 14 + V3{0, 1.8f, 0}, {2.8f, 2.8f, 3.2f}, heading, "cab");
     for (float side : {-1.f, 1.f})

@@ -11,7 +11,7 @@
 namespace scenegen {
 
 struct Path {
-    std::vector<V3> points;  // on the ground, y = 0
+    std::vector<V3> points;       // on the ground, y = 0
     std::vector<float> headings;  // degrees about y (0 = +z) of each segment
     float length() const;
     V3 end() const { return points.back(); }
@@ -28,13 +28,13 @@ V3 rightOf(float heading);
 
 // Adds objects to a level group, numbering their ids from a per-group prefix.
 class Builder {
-public:
+  public:
     Builder(Obj& group, std::string prefix) : group_(group), prefix_(std::move(prefix)) {}
 
     std::string nextId(std::string_view what);
     // A static box: drawn, solid, tagged. Returns its id.
-    std::string box(std::string_view name, V3 center, V3 size, float heading, std::string_view material,
-             std::string_view tag = "", float pitch = 0);
+    std::string box(std::string_view name, V3 center, V3 size, float heading,
+                    std::string_view material, std::string_view tag = "", float pitch = 0);
     // Ground strips along the path, `width` wide (drawn only: the scene's ground carries cars).
     void strips(const Path& path, float width, std::string_view material);
     // Walls on both sides of the path, with mitred corners; the far end is closed.
@@ -59,7 +59,7 @@ public:
     void water(V3 center, V3 size, float heading);
     // A trigger volume with the given name, tag and material hint (drawn translucent).
     std::string zone(std::string_view name, V3 center, V3 size, float heading,
-              std::string_view material, std::string_view tag = "");
+                     std::string_view material, std::string_view tag = "");
     void pickup(V3 at, std::string_view tag);
     // A car transporter: ramp up to a deck whose loading spot is at `spot`, facing `heading`.
     void truck(V3 spot, float heading);
@@ -68,7 +68,7 @@ public:
 
     Obj& group() { return group_; }
 
-private:
+  private:
     Obj& group_;
     std::string prefix_;
     int counter_ = 0;

@@ -25,7 +25,9 @@ SceneFile levelScene(const LevelSceneSpec& spec) {
     uiAssets(s.assets);
 
     Obj sun("sun", "Sun");
-    sun.rot({50, -30, 0}).add(component("Light", {{"lightType", "directional"}, {"intensity", 1.1}, {"shadows", true}}));
+    sun.rot({50, -30, 0})
+        .add(component("Light",
+                       {{"lightType", "directional"}, {"intensity", 1.1}, {"shadows", true}}));
     s.add(std::move(sun));
     Obj ground("ground", "Ground");
     ground.scale({800, 1, 800});
@@ -33,45 +35,48 @@ SceneFile levelScene(const LevelSceneSpec& spec) {
     ground.add(boxCollider({1, 1, 1}, {0, -0.5f, 0}));
     s.add(std::move(ground));
     Obj manager("vehiclemanager", "VehicleManager");
-    manager.add(component("VehicleManager", {{"activePlayerVehicle", nullptr}, {"registerAsPlayer", true}}));
+    manager.add(component("VehicleManager",
+                          {{"activePlayerVehicle", nullptr}, {"registerAsPlayer", true}}));
     s.add(std::move(manager));
 
     Obj cam("carcam", "CarCamera");
     cam.at({0, 5, -10}).inactive();
-    cam.add(component("Camera", {{"fieldOfView", 60}, {"depth", 1}, {"clearColor", rgba(0.55f, 0.72f, 0.9f)}}));
+    cam.add(component(
+        "Camera", {{"fieldOfView", 60}, {"depth", 1}, {"clearColor", rgba(0.55f, 0.72f, 0.9f)}}));
     Json follow = component("FollowCamera", {{"distance", 6.5}, {"height", 2.4}});
-    follow["target"] = spec.carCameraTarget.empty() ? Json(nullptr) : Json(ref(spec.carCameraTarget));
+    follow["target"] =
+        spec.carCameraTarget.empty() ? Json(nullptr) : Json(objRef(spec.carCameraTarget));
     cam.add(std::move(follow)).add(component("AudioListener"));
     if (spec.carCameraOrbits) {
-        Json orbit = component("camrotate", {{"Target", ref("v0")}, {"speed", 3.5}});
+        Json orbit = component("camrotate", {{"Target", objRef("v0")}, {"speed", 3.5}});
         orbit["enabled"] = false;
         cam.add(std::move(orbit));
     }
     s.add(std::move(cam));
 
     Obj click("clicksound", "ClickSound");
-    click.add(component("AudioSource", {{"clip", asset("click")}, {"playOnAwake", false}}));
+    click.add(component("AudioSource", {{"clip", assetRef("click")}, {"playOnAwake", false}}));
     s.add(std::move(click));
 
     const std::vector<int> times = levelTimes(spec.estimates);
     UiSpec ui = spec.ui;
-    ui.timer = component(spec.timerClass, {{"timecounterText", ref("timer")},
-                                           {"TimeUptext", ref("timeuptext")},
+    ui.timer = component(spec.timerClass, {{"timecounterText", objRef("timer")},
+                                           {"TimeUptext", objRef("timeuptext")},
                                            {"timeToCompleteLevels", times},
                                            {"timeToCompleteLevel", 0},
                                            {"isTimeOver", false},
                                            {"remainder", 0}});
     s.add(levelCanvas(ui));
 
-    Json fields{{"Pause", ref("pause")},
-                {"PausePannel", ref("pausepanel")},
-                {"CompletePannel", ref("completepanel")},
-                {"FailPannel", ref("failpanel")},
-                {"ParkingImage", ref("parkingimage")},
-                {"Timer", ref("timer")},
-                {"cam", ref("carcam")},
-                {"audio", ref("clicksound")},
-                {"LevelNumText", ref("levelnum")},
+    Json fields{{"Pause", objRef("pause")},
+                {"PausePannel", objRef("pausepanel")},
+                {"CompletePannel", objRef("completepanel")},
+                {"FailPannel", objRef("failpanel")},
+                {"ParkingImage", objRef("parkingimage")},
+                {"Timer", objRef("timer")},
+                {"cam", objRef("carcam")},
+                {"audio", objRef("clicksound")},
+                {"LevelNumText", objRef("levelnum")},
                 {"selectlevelshow", 0},
                 {spec.indexField, 0}};
     for (auto& [k, v] : spec.uiFields.items()) fields[k] = v;
@@ -85,18 +90,30 @@ void levelAssets(Json& assets) {
     const struct {
         const char* name;
         Json color;
-    } mats[] = {{"grass", rgba(0.33f, 0.52f, 0.26f)},   {"asphalt", rgba(0.22f, 0.23f, 0.25f)},
-                {"wall", rgba(0.7f, 0.7f, 0.68f)},      {"kerb", rgba(0.85f, 0.25f, 0.2f)},
-                {"line", rgba(0.95f, 0.95f, 0.95f)},    {"cone", rgba(1, 0.45f, 0.05f)},
-                {"barrier", rgba(0.95f, 0.8f, 0.1f)},   {"goal", rgba(0.2f, 0.9f, 0.35f, 0.45f)},
-                {"rock", rgba(0.45f, 0.43f, 0.4f)},     {"wood", rgba(0.4f, 0.27f, 0.15f)},
-                {"leaves", rgba(0.18f, 0.45f, 0.2f)},   {"water", rgba(0.15f, 0.4f, 0.75f, 0.85f)},
-                {"truck", rgba(0.55f, 0.56f, 0.6f)},    {"chrome", rgba(0.8f, 0.82f, 0.85f)},
-                {"gold", rgba(1, 0.8f, 0.1f)},          {"health", rgba(0.9f, 0.15f, 0.2f)},
-                {"danger", rgba(0.6f, 0.15f, 0.1f, 0.6f)}, {"flag", rgba(0.95f, 0.2f, 0.2f)},
-                {"snow", rgba(0.92f, 0.94f, 0.97f)},    {"ice", rgba(0.75f, 0.82f, 0.9f)},
-                {"forest", rgba(0.25f, 0.42f, 0.2f)},   {"mud", rgba(0.35f, 0.26f, 0.16f)},
-                {"desert", rgba(0.86f, 0.74f, 0.5f)},   {"sand", rgba(0.76f, 0.6f, 0.38f)}};
+    } mats[] = {{"grass", rgba(0.33f, 0.52f, 0.26f)},
+                {"asphalt", rgba(0.22f, 0.23f, 0.25f)},
+                {"wall", rgba(0.7f, 0.7f, 0.68f)},
+                {"kerb", rgba(0.85f, 0.25f, 0.2f)},
+                {"line", rgba(0.95f, 0.95f, 0.95f)},
+                {"cone", rgba(1, 0.45f, 0.05f)},
+                {"barrier", rgba(0.95f, 0.8f, 0.1f)},
+                {"goal", rgba(0.2f, 0.9f, 0.35f, 0.45f)},
+                {"rock", rgba(0.45f, 0.43f, 0.4f)},
+                {"wood", rgba(0.4f, 0.27f, 0.15f)},
+                {"leaves", rgba(0.18f, 0.45f, 0.2f)},
+                {"water", rgba(0.15f, 0.4f, 0.75f, 0.85f)},
+                {"truck", rgba(0.55f, 0.56f, 0.6f)},
+                {"chrome", rgba(0.8f, 0.82f, 0.85f)},
+                {"gold", rgba(1, 0.8f, 0.1f)},
+                {"health", rgba(0.9f, 0.15f, 0.2f)},
+                {"danger", rgba(0.6f, 0.15f, 0.1f, 0.6f)},
+                {"flag", rgba(0.95f, 0.2f, 0.2f)},
+                {"snow", rgba(0.92f, 0.94f, 0.97f)},
+                {"ice", rgba(0.75f, 0.82f, 0.9f)},
+                {"forest", rgba(0.25f, 0.42f, 0.2f)},
+                {"mud", rgba(0.35f, 0.26f, 0.16f)},
+                {"desert", rgba(0.86f, 0.74f, 0.5f)},
+                {"sand", rgba(0.76f, 0.6f, 0.38f)}};
     for (const auto& m : mats) assets[m.name] = {{"type", "Material"}, {"color", m.color}};
 }
 

@@ -21,17 +21,25 @@ struct V3 {
 };
 
 // Three decimals are plenty for a level and keep the files readable.
-inline double num(double v) { return std::round(v * 1000.0) / 1000.0; }
-inline Json vec(V3 v) { return Json::array({num(v.x), num(v.y), num(v.z)}); }
+inline double num(double v) {
+    return std::round(v * 1000.0) / 1000.0;
+}
+inline Json vec(V3 v) {
+    return Json::array({num(v.x), num(v.y), num(v.z)});
+}
 inline Json rgba(float r, float g, float b, float a = 1) {
     return Json::array({num(r), num(g), num(b), num(a)});
 }
 
-inline std::string ref(std::string_view id) { return "@" + std::string(id); }
-inline std::string asset(std::string_view name) { return "$" + std::string(name); }
+inline std::string objRef(std::string_view id) {
+    return "@" + std::string(id);
+}
+inline std::string assetRef(std::string_view name) {
+    return "$" + std::string(name);
+}
 
 inline Json call(std::string_view target, std::string_view op) {
-    return Json{{"target", ref(target)}, {"op", op}};
+    return Json{{"target", objRef(target)}, {"op", op}};
 }
 template <class A>
 Json call(std::string_view target, std::string_view op, A arg) {
@@ -42,7 +50,7 @@ Json call(std::string_view target, std::string_view op, A arg) {
 
 // One scene object. Ids are unique per scene; names need not be.
 class Obj {
-public:
+  public:
     Obj(std::string id, std::string name) {
         j_["id"] = std::move(id);
         j_["name"] = std::move(name);
@@ -79,7 +87,7 @@ public:
     Json json() && { return std::move(j_); }
     const Json& json() const& { return j_; }
 
-private:
+  private:
     Json j_;
 };
 
@@ -92,7 +100,7 @@ inline Json component(std::string_view type, Json fields = Json::object()) {
 // A primitive drawn with one material.
 inline Obj& shape(Obj& o, std::string_view primitive, std::string_view material) {
     o.add(component("MeshFilter", {{"primitive", primitive}}));
-    o.add(component("MeshRenderer", {{"materials", Json::array({asset(material)})}}));
+    o.add(component("MeshRenderer", {{"materials", Json::array({assetRef(material)})}}));
     return o;
 }
 
@@ -108,11 +116,14 @@ inline Json rect(std::string_view anchor, float x, float y, float w, float h) {
     return component("RectTransform",
                      {{"anchor", anchor}, {"rect", Json::array({num(x), num(y), num(w), num(h)})}});
 }
-inline Json image(Json color) { return component("Image", {{"color", std::move(color)}}); }
+inline Json image(Json color) {
+    return component("Image", {{"color", std::move(color)}});
+}
 inline Json text(std::string_view s, int size, Json color = rgba(1, 1, 1),
                  std::string_view align = "middle-center") {
-    return component("Text", {{"text", s}, {"fontSize", size}, {"color", std::move(color)},
-                              {"alignment", align}});
+    return component(
+        "Text",
+        {{"text", s}, {"fontSize", size}, {"color", std::move(color)}, {"alignment", align}});
 }
 
 }  // namespace scenegen

@@ -4,7 +4,9 @@ namespace scenegen {
 
 namespace {
 
-Json dark(float a = 0.75f) { return rgba(0.05f, 0.06f, 0.09f, a); }
+Json dark(float a = 0.75f) {
+    return rgba(0.05f, 0.06f, 0.09f, a);
+}
 
 Obj label(const std::string& id, const std::string& s, int size, Json r) {
     Obj o(id, "Text");
@@ -15,7 +17,8 @@ Obj label(const std::string& id, const std::string& s, int size, Json r) {
 // A button with a caption: a click binding, or press and release bindings for controls
 // that act while held.
 Obj button(const std::string& id, const std::string& name, const std::string& caption, Json r,
-           Json onClick, Json onDown = nullptr, Json onUp = nullptr, Json color = rgba(0.16f, 0.45f, 0.85f)) {
+           Json onClick, Json onDown = nullptr, Json onUp = nullptr,
+           Json color = rgba(0.16f, 0.45f, 0.85f)) {
     Obj o(id, name);
     o.add(std::move(r)).add(image(std::move(color)));
     Json b = component("Button");
@@ -29,7 +32,9 @@ Obj button(const std::string& id, const std::string& name, const std::string& ca
     return o;
 }
 
-Json clickOn(const char* op) { return Json::array({call("uictl", op)}); }
+Json clickOn(const char* op) {
+    return Json::array({call("uictl", op)});
+}
 
 // A held control: down and up go to the on-screen controls component on `target`.
 Obj pedal(const std::string& id, const std::string& name, const std::string& caption, Json r,
@@ -52,7 +57,8 @@ Obj drivingControls(const std::string& id, const std::string& name) {
                   id, "HandbrakeDown", "HandbrakeUp"));
     // The throttle is the package's throttle button: the loading cut scene presses it too.
     const std::string gas = id == "controls" ? "gas" : id + "_gas";
-    Obj g = pedal(gas, "Gas", "GAS", rect("bottom-right", -190, -210, 160, 180), gas, "Press", "Release");
+    Obj g = pedal(gas, "Gas", "GAS", rect("bottom-right", -190, -210, 160, 180), gas, "Press",
+                  "Release");
     g.add(component("ThrottleButton"));
     o.child(std::move(g));
     o.child(button(id + "_reset", "Reset", "RESET", rect("top-right", -200, 20, 80, 80),
@@ -72,7 +78,9 @@ Obj window(const std::string& id, const std::string& name, const std::string& ti
     return panel;
 }
 
-Json slot(int i) { return rect("top", -170, 130 + i * 90, 340, 74); }
+Json slot(int i) {
+    return rect("top", -170, 130 + i * 90, 340, 74);
+}
 
 }  // namespace
 
@@ -129,18 +137,22 @@ Obj levelCanvas(const UiSpec& spec) {
         ui.child(std::move(tut));
     }
 
-    ui.child(button("pause", "Pause", "II", rect("top-right", -100, 20, 80, 80), clickOn("PauseButton")));
-    ui.child(window("pausepanel", "PausePannel", "PAUSED",
-                    {button("resume", "Resume", "RESUME", slot(0), clickOn("ResumeButton")),
-                     button("pause_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
-                     button("pause_home", "Home", "HOME", slot(2), clickOn("HomeButton"))}));
-    ui.child(window("completepanel", "CompletePannel", "LEVEL COMPLETE",
-                    {button("next", "Next", "NEXT LEVEL", slot(0), clickOn("NextLevelButton")),
-                     button("complete_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
-                     button("complete_home", "Home", "HOME", slot(2), clickOn("HomeButton"))}));
-    Obj fail = window("failpanel", "FailPannel", "LEVEL FAILED",
-                      {button("fail_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
-                       button("fail_home", "Home", "HOME", slot(2), clickOn("HomeButton"))});
+    ui.child(button("pause", "Pause", "II", rect("top-right", -100, 20, 80, 80),
+                    clickOn("PauseButton")));
+    ui.child(
+        window("pausepanel", "PausePannel", "PAUSED",
+               {button("resume", "Resume", "RESUME", slot(0), clickOn("ResumeButton")),
+                button("pause_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
+                button("pause_home", "Home", "HOME", slot(2), clickOn("HomeButton"))}));
+    ui.child(
+        window("completepanel", "CompletePannel", "LEVEL COMPLETE",
+               {button("next", "Next", "NEXT LEVEL", slot(0), clickOn("NextLevelButton")),
+                button("complete_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
+                button("complete_home", "Home", "HOME", slot(2), clickOn("HomeButton"))}));
+    Obj fail =
+        window("failpanel", "FailPannel", "LEVEL FAILED",
+               {button("fail_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
+                button("fail_home", "Home", "HOME", slot(2), clickOn("HomeButton"))});
     // The countdown shows its message here when the time runs out.
     Obj timeUp("timeuppanel", "TimeUpPanel");
     timeUp.inactive().add(rect("top", -300, 120, 600, 80)).add(image(rgba(0.6f, 0.1f, 0.1f, 0.9f)));
@@ -167,7 +179,8 @@ Obj menuCanvas(const std::string& title, const std::vector<std::pair<std::string
 }
 
 void uiAssets(Json& assets) {
-    assets["click"] = {{"type", "AudioClip"}, {"kind", "tone"}, {"frequency", 880}, {"duration", 0.06}};
+    assets["click"] = {
+        {"type", "AudioClip"}, {"kind", "tone"}, {"frequency", 880}, {"duration", 0.06}};
 }
 
 }  // namespace scenegen

@@ -22,16 +22,18 @@ Obj driver(const std::string& prefix, V3 seat) {
 
 Obj engineSound(const std::string& id) {
     Obj o(id, "EngineSound");
-    o.add(component("AudioSource",
-                    {{"clip", asset("engine")}, {"volume", 0.5}, {"loop", true}, {"playOnAwake", true}}));
+    o.add(component(
+        "AudioSource",
+        {{"clip", assetRef("engine")}, {"volume", 0.5}, {"loop", true}, {"playOnAwake", true}}));
     return o;
 }
 
 Obj orbitCamera(const std::string& prefix, const std::string& target) {
     Obj o(prefix + "_orbit", "OrbitCamera");
     o.at({0, 3.2f, -7.5f}).rot({15, 0, 0}).inactive();
-    o.add(component("Camera", {{"fieldOfView", 55}, {"depth", 2}, {"clearColor", rgba(0.55f, 0.72f, 0.9f)}}));
-    o.add(component("camrotate", {{"Target", ref(target)}, {"speed", 3.5}}));
+    o.add(component("Camera",
+                    {{"fieldOfView", 55}, {"depth", 2}, {"clearColor", rgba(0.55f, 0.72f, 0.9f)}}));
+    o.add(component("camrotate", {{"Target", objRef(target)}, {"speed", 3.5}}));
     return o;
 }
 
@@ -43,18 +45,17 @@ Obj car(const VehicleSpec& v) {
     root.at(v.position + V3{0, 0.2f, 0}).rot({0, v.heading, 0}).tag("Player").inactive();
     root.add(component("Rigidbody", {{"mass", 1200}, {"centerOfMass", vec({0, 0.75f, 0})}}));
     root.add(boxCollider({1.8f, 0.6f, 4.f}, {0, 0.95f, 0}));
-    root.add(component("CarController",
-                       {{"canControl", false},
-                        {"frontLeftWheel", ref(p + "_fl")},
-                        {"frontRightWheel", ref(p + "_fr")},
-                        {"rearLeftWheel", ref(p + "_rl")},
-                        {"rearRightWheel", ref(p + "_rr")},
-                        {"frontLeftWheelModel", ref(p + "_fl_m")},
-                        {"frontRightWheelModel", ref(p + "_fr_m")},
-                        {"rearLeftWheelModel", ref(p + "_rl_m")},
-                        {"rearRightWheelModel", ref(p + "_rr_m")}}));
+    root.add(component("CarController", {{"canControl", false},
+                                         {"frontLeftWheel", objRef(p + "_fl")},
+                                         {"frontRightWheel", objRef(p + "_fr")},
+                                         {"rearLeftWheel", objRef(p + "_rl")},
+                                         {"rearRightWheel", objRef(p + "_rr")},
+                                         {"frontLeftWheelModel", objRef(p + "_fl_m")},
+                                         {"frontRightWheelModel", objRef(p + "_fr_m")},
+                                         {"rearLeftWheelModel", objRef(p + "_rl_m")},
+                                         {"rearRightWheelModel", objRef(p + "_rr_m")}}));
     // Hit sound for the failure checks.
-    root.add(component("AudioSource", {{"clip", asset("hit")}, {"playOnAwake", false}}));
+    root.add(component("AudioSource", {{"clip", assetRef("hit")}, {"playOnAwake", false}}));
 
     root.child(driver(p, {-0.38f, 1.15f, -0.2f}));                                              // 0
     root.child(part(p + "_body", "Body", "box", v.paint, {0, 0.85f, 0}, {1.8f, 0.55f, 4.1f}));  // 1
@@ -79,7 +80,8 @@ Obj car(const VehicleSpec& v) {
     for (const auto& m : mounts) {
         Obj w(p + "_" + m.key, m.name);
         w.at(m.at);
-        w.add(component("WheelCollider", {{"radius", 0.35}, {"mass", 20}, {"suspensionDistance", 0.3}}));
+        w.add(component("WheelCollider",
+                        {{"radius", 0.35}, {"mass", 20}, {"suspensionDistance", 0.3}}));
         Obj model(p + "_" + m.key + "_m", "Tyre");
         model.at({0, -0.3f, 0}).rot({0, 0, 90}).scale({0.7f, 0.25f, 0.7f});
         shape(model, "cylinder", "tyre");
@@ -89,12 +91,16 @@ Obj car(const VehicleSpec& v) {
     root.child(std::move(wheels));
     Obj headlights(p + "_headlights", "Headlights");  // 5
     headlights.at({0, 0.9f, 2.2f});
-    headlights.add(component("Light", {{"lightType", "spot"}, {"intensity", 1.4}, {"range", 25}, {"spotAngle", 50}}));
+    headlights.add(component(
+        "Light", {{"lightType", "spot"}, {"intensity", 1.4}, {"range", 25}, {"spotAngle", 50}}));
     root.child(std::move(headlights));
     Obj exhaust(p + "_exhaust", "Exhaust");  // 6
     exhaust.at({0.5f, 0.45f, -2.15f});
-    exhaust.add(component("ParticleSystem", {{"emissionRate", 8}, {"color", rgba(0.6f, 0.6f, 0.6f, 0.5f)},
-                                             {"startSize", 0.25}, {"startSpeed", 0.6}, {"startLifetime", 1.2}}));
+    exhaust.add(component("ParticleSystem", {{"emissionRate", 8},
+                                             {"color", rgba(0.6f, 0.6f, 0.6f, 0.5f)},
+                                             {"startSize", 0.25},
+                                             {"startSpeed", 0.6},
+                                             {"startLifetime", 1.2}}));
     root.child(std::move(exhaust));
     root.child(engineSound(p + "_engine"));  // 7
     if (v.orbitCamera) root.child(orbitCamera(p, p));
@@ -114,27 +120,37 @@ Obj motorbike(const VehicleSpec& v) {
     // 0: the rider, on once the motorbike is the player's and off once it is delivered.
     Obj rider(p + "_rider", "Rider");
     rider.inactive();
-    rider.child(part(p + "_rtorso", "Torso", "capsule", "shirt", {0, 1.3f, -0.15f}, {0.45f, 0.4f, 0.3f}));
-    rider.child(part(p + "_helmet", "Helmet", "sphere", "helmet", {0, 1.8f, -0.1f}, {0.3f, 0.3f, 0.3f}));
-    rider.child(part(p + "_jacket", "Jacket", "box", v.paint, {0, 1.35f, -0.2f}, {0.5f, 0.4f, 0.34f}));  // 0.2
+    rider.child(
+        part(p + "_rtorso", "Torso", "capsule", "shirt", {0, 1.3f, -0.15f}, {0.45f, 0.4f, 0.3f}));
+    rider.child(
+        part(p + "_helmet", "Helmet", "sphere", "helmet", {0, 1.8f, -0.1f}, {0.3f, 0.3f, 0.3f}));
+    rider.child(part(p + "_jacket", "Jacket", "box", v.paint, {0, 1.35f, -0.2f},
+                     {0.5f, 0.4f, 0.34f}));                        // 0.2
     Obj vest(p + "_vest", v.police ? "Police Vest" : "Backpack");  // 0.3
     if (v.police) {
-        vest.child(part(p + "_vest_m", "Vest", "box", "police", {0, 1.35f, -0.22f}, {0.52f, 0.3f, 0.36f}));
-        vest.child(part(p + "_siren_r", "Red", "sphere", "sirenred", {-0.15f, 1.2f, -0.9f}, {0.14f, 0.14f, 0.14f}));
-        vest.child(part(p + "_siren_b", "Blue", "sphere", "sirenblue", {0.15f, 1.2f, -0.9f}, {0.14f, 0.14f, 0.14f}));
+        vest.child(
+            part(p + "_vest_m", "Vest", "box", "police", {0, 1.35f, -0.22f}, {0.52f, 0.3f, 0.36f}));
+        vest.child(part(p + "_siren_r", "Red", "sphere", "sirenred", {-0.15f, 1.2f, -0.9f},
+                        {0.14f, 0.14f, 0.14f}));
+        vest.child(part(p + "_siren_b", "Blue", "sphere", "sirenblue", {0.15f, 1.2f, -0.9f},
+                        {0.14f, 0.14f, 0.14f}));
     } else {
-        vest.child(part(p + "_pack", "Pack", "box", "cab", {0, 1.35f, -0.45f}, {0.4f, 0.45f, 0.2f}));
+        vest.child(
+            part(p + "_pack", "Pack", "box", "cab", {0, 1.35f, -0.45f}, {0.4f, 0.45f, 0.2f}));
     }
     rider.child(std::move(vest));
     root.child(std::move(rider));
     Obj frame(p + "_frame", "Frame");  // 1
     frame.child(part(p + "_tank", "Tank", "box", v.paint, {0, 0.75f, 0.1f}, {0.4f, 0.35f, 1.1f}));
-    frame.child(part(p + "_fw", "Front Wheel", "cylinder", "tyre", {0, 0.33f, 0.75f}, {0.66f, 0.12f, 0.66f}));
-    frame.child(part(p + "_rw", "Rear Wheel", "cylinder", "tyre", {0, 0.33f, -0.75f}, {0.66f, 0.12f, 0.66f}));
+    frame.child(part(p + "_fw", "Front Wheel", "cylinder", "tyre", {0, 0.33f, 0.75f},
+                     {0.66f, 0.12f, 0.66f}));
+    frame.child(part(p + "_rw", "Rear Wheel", "cylinder", "tyre", {0, 0.33f, -0.75f},
+                     {0.66f, 0.12f, 0.66f}));
     root.child(std::move(frame));
     Obj lamp(p + "_lamp", "Headlight");  // 2: the first light among its children
     lamp.at({0, 1.0f, 1.0f});
-    lamp.add(component("Light", {{"lightType", "spot"}, {"intensity", 1.2}, {"range", 18}, {"spotAngle", 45}}));
+    lamp.add(component(
+        "Light", {{"lightType", "spot"}, {"intensity", 1.2}, {"range", 18}, {"spotAngle", 45}}));
     root.child(std::move(lamp));
     root.child(engineSound(p + "_engine"));  // 3
     if (v.orbitCamera) root.child(orbitCamera(p, p));
@@ -145,7 +161,7 @@ void vehicleAssets(Json& assets) {
     const struct {
         const char* name;
         Json color;
-    } mats[] = {{"paint0", rgba(0.8f, 0.1f, 0.1f)},   {"paint1", rgba(0.1f, 0.3f, 0.8f)},
+    } mats[] = {{"paint0", rgba(0.8f, 0.1f, 0.1f)},    {"paint1", rgba(0.1f, 0.3f, 0.8f)},
                 {"paint2", rgba(0.95f, 0.95f, 0.95f)}, {"paint3", rgba(0.1f, 0.1f, 0.12f)},
                 {"paint4", rgba(0.95f, 0.7f, 0.1f)},   {"paint5", rgba(0.2f, 0.6f, 0.25f)},
                 {"glass", rgba(0.15f, 0.2f, 0.28f)},   {"tyre", rgba(0.08f, 0.08f, 0.08f)},
@@ -153,11 +169,16 @@ void vehicleAssets(Json& assets) {
                 {"helmet", rgba(0.95f, 0.95f, 0.95f)}, {"police", rgba(0.1f, 0.12f, 0.3f)},
                 {"cab", rgba(0.25f, 0.25f, 0.28f)}};
     for (const auto& m : mats) assets[m.name] = {{"type", "Material"}, {"color", m.color}};
-    assets["headlamp"] = {{"type", "Material"}, {"color", rgba(1, 1, 0.9f)}, {"emission", rgba(1, 1, 0.8f)}};
-    assets["taillamp"] = {{"type", "Material"}, {"color", rgba(0.8f, 0.05f, 0.05f)}, {"emission", rgba(0.6f, 0, 0)}};
-    assets["sirenred"] = {{"type", "Material"}, {"color", rgba(1, 0.1f, 0.1f)}, {"emission", rgba(1, 0, 0)}};
-    assets["sirenblue"] = {{"type", "Material"}, {"color", rgba(0.1f, 0.2f, 1)}, {"emission", rgba(0, 0.1f, 1)}};
-    assets["engine"] = {{"type", "AudioClip"}, {"kind", "engine"}, {"frequency", 70}, {"duration", 2}};
+    assets["headlamp"] = {
+        {"type", "Material"}, {"color", rgba(1, 1, 0.9f)}, {"emission", rgba(1, 1, 0.8f)}};
+    assets["taillamp"] = {
+        {"type", "Material"}, {"color", rgba(0.8f, 0.05f, 0.05f)}, {"emission", rgba(0.6f, 0, 0)}};
+    assets["sirenred"] = {
+        {"type", "Material"}, {"color", rgba(1, 0.1f, 0.1f)}, {"emission", rgba(1, 0, 0)}};
+    assets["sirenblue"] = {
+        {"type", "Material"}, {"color", rgba(0.1f, 0.2f, 1)}, {"emission", rgba(0, 0.1f, 1)}};
+    assets["engine"] = {
+        {"type", "AudioClip"}, {"kind", "engine"}, {"frequency", 70}, {"duration", 2}};
     assets["hit"] = {{"type", "AudioClip"}, {"kind", "noise"}, {"duration", 0.25}};
 }
 

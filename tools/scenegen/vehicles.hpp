@@ -13,13 +13,13 @@
 namespace scenegen {
 
 struct VehicleSpec {
-    std::string id;    // root id; children take it as prefix
+    std::string id;  // root id; children take it as prefix
     std::string name;
     V3 position;
     float heading = 0;
     std::string paint = "paint0";
-    bool police = false;         // motorbikes: siren lights
-    bool orbitCamera = false;    // the orbit camera rides along (marker modes)
+    bool police = false;       // motorbikes: siren lights
+    bool orbitCamera = false;  // the orbit camera rides along (marker modes)
 };
 
 Obj car(const VehicleSpec& v);

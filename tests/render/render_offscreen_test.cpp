@@ -1,0 +1,326 @@
+// The window's drawing, offscreen on software GL: sky, lit and unlit surfaces, culling of each
+// primitive, translucency, shadows, UI colours, fills and text, and the screenshot path. Skips
+// when no GL 3.3 context can be made.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <stb_image.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.hpp"
+#include "engine/render/game_view.hpp"
+#include "engine/render/scene_renderer.hpp"
+#include "engine/render/window.hpp"
+#include "engine/render/window_app.hpp"
+#include "tests/render/demo_scene.hpp"
+
+namespace hp {
+namespace {
+
+constexpr int kW = 640, kH = 360;
+
+struct Rgb {
+    float r, g, b;
+};
+
+Rgb rgbAt(const Pixels& p, int x, int y) {
+    const uint8_t* c = p.at(x, y);
+    return {c[0] / 255.f, c[1] / 255.f, c[2] / 255.f};
+}
+
+float diff(Rgb a, Rgb b) {
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+class Offscreen : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        WindowConfig c;
+        c.width = kW;
+        c.height = kH;
+        c.hidden = true;
+        c.vsync = false;
+        window_ = Window::open(c);
+        if (window_) view_ = std::make_unique<GameView>(*window_, ViewConfig{{}, 4});
+    }
+    static void TearDownTestSuite() {
+        view_.reset();
+        window_.reset();
+    }
+    void SetUp() override {
+        if (!window_ || !view_->ready()) GTEST_SKIP() << "no OpenGL 3.3 context offscreen";
+        world.screen().setSize(kW, kH);
+    }
+
+    Pixels draw() {
+        view_->render(world);
+        return view_->capture();
+    }
+    // The pixel a world point lands on.
+    std::pair<int, int> project(Vec3 p) {
+        glm::vec4 c = view_->scene().viewProjection() * glm::vec4(p, 1);
+        return {static_cast<int>((c.x / c.w * 0.5f + 0.5f) * kW),
+                static_cast<int>((0.5f - c.y / c.w * 0.5f) * kH)};
+    }
+    Camera& camera(Vec3 pos, Vec3 lookAt, Color sky = {0.3f, 0.5f, 0.8f, 1}) {
+        GameObject& o = world.createObject("Camera");
+        o.transform().localPosition = pos;
+        o.transform().lookAt(lookAt, std::abs(pos.x - lookAt.x) + std::abs(pos.z - lookAt.z) < 1e-3f
+                                         ? Vec3(0, 0, 1)
+                                         : Vec3(0, 1, 0));
+        auto& c = o.addComponent<Camera>();
+        c.fieldOfView = 60;
+        c.farClipPlane = 100;
+        c.clearColor = sky;
+        return c;
+    }
+    Light& sun(Vec3 euler, bool shadows) {
+        GameObject& o = world.createObject("Sun");
+        o.transform().localRotation = quatFromEuler(euler);
+        auto& l = o.addComponent<Light>();
+        l.shadows = shadows;
+        return l;
+    }
+    Material& unlit(const char* name, Color c) {
+        Material& m = kit.material(name, c);
+        m.shader = "Unlit";
+        return m;
+    }
+
+    static std::unique_ptr<Window> window_;
+    static std::unique_ptr<GameView> view_;
+    World world;
+    demo::Kit kit{world, world.activeScene()};
+};
+
+std::unique_ptr<Window> Offscreen::window_;
+std::unique_ptr<GameView> Offscreen::view_;
+
+TEST_F(Offscreen, SkyRedBoxUiPanelAndTextLandWhereTheyShould) {
+    Camera& cam = camera({0, 0, -6}, {0, 0, 0});
+    sun({30, 20, 0}, false);
+    kit.part(nullptr, "Box", PrimitiveType::box, kit.material("red", {1, 0, 0, 1}), {0, 0, 0},
+             {2, 2, 2});
+    GameObject& canvas = world.createObject("Canvas");
+    canvas.addComponent<Canvas>();
+    // Reference units: at 640×360 each is half a pixel.
+    demo::uiImage(demo::uiNode(world, canvas, "Panel", Anchor::topLeft, {20, 20, 200, 120}),
+                  {0.1f, 0.8f, 0.3f, 1});
+    GameObject& board = demo::uiNode(world, canvas, "Board", Anchor::bottomLeft, {20, -160, 500, 140});
+    demo::uiImage(board, {0.1f, 0.1f, 0.5f, 1});
+    GameObject& label = demo::uiNode(world, board, "Label", Anchor::stretch, {0, 0, 0, 0});
+    demo::uiText(label, "Hello <size=60>world</size>", 40, {1, 1, 1, 1});
+
+    Pixels p = draw();
+    ASSERT_EQ(p.width, kW);
+
+    // Sky: the gradient the renderer documents, near the camera's clear colour up high.
+    glm::mat4 inv = glm::inverse(view_->scene().viewProjection());
+    float nx = (320.5f / kW) * 2 - 1, ny = 1 - (3.5f / kH) * 2;
+    glm::vec4 a = inv * glm::vec4(nx, ny, -1, 1), b = inv * glm::vec4(nx, ny, 1, 1);
+    Vec3 dir = glm::normalize(Vec3(b) / b.w - Vec3(a) / a.w);
+    Vec3 want = skyColor(view_->scene().look(), dir);
+    Rgb sky = rgbAt(p, 320, 3);
+    EXPECT_LT(diff(sky, {want.x, want.y, want.z}), 4 / 255.f);
+    EXPECT_LT(diff(sky, {cam.clearColor.r, cam.clearColor.g, cam.clearColor.b}), 0.15f);
+
+    Rgb box = rgbAt(p, 320, 180);
+    EXPECT_GT(box.r, 0.6f);
+    EXPECT_LT(box.g, 0.1f);
+    EXPECT_LT(box.b, 0.1f);
+
+    EXPECT_LT(diff(rgbAt(p, 60, 40), {0.1f, 0.8f, 0.3f}), 2 / 255.f);
+
+    // Text: the board's rect gains pixels that are not its colour, and loses them without it.
+    auto changed = [&](const Pixels& q) {
+        int n = 0;
+        for (int y = 290; y < 350; ++y)
+            for (int x = 10; x < 260; ++x) n += diff(rgbAt(q, x, y), {0.1f, 0.1f, 0.5f}) > 0.1f;
+        return n;
+    };
+    int withText = changed(p);
+    label.getComponent<Text>()->setEnabled(false);
+    int without = changed(draw());
+    EXPECT_GT(withText, 400);
+    EXPECT_EQ(without, 0);
+}
+
+TEST_F(Offscreen, EveryShapeIsSeenFromOutsideAndOneSidedOnesOnlyFromTheFront) {
+    struct Case {
+        const char* what;
+        PrimitiveType shape;  // custom: a game-written quad; plane with terrain: a heightfield
+        bool terrain;
+        Vec3 from;
+        bool visible;
+    };
+    const Vec3 front{0, 0, -4}, back{0, 0, 4}, side{4, 0, 0}, above{0, 4, 0}, below{0, -4, 0};
+    const std::vector<Case> cases = {
+        {"box front", PrimitiveType::box, false, front, true},
+        {"box side", PrimitiveType::box, false, side, true},
+        {"box above", PrimitiveType::box, false, above, true},
+        {"box below", PrimitiveType::box, false, below, true},
+        {"sphere front", PrimitiveType::sphere, false, front, true},
+        {"sphere above", PrimitiveType::sphere, false, above, true},
+        {"cylinder side", PrimitiveType::cylinder, false, side, true},
+        {"cylinder above", PrimitiveType::cylinder, false, above, true},
+        {"capsule front", PrimitiveType::capsule, false, front, true},
+        {"capsule below", PrimitiveType::capsule, false, below, true},
+        {"wedge slope", PrimitiveType::wedge, false, {0, 2, -4}, true},
+        {"wedge back", PrimitiveType::wedge, false, back, true},
+        {"wedge side", PrimitiveType::wedge, false, side, true},
+        {"wedge below", PrimitiveType::wedge, false, below, true},
+        {"plane above", PrimitiveType::plane, false, above, true},
+        {"plane below", PrimitiveType::plane, false, below, false},
+        {"quad front", PrimitiveType::quad, false, front, true},
+        {"quad back", PrimitiveType::quad, false, back, false},
+        {"custom above", PrimitiveType::custom, false, above, true},
+        {"custom below", PrimitiveType::custom, false, below, true},
+        {"terrain above", PrimitiveType::plane, true, above, true},
+    };
+    for (const Case& c : cases) {
+        World w;
+        w.screen().setSize(kW, kH);
+        demo::Kit k{w, w.activeScene()};
+        Material& m = k.material("magenta", {1, 0, 1, 1});
+        m.shader = "Unlit";
+        GameObject& cam = w.createObject("Camera");
+        cam.transform().localPosition = c.from;
+        cam.transform().lookAt({0, 0, 0}, c.from.y != 0 ? Vec3(0, 0, 1) : Vec3(0, 1, 0));
+        cam.addComponent<Camera>().clearColor = {0, 0, 0, 1};
+        if (c.terrain) {
+            GameObject& t = k.empty(nullptr, "Terrain", {-1, -0.5f, -1});
+            auto& hf = t.addComponent<HeightfieldCollider>();
+            hf.setResolution(3, 3);
+            hf.setSize({2, 1, 2});
+            hf.setHeights(std::vector<float>(9, 0.5f));
+            t.addComponent<MeshRenderer>().materials = {Ref<Material>(&m)};
+        } else if (c.shape == PrimitiveType::custom) {
+            GameObject& o = k.empty(nullptr, "Custom", {0, 0, 0});
+            o.addComponent<MeshRenderer>().materials = {Ref<Material>(&m)};
+            o.addComponent<MeshFilter>().ownMesh().setData(
+                {{-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}},
+                {0, 1, 2, 0, 2, 3});
+        } else {
+            k.part(nullptr, "Shape", c.shape, m, {0, 0, 0}, {1, 1, 1});
+        }
+        view_->render(w);
+        Rgb centre = rgbAt(view_->capture(), kW / 2, kH / 2);
+        float off = diff(centre, {1, 0, 1});
+        EXPECT_EQ(off < 0.02f, c.visible) << c.what << ": off by " << off;
+    }
+}
+
+TEST_F(Offscreen, TranslucentMaterialsAndVertexAlphaBlendOverWhatIsBehind) {
+    camera({0, 5, 0}, {0, 0, 0});
+    kit.part(nullptr, "Floor", PrimitiveType::plane, unlit("white", {1, 1, 1, 1}), {0, 0, 0},
+             {20, 1, 20});
+    // A skid ribbon: black with alpha 0.5 in its vertex colours, on the left.
+    GameObject& skid = kit.empty(nullptr, "Skid", {-1.5f, 0.1f, 0});
+    skid.addComponent<MeshRenderer>().materials = {Ref<Material>(&unlit("ribbon", {1, 1, 1, 1}))};
+    Color half{0, 0, 0, 0.5f};
+    skid.addComponent<MeshFilter>().ownMesh().setData(
+        {{-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}},
+        {0, 1, 2, 0, 2, 3}, {half, half, half, half});
+    // Glass: a red material at alpha 0.5, on the right.
+    kit.part(nullptr, "Glass", PrimitiveType::box, unlit("glass", {1, 0, 0, 0.5f}), {1.5f, 0.5f, 0},
+             {1, 0.2f, 1});
+    Pixels p = draw();
+    auto [sx, sy] = project({-1.5f, 0.1f, 0});
+    auto [gx, gy] = project({1.5f, 0.6f, 0});
+    EXPECT_LT(diff(rgbAt(p, sx, sy), {0.5f, 0.5f, 0.5f}), 0.03f);
+    EXPECT_LT(diff(rgbAt(p, gx, gy), {1, 0.5f, 0.5f}), 0.03f);
+}
+
+TEST_F(Offscreen, TheSunCastsShadowsOnlyWhenItsLightSaysSo) {
+    camera({0, 12, -8}, {0, 0, 0});
+    Light& light = sun({90, 0, 0}, true);
+    kit.part(nullptr, "Floor", PrimitiveType::plane, kit.material("floor", {0.9f, 0.9f, 0.9f, 1}),
+             {0, 0, 0}, {30, 1, 30});
+    kit.part(nullptr, "Crate", PrimitiveType::box, kit.material("crate", {0.6f, 0.4f, 0.2f, 1}),
+             {0, 2, 0}, {1.2f, 1, 1.2f});
+    auto lum = [](Rgb c) { return 0.3f * c.r + 0.6f * c.g + 0.1f * c.b; };
+    Pixels p = draw();
+    auto [ux, uy] = project({0, 0, 0});
+    auto [lx, ly] = project({4, 0, 0});
+    EXPECT_LT(lum(rgbAt(p, ux, uy)), 0.75f * lum(rgbAt(p, lx, ly)));
+    light.shadows = false;
+    p = draw();
+    EXPECT_NEAR(lum(rgbAt(p, ux, uy)), lum(rgbAt(p, lx, ly)), 0.02f);
+}
+
+TEST_F(Offscreen, ImageFillsShowTheRightPart) {
+    struct Probe {
+        float u, v;  // fraction of the image's rect, y down
+        bool filled;
+    };
+    struct Case {
+        const char* what;
+        FillMethod method;
+        int origin;
+        bool clockwise;
+        float amount;
+        std::vector<Probe> probes;
+    };
+    const std::vector<Case> cases = {
+        {"horizontal from the left", FillMethod::horizontal, 0, true, 0.5f,
+         {{0.25f, 0.5f, true}, {0.75f, 0.5f, false}}},
+        {"horizontal from the right", FillMethod::horizontal, 1, true, 0.25f,
+         {{0.9f, 0.5f, true}, {0.5f, 0.5f, false}}},
+        {"vertical from the bottom", FillMethod::vertical, 0, true, 0.5f,
+         {{0.5f, 0.75f, true}, {0.5f, 0.25f, false}}},
+        {"radial from the bottom, clockwise", FillMethod::radial360, 0, true, 0.25f,
+         {{0.25f, 0.75f, true}, {0.75f, 0.75f, false}, {0.25f, 0.25f, false}}},
+        {"radial from the top, counter-clockwise", FillMethod::radial360, 2, false, 0.25f,
+         {{0.25f, 0.25f, true}, {0.75f, 0.25f, false}, {0.25f, 0.75f, false}}},
+        {"radial three quarters", FillMethod::radial360, 0, true, 0.75f,
+         {{0.25f, 0.25f, true}, {0.75f, 0.25f, true}, {0.75f, 0.75f, false}}},
+    };
+    GameObject& canvas = world.createObject("Canvas");
+    canvas.addComponent<Canvas>();
+    // 400 × 400 reference units: 200 × 200 pixels from (20, 20).
+    Image& img = demo::uiImage(demo::uiNode(world, canvas, "Gauge", Anchor::topLeft, {40, 40, 400, 400}),
+                               {1, 1, 0, 1});
+    for (const Case& c : cases) {
+        img.fillMethod = c.method;
+        img.fillOrigin = c.origin;
+        img.fillClockwise = c.clockwise;
+        img.setFillAmount(c.amount);
+        Pixels p = draw();
+        for (const Probe& pr : c.probes) {
+            Rgb px = rgbAt(p, 20 + static_cast<int>(pr.u * 200), 20 + static_cast<int>(pr.v * 200));
+            EXPECT_EQ(diff(px, {1, 1, 0}) < 0.05f, pr.filled)
+                << c.what << " at (" << pr.u << ", " << pr.v << ")";
+        }
+    }
+}
+
+TEST_F(Offscreen, ScreenshotModeDrawsTheFramesAndWritesThePicture) {
+    camera({0, 3, -6}, {0, 0, 0});
+    kit.part(nullptr, "Box", PrimitiveType::box, kit.material("red", {1, 0, 0, 1}), {0, 0, 0},
+             {1, 1, 1});
+    auto file = std::filesystem::temp_directory_path() / "hp_render_test_shot.png";
+    std::filesystem::remove(file);
+    WindowOptions o;
+    o.width = 320;
+    o.height = 180;
+    o.screenshotFile = file.string();
+    o.frames = 3;
+    o.msaa = 0;
+    ASSERT_EQ(runWindow(world, o), 0);
+    EXPECT_EQ(world.time().frameCount, 3);
+    int w = 0, h = 0, n = 0;
+    ASSERT_TRUE(stbi_info(file.c_str(), &w, &h, &n)) << "no readable PNG at " << file;
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 180);
+    std::filesystem::remove(file);
+}
+
+}  // namespace
+}  // namespace hp

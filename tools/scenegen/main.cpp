@@ -1,0 +1,50 @@
+// scenegen: writes the generated scenes and the build list into a folder.
+//   scenegen OUT_DIR
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "game/foundation/scene_names.hpp"
+#include "scenes.hpp"
+
+namespace fs = std::filesystem;
+using namespace scenegen;
+
+namespace {
+
+bool write(const fs::path& file, const Json& j) {
+    std::ofstream out(file);
+    out << j.dump(1) << '\n';
+    return bool(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: scenegen OUT_DIR\n";
+        return 2;
+    }
+    const fs::path dir = argv[1];
+    try {
+        fs::create_directories(dir);
+        const SceneFile scenes[] = {menuScene(),          transportScene(false),
+                                    transportScene(true), parkingScene(false),
+                                    parkingScene(true),   offroadScene()};
+        for (const SceneFile& s : scenes)
+            if (!write(dir / (s.name + ".scene.json"), s.json())) {
+                std::cerr << "scenegen: cannot write " << s.name << "\n";
+                return 1;
+            }
+        // The build list: the hand-written launcher first, the menu at index 1, then the levels.
+        // The selection scene joins it when the menu subsystem writes it.
+        Json list = Json::array();
+        for (std::string_view name : hp::game::scenes::buildList)
+            if (name != hp::game::scenes::G160_Selection) list.push_back(name);
+        if (!write(dir / "scenes.json", Json{{"scenes", list}})) return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "scenegen: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,249 @@
+// Car parking, bike parking and off-road: one vehicle, put on each level's start marker.
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "layout.hpp"
+#include "level_design.hpp"
+#include "level_scene.hpp"
+#include "scenes.hpp"
+#include "vehicles.hpp"
+
+namespace scenegen {
+
+namespace {
+
+std::string mirrored(std::string plan) {
+    for (char& c : plan) {
+        if (c == 'L')
+            c = 'R';
+        else if (c == 'R')
+            c = 'L';
+        else if (c == 'l')
+            c = 'r';
+        else if (c == 'r')
+            c = 'l';
+    }
+    return plan;
+}
+
+// Index of the longest segment before the last one (the last one holds the bay).
+size_t longestStraight(const Path& path) {
+    const size_t segments = path.points.size() - 1;
+    size_t best = 0;
+    for (size_t i = 1; i + 1 < segments; ++i)
+        if ((path.points[i + 1] - path.points[i]).length() >
+            (path.points[best + 1] - path.points[best]).length())
+            best = i;
+    return best;
+}
+
+Obj startMarker(const std::string& id, const Path& path) {
+    Obj start(id, "Start");
+    start.at(path.points[0] + direction(path.headings[0]) * 3).rot({0, path.headings[0], 0});
+    return start;
+}
+
+Obj parkingLevel(int i, const ParkingLevel& row, bool bike, float& estimate) {
+    const std::string prefix = "level" + std::to_string(i);
+    Obj group(prefix, "Level " + std::to_string(i + 1));
+    group.inactive();
+    Builder b(group, prefix);
+    // Bike parking runs the car levels mirrored, with narrower lanes and bays.
+    const float lane = bike ? row.lane * 0.85f : row.lane;
+    const float bay = bike ? row.bay * 0.55f : row.bay;
+    const Path path = trace(bike ? mirrored(row.plan) : std::string(row.plan), {0, 0, 0}, 0);
+    if (selfOverlaps(path, lane + 1))
+        throw std::runtime_error("parking level " + std::to_string(i) + " overlaps itself");
+
+    b.strips(path, lane, "asphalt");
+    b.walls(path, lane, 1.0f, "wall", "Hurdles");
+    group.child(startMarker(prefix + "_start", path));
+
+    std::vector<V3> leg{path.points[0] + direction(path.headings[0]) * 3};
+    const size_t slalom = longestStraight(path);
+    for (size_t s = 0; s + 1 < path.points.size(); ++s) {
+        if (s > 0) leg.push_back(path.points[s]);
+        if (s != slalom || row.cones == 0) continue;
+        const V3 a = path.points[s], d = path.points[s + 1] - a;
+        const V3 r = rightOf(path.headings[s]);
+        for (int k = 0; k < row.cones; ++k) {
+            const float side = k % 2 == 0 ? 1.f : -1.f;
+            const V3 at = a + d * ((k + 1.f) / (row.cones + 1.f));
+            b.cone(at + r * (side * (lane / 2 - 1.2f)));
+            leg.push_back(at - r * (side * lane / 4));
+        }
+    }
+
+    const float heading = path.endHeading();
+    const V3 f = direction(heading), r = rightOf(heading);
+    constexpr float bayLength = 5.6f;
+    const V3 bayCenter = path.end() - f * (bayLength / 2 + 0.8f);
+    b.bayLines(bayCenter, heading, bay, bayLength);
+    b.zone("Goal", bayCenter, {bay - 0.5f, 2, 4.2f}, heading, "goal");
+    for (int k = 0; k < row.parked; ++k) {
+        const float side = k == 0 ? -1.f : 1.f;
+        b.parkedCar(bayCenter + r * (side * (bay / 2 + 1.05f)), heading,
+                    "paint" + std::to_string(1 + (i + k) % 5));
+    }
+    if (row.parked < 2) b.cone(bayCenter + r * (bay / 2 + 0.5f) + f * (bayLength / 2));
+    b.barrierPole(path.end() - f * 0.35f, heading, bay + 0.4f);
+    leg.push_back(bayCenter - f * (bayLength + 3));
+    leg.push_back(bayCenter);
+    b.route({leg});
+
+    estimate = path.length() / 2.5f + 10 + row.cones * 1.5f;
+    return group;
+}
+
+const char* terrainOf(int env) {
+    return env == 0 ? "snow" : env == 1 ? "forest" : "desert";
+}
+const char* trailOf(int env) {
+    return env == 0 ? "ice" : env == 1 ? "mud" : "sand";
+}
+
+// Deterministic scatter: the same level always looks the same.
+struct Scatter {
+    unsigned state;
+    float next() {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>((state >> 8) & 0xffff) / 65535.f;
+    }
+};
+
+Obj offroadLevel(int i, const OffroadLevel& row, float& estimate) {
+    const std::string prefix = "level" + std::to_string(i);
+    Obj group(prefix, "Level " + std::to_string(i + 1));
+    group.inactive();
+    Builder b(group, prefix);
+    const Path path = trace(row.plan, {0, 0, 0}, 0);
+    constexpr float trail = 8;
+    if (selfOverlaps(path, 26))
+        throw std::runtime_error("off-road level " + std::to_string(i) + " overlaps itself");
+
+    Obj terrain(prefix + "_terrain", "Terrain");
+    terrain.at({0, 0.004f, 0}).scale({400, 1, 400});
+    shape(terrain, "plane", terrainOf(row.environment));
+    group.child(std::move(terrain));
+    b.strips(path, trail, trailOf(row.environment));
+    group.child(startMarker(prefix + "_start", path));
+
+    // Hills across the trail, spread over the straights that have room for them.
+    const float run = row.height / std::tan(row.slope * 3.14159265f / 180.f);
+    const float footprint = 2 * run + 4 + 10;
+    int placed = 0;
+    Scatter rnd{static_cast<unsigned>(i * 7919 + 17)};
+    std::vector<V3> leg{path.points[0] + direction(path.headings[0]) * 3};
+    for (size_t s = 0; s + 1 < path.points.size(); ++s) {
+        const V3 a = path.points[s], d = path.points[s + 1] - a;
+        const float len = d.length();
+        const V3 r = rightOf(path.headings[s]);
+        const int room = static_cast<int>((len - 16) / footprint);
+        const int want = std::min(room, row.hills - placed);
+        for (int k = 0; k < want; ++k) {
+            const V3 at = a + d * ((k + 1.f) / (want + 1.f));
+            b.hill(at, path.headings[s], trail + 2, row.height, row.slope,
+                   trailOf(row.environment));
+            ++placed;
+        }
+        if (s < static_cast<size_t>(row.forbidden)) {
+            const float side = s % 2 == 0 ? 1.f : -1.f;
+            b.zone("Forbidden", a + d * 0.5f + r * (side * (trail / 2 + 5)),
+                   {7, 3, std::max(6.f, len - 18)}, path.headings[s], "danger");
+        }
+        for (int k = 0; k < 2 + row.rocks / 4; ++k) {
+            const float side = rnd.next() < 0.5f ? -1.f : 1.f;
+            b.rock(a + d * rnd.next() + r * (side * (trail / 2 + 1.5f + rnd.next() * 2)),
+                   0.8f + rnd.next());
+        }
+        for (int k = 0; k < 4; ++k) {
+            const float side = rnd.next() < 0.5f ? -1.f : 1.f;
+            b.tree(a + d * rnd.next() + r * (side * (trail / 2 + 12 + rnd.next() * 8)),
+                   5 + rnd.next() * 3);
+        }
+        if (s > 0) leg.push_back(a);
+    }
+    const V3 f = direction(path.endHeading());
+    const V3 goal = path.end() - f * 5;
+    b.zone("Goal", goal, {8, 3, 8}, path.endHeading(), "goal");
+    b.box("Flag Pole", goal + rightOf(path.endHeading()) * 4.5f + V3{0, 2, 0}, {0.15f, 4, 0.15f}, 0,
+          "chrome");
+    b.box("Flag", goal + rightOf(path.endHeading()) * 4.5f + V3{0.6f, 3.6f, 0}, {1.2f, 0.7f, 0.05f},
+          0, "flag");
+    leg.push_back(goal);
+    b.route({leg});
+    estimate = path.length() / 5.f + 10 + placed * 3.f;
+    return group;
+}
+
+SceneFile markerScene(const LevelSceneSpec& base, const std::string& setupClass,
+                      std::vector<Obj> groups, Obj vehicle) {
+    SceneFile s = levelScene(base);
+    Json levels = Json::array(), starts = Json::array();
+    Obj root("levels", "Levels");
+    for (auto& g : groups) {
+        levels.push_back(objRef(g.id()));
+        starts.push_back(objRef(g.id() + "_start"));
+        root.child(std::move(g));
+    }
+    Obj vehicles("vehicles", "Vehicles");
+    vehicles.child(std::move(vehicle));
+    s.add(std::move(vehicles));
+    s.add(std::move(root));
+    Obj game("game", "GameManager");
+    game.add(component(setupClass, {{"vehicles", Json::array({objRef("v0")})},
+                                    {"Levels", levels},
+                                    {"Startposition", starts},
+                                    {"CarController", objRef("controls")},
+                                    {"CarCamera", objRef("carcam")},
+                                    {"camrotate", objRef("v0_orbit")},
+                                    {"rend", objRef("ground")}}));
+    s.add(std::move(game));
+    return s;
+}
+
+}  // namespace
+
+SceneFile parkingScene(bool bike) {
+    std::vector<Obj> groups;
+    LevelSceneSpec spec;
+    for (size_t i = 0; i < parkingLevels.size(); ++i) {
+        float estimate = 0;
+        groups.push_back(parkingLevel(static_cast<int>(i), parkingLevels[i], bike, estimate));
+        spec.estimates.push_back(estimate);
+    }
+    spec.name = bike ? "G160_BikeParking" : "G160_Parking";
+    spec.uiClass = bike ? "UICheckerBikeParking" : "UICheckerParking";
+    spec.indexField = bike ? "LevelIndexBikeParking" : "LevelIndexParking";
+    spec.timerClass = bike ? "TimeControllerBikeParking" : "TimeControllerParking";
+    spec.ui.startEffect = true;
+    spec.ui.startText = bike ? "PARK THE BIKE" : "PARK THE CAR";
+    spec.uiFields[bike ? "start_effect" : "starteffect"] = objRef("starteffect");
+    // Bike parking sets no camera target at start: the scene points the camera at the bike.
+    if (bike) spec.carCameraTarget = "v0";
+    VehicleSpec v{"v0", bike ? "Motorbike" : "Car", {0, 0, 3}, 0, "paint0", false, true};
+    return markerScene(spec, bike ? "GameCheckerBikeParking" : "GameCheckerParking",
+                       std::move(groups), bike ? motorbike(v) : car(v));
+}
+
+SceneFile offroadScene() {
+    std::vector<Obj> groups;
+    LevelSceneSpec spec;
+    for (size_t i = 0; i < offroadLevels.size(); ++i) {
+        float estimate = 0;
+        groups.push_back(offroadLevel(static_cast<int>(i), offroadLevels[i], estimate));
+        spec.estimates.push_back(estimate);
+    }
+    spec.name = "Offroad_G160";
+    spec.uiClass = "UiChecker_Offroad";
+    spec.indexField = "LevelIndex_Offroad";
+    spec.timerClass = "TimeHandler_Offroad";
+    spec.ui.startEffect = true;
+    spec.ui.startText = "REACH THE FLAG";
+    spec.uiFields["starteffect"] = objRef("starteffect");
+    VehicleSpec v{"v0", "Jeep", {0, 0, 3}, 0, "paint5", false, true};
+    return markerScene(spec, "GameChecker_Offroad", std::move(groups), car(v));
+}
+
+}  // namespace scenegen

@@ -1,0 +1,12 @@
+#pragma once
+// The scenes the generator writes.
+#include "level_scene.hpp"
+
+namespace scenegen {
+
+SceneFile parkingScene(bool bike);
+SceneFile offroadScene();
+SceneFile transportScene(bool bike);
+SceneFile menuScene();
+
+}  // namespace scenegen
