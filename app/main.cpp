@@ -1,5 +1,5 @@
-// haulpark: the game's front end. Headless runs, scenario scripts and scene checks for now;
-// the window front end plugs in here.
+// haulpark: the game's front end. The window by default; headless runs, scenario scripts and
+// scene checks on request.
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
@@ -11,6 +11,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
+#include "engine/render/window_app.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/scene_check.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -31,6 +32,10 @@ struct Options {
     long long frames = -1;
     std::string script;
     std::string checkDir;
+    std::string screenshot;
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    bool overlay = false;
 };
 
 std::string defaultSceneDir() {
@@ -84,6 +89,20 @@ int runHeadless(const Options& o) {
     return 0;
 }
 
+int runWindowed(const Options& o) {
+    Game g;
+    if (!g.setUp(o, false)) return 2;
+    if (!SceneManager::of(g.world).loadSceneNow(0)) return 2;
+    WindowOptions w;
+    w.width = o.width;
+    w.height = o.height;
+    w.fullscreen = o.fullscreen;
+    w.screenshotFile = o.screenshot;
+    w.frames = o.frames;
+    w.overlay = o.overlay;
+    return runWindow(g.world, w);
+}
+
 int runScript(const Options& o) {
     Game g;
     if (!g.setUp(o, true)) return 2;
@@ -113,6 +132,11 @@ int main(int argc, char** argv) {
     app.add_option("--extra-scenes", o.extraSceneDirs, "more folders to find scenes in by name");
     app.add_flag("--headless", o.headless, "run without a window");
     app.add_option("--frames", o.frames, "stop after N frames");
+    app.add_option("--screenshot", o.screenshot, "draw --frames N frames and write the last as PNG");
+    app.add_option("--width", o.width, "window width")->check(CLI::Range(320, 7680));
+    app.add_option("--height", o.height, "window height")->check(CLI::Range(240, 4320));
+    app.add_flag("--fullscreen", o.fullscreen, "start in fullscreen (F11 toggles)");
+    app.add_flag("--overlay", o.overlay, "start with the developer overlay (F1 toggles)");
 
     auto* run = app.add_subcommand("run", "run a scenario script headless");
     run->add_option("script", o.script, "the .hps file")->required();
@@ -126,6 +150,11 @@ int main(int argc, char** argv) {
 
     if (*run) return runScript(o);
     if (*check) return checkScenes(o);
-    // No window front end is built yet: every run is headless.
-    return runHeadless(o);
+    if (o.headless) return runHeadless(o);
+    int rc = runWindowed(o);
+    if (rc == 3 && o.screenshot.empty()) {
+        log::warn("no window could be opened: running headless instead");
+        return runHeadless(o);
+    }
+    return rc;
 }

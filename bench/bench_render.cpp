@@ -55,8 +55,8 @@ void BM_Frame(benchmark::State& state) {
         cpu += f.view->scene().stats().prepareMs + f.view->lastUiMs();
     }
     const SceneStats& s = f.view->scene().stats();
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                               benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations());
     state.counters["renderers"] = s.renderers;
     state.counters["drawn"] = s.drawn;
@@ -65,6 +65,7 @@ void BM_Frame(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame)
     ->Args({0, 2048})
+    ->Args({0, 1024})
     ->Args({4, 2048})
     ->Args({0, 0})
     ->ArgNames({"msaa", "shadowmap"})

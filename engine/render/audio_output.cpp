@@ -61,7 +61,8 @@ void AudioOutput::check(const char* where) {
     if (!context_) return;
     ALenum e = alGetError();
     if (e == AL_NO_ERROR) return;
-    if (errors_++ < 5) log::error("audio: OpenAL error 0x{:x} in {}", static_cast<unsigned>(e), where);
+    if (errors_++ < 5)
+        log::error("audio: OpenAL error 0x{:x} in {}", static_cast<unsigned>(e), where);
 }
 
 bool AudioOutput::loadWav(const AudioClip& clip, std::vector<int16_t>& samples, int& rate) {
@@ -84,13 +85,15 @@ bool AudioOutput::loadWav(const AudioClip& clip, std::vector<int16_t>& samples, 
         return false;
     }
     SDL_AudioCVT cvt;
-    int built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, kRate);
+    int built =
+        SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, kRate);
     if (built < 0) {
         log::error("audio: cannot convert {}: {}", path.string(), SDL_GetError());
         SDL_FreeWAV(data);
         return false;
     }
-    std::vector<Uint8> buf(static_cast<size_t>(len) * static_cast<size_t>(std::max(cvt.len_mult, 1)));
+    std::vector<Uint8> buf(static_cast<size_t>(len) *
+                           static_cast<size_t>(std::max(cvt.len_mult, 1)));
     std::copy_n(data, len, buf.data());
     SDL_FreeWAV(data);
     cvt.buf = buf.data();

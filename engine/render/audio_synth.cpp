@@ -68,9 +68,10 @@ SynthStyle synthStyle(ClipKind kind, std::string_view name, float duration) {
 }
 
 std::vector<int16_t> synthesise(SynthStyle style, float frequency, float duration, int rate) {
-    double f = std::clamp(std::isfinite(frequency) ? static_cast<double>(frequency) : 440.0, 20.0,
-                          8000.0);
-    double d = std::clamp(std::isfinite(duration) ? static_cast<double>(duration) : 1.0, 0.01, 30.0);
+    double f =
+        std::clamp(std::isfinite(frequency) ? static_cast<double>(frequency) : 440.0, 20.0, 8000.0);
+    double d =
+        std::clamp(std::isfinite(duration) ? static_cast<double>(duration) : 1.0, 0.01, 30.0);
     const auto n = static_cast<size_t>(std::max(1.0, std::round(d * rate)));
     std::vector<double> x(n, 0.0);
     auto t = [&](size_t i) { return static_cast<double>(i) / rate; };
@@ -87,7 +88,8 @@ std::vector<int16_t> synthesise(SynthStyle style, float frequency, float duratio
         case SynthStyle::click: {
             double g = std::max(f, 1200.0);
             for (size_t i = 0; i < n; ++i)
-                x[i] = std::sin(kTau * g * t(i)) * std::exp(-t(i) * 140) * std::min(1.0, t(i) / 0.0008);
+                x[i] = std::sin(kTau * g * t(i)) * std::exp(-t(i) * 140) *
+                       std::min(1.0, t(i) / 0.0008);
             break;
         }
         case SynthStyle::siren: {
@@ -112,7 +114,9 @@ std::vector<int16_t> synthesise(SynthStyle style, float frequency, float duratio
                 const int pattern[8] = {0, 1, 2, 1, 0, 2, 1, 2};
                 double note = semi(chord[pattern[s % 8]] + 12);
                 addNote(x, static_cast<size_t>(s) * step, step, note, 0.35, rate, 6);
-                if (s % 8 == 0) addNote(x, static_cast<size_t>(s) * step, step * 8, semi(chord[0] - 12), 0.5, rate, 1.2);
+                if (s % 8 == 0)
+                    addNote(x, static_cast<size_t>(s) * step, step * 8, semi(chord[0] - 12), 0.5,
+                            rate, 1.2);
             }
             break;
         }

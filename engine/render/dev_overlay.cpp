@@ -23,14 +23,13 @@ void DevOverlay::draw(World& world, const OverlayStats& stats) {
 
 void DevOverlay::statsWindow(const OverlayStats& s) {
     ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(300, 0), ImGuiCond_FirstUseEver);
-    if (ImGui::Begin("Frame")) {
+    if (ImGui::Begin("Frame", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
         double fps = s.frame.frameMs > 0 ? 1000.0 / s.frame.frameMs : 0;
         ImGui::Text("%.1f fps   %.2f ms / frame", fps, s.frame.frameMs);
         ImGui::PlotLines("##ms", history_.data(), static_cast<int>(history_.size()),
-                         static_cast<int>(cursor_), nullptr, 0, 50, ImVec2(-1, 40));
-        ImGui::Text("world %.2f ms   draw prep %.2f ms   ui %.2f ms", s.frame.worldMs,
-                    s.prepareMs, s.uiMs);
+                         static_cast<int>(cursor_), nullptr, 0, 50, ImVec2(300, 40));
+        ImGui::Text("world %.2f ms   draw prep %.2f ms   ui %.2f ms", s.frame.worldMs, s.prepareMs,
+                    s.uiMs);
         ImGui::Text("renderers %d   drawn %d   shadow %d", s.scene.renderers, s.scene.drawn,
                     s.scene.shadowCasters);
         ImGui::Text("batches %d   triangles %lld   ui %d", s.scene.batches,
@@ -40,7 +39,7 @@ void DevOverlay::statsWindow(const OverlayStats& s) {
 }
 
 void DevOverlay::treeWindow(World& world) {
-    ImGui::SetNextWindowPos(ImVec2(10, 150), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowPos(ImVec2(10, 190), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(300, 420), ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Scene")) {
         for (auto& scene : world.scenes()) {
@@ -80,7 +79,7 @@ void DevOverlay::treeNode(GameObject& o) {
 void DevOverlay::inspectorWindow() {
     GameObject* o = selected_.tryGet();
     if (!o) return;
-    ImGui::SetNextWindowPos(ImVec2(320, 10), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowPos(ImVec2(330, 10), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(360, 480), ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Inspector")) {
         ImGui::TextUnformatted(o->path().c_str());

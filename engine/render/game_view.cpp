@@ -7,6 +7,7 @@
 #include <stb_image_write.h>
 
 #include <chrono>
+#include <string>
 
 #include "engine/core/log.hpp"
 #include "engine/render/dev_overlay.hpp"
@@ -29,12 +30,15 @@ void styleOverlay() {
     s.WindowRounding = 6;
     s.FrameRounding = 3;
     s.WindowBorderSize = 0;
+    s.FramePadding = ImVec2(4, 2);
+    s.ItemSpacing = ImVec2(6, 3);
     s.Colors[ImGuiCol_WindowBg].w = 0.88f;
 }
 
 }  // namespace
 
-GameView::GameView(Window& window, ViewConfig config) : window_(window), config_(std::move(config)) {
+GameView::GameView(Window& window, ViewConfig config)
+    : window_(window), config_(std::move(config)) {
     IMGUI_CHECKVERSION();
     auto* ctx = ImGui::CreateContext();
     imgui_ = ctx;
@@ -49,11 +53,18 @@ GameView::GameView(Window& window, ViewConfig config) : window_(window), config_
     fonts_->load(config_.assetDirs);
     bool sdlOk = ImGui_ImplSDL2_InitForOpenGL(window.sdl(), window.context());
     bool glOk = ImGui_ImplOpenGL3_Init("#version 330 core");
-    if (!sdlOk || !glOk) log::error("render: Dear ImGui back ends did not start (sdl {}, gl {})", sdlOk, glOk);
+    if (!sdlOk || !glOk)
+        log::error("render: Dear ImGui back ends did not start (sdl {}, gl {})", sdlOk, glOk);
     scene_ = std::make_unique<SceneRenderer>(*textures_);
     ui_ = std::make_unique<UiRenderer>(*textures_, *fonts_);
     overlay_ = std::make_unique<DevOverlay>();
     ready_ = sdlOk && glOk && scene_->ready();
+    std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    software_ = renderer.find("llvmpipe") != std::string::npos ||
+                renderer.find("softpipe") != std::string::npos ||
+                renderer.find("SWR") != std::string::npos;
+    if (config_.msaa < 0) config_.msaa = software_ ? 0 : 4;
+    if (software_) scene_->shadowMapSize = 1024;
 }
 
 GameView::~GameView() {
@@ -175,10 +186,14 @@ void GameView::ensureTargets(int width, int height) {
 }
 
 void GameView::releaseTargets() {
-    for (GLuint* f : {&frameFbo_, &msFbo_})
-        if (*f) glDeleteFramebuffers(1, f), *f = 0;
-    for (GLuint* r : {&frameColor_, &frameDepth_, &msColor_, &msDepth_})
-        if (*r) glDeleteRenderbuffers(1, r), *r = 0;
+    for (GLuint* f : {&frameFbo_, &msFbo_}) {
+        if (*f) glDeleteFramebuffers(1, f);
+        *f = 0;
+    }
+    for (GLuint* r : {&frameColor_, &frameDepth_, &msColor_, &msDepth_}) {
+        if (*r) glDeleteRenderbuffers(1, r);
+        *r = 0;
+    }
 }
 
 Pixels GameView::capture() const {

@@ -24,14 +24,18 @@ class World;
 struct ViewConfig {
     // Folders picture and font paths are relative to, searched in order.
     std::vector<std::filesystem::path> assetDirs;
-    int msaa = 4;  // samples for the 3D scene; 0 draws without multisampling
+    // Samples for the 3D scene; 0 draws without multisampling, -1 picks: 4, or 0 on software
+    // GL, where multisampling costs more than it shows.
+    int msaa = -1;
 };
 
 // A frame read back: RGBA, top row first.
 struct Pixels {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;
-    const uint8_t* at(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+    const uint8_t* at(int x, int y) const {
+        return &rgba[(static_cast<size_t>(y) * width + x) * 4];
+    }
 };
 
 struct FrameTimes {
@@ -48,6 +52,8 @@ class GameView {
     GameView& operator=(const GameView&) = delete;
 
     bool ready() const { return ready_; }
+    // A software rasteriser (llvmpipe and the like): the view draws lighter by default.
+    bool softwareGl() const { return software_; }
     // ImGui sees the event (the overlay's widgets); true when the overlay wants the pointer or
     // keyboard, so the game should not get it.
     bool processEvent(const SDL_Event& e);
@@ -70,6 +76,7 @@ class GameView {
     Window& window_;
     ViewConfig config_;
     bool ready_ = false;
+    bool software_ = false;
     void* imgui_ = nullptr;  // ImGuiContext
     std::unique_ptr<TextureCache> textures_;
     std::unique_ptr<SceneRenderer> scene_;

@@ -47,8 +47,8 @@ const GpuMesh* MeshCache::primitive(PrimitiveType type) const {
 
 const GpuMesh* MeshCache::custom(const Mesh& mesh, int64_t frame) {
     Entry& e = custom_[mesh.handleIndex()];
-    bool stale = e.gpu.vao == 0 || e.generation != mesh.handleGeneration() ||
-                 e.version != mesh.version();
+    bool stale =
+        e.gpu.vao == 0 || e.generation != mesh.handleGeneration() || e.version != mesh.version();
     if (stale) {
         upload(e.gpu, buildCustomMesh(mesh));
         e.generation = mesh.handleGeneration();

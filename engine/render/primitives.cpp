@@ -99,9 +99,9 @@ MeshData roundShape(float lift, int segments, int ringsPerHalf) {
             std::vector<uint32_t> lower;
             for (int s = 0; s <= segments; ++s) {
                 float th = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
-                lower.push_back(b.vertex({r * std::cos(th), -lift, r * std::sin(th)},
-                                         {static_cast<float>(s) / static_cast<float>(segments),
-                                          0.5f}));
+                lower.push_back(
+                    b.vertex({r * std::cos(th), -lift, r * std::sin(th)},
+                             {static_cast<float>(s) / static_cast<float>(segments), 0.5f}));
             }
             rings.push_back(std::move(lower));
         }
@@ -143,10 +143,10 @@ MeshData wedge() {
     const float h = 0.5f;
     b.interior = {0, -h / 3, h / 3};  // centroid of the triangular cross-section
     Vec3 fl{-h, -h, -h}, fr{h, -h, -h}, bl{-h, -h, h}, br{h, -h, h};  // floor
-    Vec3 tl{-h, h, h}, tr{h, h, h};                                     // top edge, at the back
-    b.quad(fl, fr, br, bl);  // floor
-    b.quad(bl, br, tr, tl);  // back
-    b.quad(fl, fr, tr, tl);  // slope
+    Vec3 tl{-h, h, h}, tr{h, h, h};                                   // top edge, at the back
+    b.quad(fl, fr, br, bl);                                           // floor
+    b.quad(bl, br, tr, tl);                                           // back
+    b.quad(fl, fr, tr, tl);                                           // slope
     for (auto [a, c, d] : {std::array{fl, bl, tl}, std::array{fr, br, tr}}) {
         uint32_t i = b.vertex(a, {0, 1}), j = b.vertex(c, {1, 1}), k = b.vertex(d, {1, 0});
         b.tri(i, j, k);
@@ -234,9 +234,10 @@ MeshData buildHeightfield(const std::vector<float>& heights, int resolutionX, in
             Color c{shade, shade, shade, 1};
             auto base = static_cast<uint32_t>(out.vertices.size());
             for (Vec3 p : {p00, p10, p11, p01})
-                out.vertices.push_back({{p.x, p.y, p.z},
-                                        {p.x / std::max(size.x, 1e-6f), p.z / std::max(size.z, 1e-6f)},
-                                        {c.r, c.g, c.b, c.a}});
+                out.vertices.push_back(
+                    {{p.x, p.y, p.z},
+                     {p.x / std::max(size.x, 1e-6f), p.z / std::max(size.z, 1e-6f)},
+                     {c.r, c.g, c.b, c.a}});
             // Counter-clockwise seen from above in our left-handed world.
             out.indices.insert(out.indices.end(),
                                {base, base + 1, base + 2, base, base + 2, base + 3});

@@ -34,7 +34,9 @@ Mat4 trs(const Transform& t) {
     return m;
 }
 
-GLint loc(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
+GLint loc(GLuint program, const char* name) {
+    return glGetUniformLocation(program, name);
+}
 
 }  // namespace
 
@@ -135,7 +137,8 @@ void SceneRenderer::addRenderer(GameObject& o, const MeshRenderer& renderer, con
     const GpuMesh* mesh = nullptr;
     if (auto* filter = o.getComponent<MeshFilter>()) {
         Mesh* data = filter->sharedMesh();
-        if (data && !data->positions().empty()) mesh = meshes_->custom(*data, frame_);
+        if (data && !data->positions().empty())
+            mesh = meshes_->custom(*data, frame_);
         else if (filter->shape() != PrimitiveType::custom)
             mesh = meshes_->primitive(filter->shape());
     } else if (auto* terrain = o.getComponent<HeightfieldCollider>()) {
@@ -193,8 +196,8 @@ void SceneRenderer::setupLight() {
     Vec3 up = std::abs(lightDir_.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
     float back = shadowRadius_ * 3;
     Mat4 view = glm::lookAtLH(shadowCenter_ - lightDir_ * back, shadowCenter_, up);
-    Mat4 proj = glm::orthoLH_NO(-shadowRadius_, shadowRadius_, -shadowRadius_, shadowRadius_,
-                                0.1f, back * 2);
+    Mat4 proj = glm::orthoLH_NO(-shadowRadius_, shadowRadius_, -shadowRadius_, shadowRadius_, 0.1f,
+                                back * 2);
     Mat4 vp = proj * view;
     glm::vec4 origin = vp * glm::vec4(0, 0, 0, 1);
     float half = static_cast<float>(shadowMapSize) * 0.5f;
@@ -340,8 +343,10 @@ void SceneRenderer::draw() {
 void SceneRenderer::drawBatches(const std::vector<Batch>& batches) {
     GLint useTexture = loc(lit_, "uUseTexture");
     for (const Batch& b : batches) {
-        if (b.mesh->doubleSided) glDisable(GL_CULL_FACE);
-        else glEnable(GL_CULL_FACE);
+        if (b.mesh->doubleSided)
+            glDisable(GL_CULL_FACE);
+        else
+            glEnable(GL_CULL_FACE);
         glUniform1i(useTexture, b.texture ? 1 : 0);
         glBindTexture(GL_TEXTURE_2D, b.texture);
         bindInstances(b);
@@ -385,8 +390,7 @@ void SceneRenderer::drawShadows() {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.f);
     glUseProgram(shadow_);
-    glUniformMatrix4fv(loc(shadow_, "uLightViewProj"), 1, GL_FALSE,
-                       glm::value_ptr(lightViewProj_));
+    glUniformMatrix4fv(loc(shadow_, "uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj_));
     for (const Batch& b : shadowBatches_) {
         bindInstances(b);
         glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr,

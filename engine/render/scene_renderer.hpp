@@ -30,10 +30,10 @@ class World;
 struct GpuMesh;
 
 struct SceneStats {
-    int renderers = 0;     // MeshRenderers seen
-    int drawn = 0;         // instances drawn in the camera pass
-    int shadowCasters = 0; // instances drawn into the shadow map
-    int batches = 0;       // draw calls, both passes
+    int renderers = 0;      // MeshRenderers seen
+    int drawn = 0;          // instances drawn in the camera pass
+    int shadowCasters = 0;  // instances drawn into the shadow map
+    int batches = 0;        // draw calls, both passes
     int64_t triangles = 0;
     double prepareMs = 0;  // CPU: walk, cull, sort, instance data
 };

@@ -11,7 +11,7 @@ SkyLook skyLookFor(const Color& clearColor, float farClip) {
     s.zenith = c;
     // A hazy, lighter band at the horizon, as a bright day sky has.
     s.horizon = glm::mix(c, Vec3(1, 0.98f, 0.95f), 0.45f);
-    s.ground = glm::mix(s.horizon, Vec3(0.45f, 0.45f, 0.45f), 0.35f);
+    s.ground = glm::mix(s.horizon, Vec3(0.5f, 0.5f, 0.5f), 0.2f);
     s.fogColor = s.horizon;
     float far = std::max(farClip, 1.f);
     s.fogStart = std::clamp(far * 0.1f, 20.f, 120.f);
@@ -24,7 +24,7 @@ SkyLook skyLookFor(const Color& clearColor, float farClip) {
 Vec3 skyColor(const SkyLook& look, Vec3 d) {
     // Mirrors kSkyFragment in scene_shaders.hpp.
     if (d.y >= 0) return glm::mix(look.horizon, look.zenith, std::pow(std::min(d.y, 1.f), 0.5f));
-    return glm::mix(look.horizon, look.ground, std::min(-d.y * 6.f, 1.f));
+    return glm::mix(look.horizon, look.ground, std::min(-d.y * 2.5f, 1.f));
 }
 
 }  // namespace hp

@@ -24,7 +24,9 @@ ImU32 col(Color c) {
     return IM_COL32(b(c.r), b(c.g), b(c.b), b(c.a));
 }
 
-Color times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Color times(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
 template <class T>
 T* enabledOn(const GameObject& o) {
@@ -124,11 +126,15 @@ void UiRenderer::drawImage(ImDrawList& list, const Image& image, const Rect& r, 
     } else {
         float x0 = 0, x1 = 1, y0 = 0, y1 = 1;
         if (image.fillMethod == FillMethod::horizontal) {
-            if (image.fillOrigin == 1) x0 = 1 - fill;
-            else x1 = fill;
+            if (image.fillOrigin == 1)
+                x0 = 1 - fill;
+            else
+                x1 = fill;
         } else {  // vertical: origin 0 bottom, 1 top
-            if (image.fillOrigin == 1) y1 = fill;
-            else y0 = 1 - fill;
+            if (image.fillOrigin == 1)
+                y1 = fill;
+            else
+                y0 = 1 - fill;
         }
         pts = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
     }
@@ -160,8 +166,9 @@ void UiRenderer::drawText(ImDrawList& list, GameObject& o, const Rect& r, float 
     for (const PlacedText& p : placed) {
         float off = std::max(1.f, p.size * 0.05f);
         if (light)
-            list.AddText(p.font, p.size * u, ImVec2((p.pos.x + off * 0.5f) * u, (p.pos.y + off) * u),
-                         shadow, p.text.c_str());
+            list.AddText(p.font, p.size * u,
+                         ImVec2((p.pos.x + off * 0.5f) * u, (p.pos.y + off) * u), shadow,
+                         p.text.c_str());
         list.AddText(p.font, p.size * u, ImVec2(p.pos.x * u, p.pos.y * u), col(t.color),
                      p.text.c_str());
     }
@@ -175,7 +182,8 @@ void UiRenderer::drawSlider(ImDrawList& list, GameObject& o, const Rect& r, floa
     float h = std::min(r.height, 12 * scale), cy = r.y + r.height * 0.5f;
     float x1 = r.x + r.width * s.value();
     if (!enabledOn<Image>(o))
-        list.AddRectFilled(ImVec2(r.x * u, (cy - h / 2) * u), ImVec2(r.right() * u, (cy + h / 2) * u),
+        list.AddRectFilled(ImVec2(r.x * u, (cy - h / 2) * u),
+                           ImVec2(r.right() * u, (cy + h / 2) * u),
                            col(times({0.1f, 0.12f, 0.15f, 0.55f}, tint)), h / 2 * u);
     list.AddRectFilled(ImVec2(r.x * u, (cy - h / 2) * u), ImVec2(x1 * u, (cy + h / 2) * u),
                        col(times({1, 0.78f, 0.2f, 1}, tint)), h / 2 * u);

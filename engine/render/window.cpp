@@ -78,6 +78,8 @@ void Window::toggleFullscreen() {
         log::warn("window: cannot switch fullscreen ({})", SDL_GetError());
 }
 
-void Window::swap() { SDL_GL_SwapWindow(window_); }
+void Window::swap() {
+    SDL_GL_SwapWindow(window_);
+}
 
 }  // namespace hp

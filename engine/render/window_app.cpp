@@ -72,8 +72,9 @@ int runWindow(World& world, const WindowOptions& o) {
 
     ViewConfig vc;
     vc.assetDirs = assetDirsFor(world, o);
-    vc.msaa = o.msaa;
+    vc.msaa = o.msaa < 0 && shot ? 4 : o.msaa;
     GameView view(*window, vc);
+    view.overlay().visible = o.overlay;
     if (!view.ready()) log::error("render: drawing is not fully set up; the picture may be blank");
     AudioOutput audio(vc.assetDirs);
     WindowInput input(world);
@@ -128,8 +129,10 @@ int runWindow(World& world, const WindowOptions& o) {
             input.handle(e, overlayHasIt);
         }
         if (quit) break;
-        if (world.screen().sleepTimeout() == Screen::neverSleep) SDL_DisableScreenSaver();
-        else SDL_EnableScreenSaver();
+        if (world.screen().sleepTimeout() == Screen::neverSleep)
+            SDL_DisableScreenSaver();
+        else
+            SDL_EnableScreenSaver();
 
         // In the background the game holds still; the window is redrawn now and then.
         if (!shot && (!focused || minimised)) {

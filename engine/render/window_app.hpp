@@ -28,8 +28,9 @@ struct WindowOptions {
     // Folders pictures, fonts and sound files are looked up in; the scene folder, its parent's
     // assets folder and the source tree's assets folder are added after these.
     std::vector<std::filesystem::path> assetDirs;
-    int msaa = 4;
+    int msaa = -1;  // -1: 4 samples, none on software GL (a screenshot always gets 4)
     bool vsync = true;
+    bool overlay = false;  // start with the developer overlay shown
 };
 
 // Runs the window until quit. Returns 0 on a normal end, 1 when a requested screenshot could

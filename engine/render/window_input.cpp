@@ -64,8 +64,10 @@ WindowInput::~WindowInput() {
 void WindowInput::openPad(int index) {
     if (pad_ || !SDL_IsGameController(index)) return;
     pad_ = SDL_GameControllerOpen(index);
-    if (pad_) log::info("input: gamepad {}", SDL_GameControllerName(pad_));
-    else log::warn("input: cannot open gamepad {} ({})", index, SDL_GetError());
+    if (pad_)
+        log::info("input: gamepad {}", SDL_GameControllerName(pad_));
+    else
+        log::warn("input: cannot open gamepad {} ({})", index, SDL_GetError());
 }
 
 std::string WindowInput::keyName(SDL_Keycode key) {
@@ -90,8 +92,10 @@ void WindowInput::key(SDL_Keycode k, bool down) {
     if (name.empty()) return;
     Input& in = world_.input();
     in.setKey(name, down);
-    if (down) heldKeys_.insert(name);
-    else heldKeys_.erase(name);
+    if (down)
+        heldKeys_.insert(name);
+    else
+        heldKeys_.erase(name);
     if (k == SDLK_SPACE) in.setButton("Jump", down || padJump_);
 }
 
@@ -117,7 +121,8 @@ void WindowInput::handle(const SDL_Event& e, bool pointerBlocked) {
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
             if (pointerBlocked) break;
-            ui.pointerDown(static_cast<float>(e.button.x) * r, static_cast<float>(e.button.y) * r, 0);
+            ui.pointerDown(static_cast<float>(e.button.x) * r, static_cast<float>(e.button.y) * r,
+                           0);
             heldPointers_.insert(0);
             break;
         case SDL_MOUSEBUTTONUP:
@@ -127,7 +132,8 @@ void WindowInput::handle(const SDL_Event& e, bool pointerBlocked) {
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID || pointerBlocked) break;
-            ui.pointerMove(static_cast<float>(e.motion.x) * r, static_cast<float>(e.motion.y) * r, 0);
+            ui.pointerMove(static_cast<float>(e.motion.x) * r, static_cast<float>(e.motion.y) * r,
+                           0);
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
@@ -151,8 +157,8 @@ void WindowInput::handle(const SDL_Event& e, bool pointerBlocked) {
             openPad(e.cdevice.which);
             break;
         case SDL_CONTROLLERDEVICEREMOVED:
-            if (pad_ && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) ==
-                            e.cdevice.which) {
+            if (pad_ &&
+                SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == e.cdevice.which) {
                 SDL_GameControllerClose(pad_);
                 pad_ = nullptr;
                 padJump_ = false;
@@ -203,7 +209,8 @@ void WindowInput::vibrate(float strength, int milliseconds) {
         return;
     }
     auto level = static_cast<Uint16>(clamp01(strength) * 65535.f);
-    if (SDL_GameControllerRumble(pad_, level, level, static_cast<Uint32>(std::max(milliseconds, 0))) != 0)
+    if (SDL_GameControllerRumble(pad_, level, level,
+                                 static_cast<Uint32>(std::max(milliseconds, 0))) != 0)
         log::info("vibrate: the gamepad cannot rumble ({})", SDL_GetError());
 }
 

@@ -4,6 +4,7 @@
 // The file format cannot state these, so a scene missing one would only fail in play.
 #include <fmt/format.h>
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -251,8 +252,8 @@ class Checker {
         const DocObject* uiObject = nullptr;
         const DocComponent* setup = single(m.setup, &setupObject);
         const DocComponent* ui = single(m.ui, &uiObject);
-        const DocObject* unusedOwner = nullptr;
-        if (!single("VehicleManager", &unusedOwner)) return;
+        const DocObject* managerObject = nullptr;
+        single("VehicleManager", &managerObject);
         if (ui) uiChecks(m, *uiObject, *ui);
         if (Registry::global().find(m.timer)) {
             const DocObject* timerObject = nullptr;

@@ -16,7 +16,7 @@ void LevelSetup::beginRunning() {
 
 void LevelSetup::selectVehicle(std::vector<Ref<GameObject>>& vehicles,
                                std::vector<Ref<GameObject>>* goals, int32_t num) {
-    if (goals) HP_AT(*goals, num)->setActive(true);
+    if (goals) at(*goals, num, "endPositions")->setActive(true);
     GameObject& vehicle = *HP_AT(vehicles, num);
     vehicle.setActive(true);
     vehicle.child(0).setActive(true);

@@ -75,8 +75,10 @@ struct Kit {
         part(&c, "Bumper", PrimitiveType::box, trim, {0, 0.5f, 1.97f}, {1.8f, 0.2f, 0.14f});
         part(&c, "RearBumper", PrimitiveType::box, trim, {0, 0.5f, -1.97f}, {1.8f, 0.2f, 0.14f});
         for (float x : {-0.6f, 0.6f}) {
-            part(&c, "Headlight", PrimitiveType::box, head, {x, 0.8f, 1.96f}, {0.36f, 0.12f, 0.04f});
-            part(&c, "Taillight", PrimitiveType::box, tail, {x, 0.82f, -1.96f}, {0.34f, 0.12f, 0.04f});
+            part(&c, "Headlight", PrimitiveType::box, head, {x, 0.8f, 1.96f},
+                 {0.36f, 0.12f, 0.04f});
+            part(&c, "Taillight", PrimitiveType::box, tail, {x, 0.82f, -1.96f},
+                 {0.34f, 0.12f, 0.04f});
         }
         for (float x : {-0.84f, 0.84f})
             for (float z : {-1.25f, 1.3f}) {
@@ -121,7 +123,8 @@ struct Kit {
                 float u = static_cast<float>(x) / (res - 1), v = static_cast<float>(z) / (res - 1);
                 float bump = std::sin(u * 6.3f) * std::cos(v * 4.1f) * 0.25f + 0.35f;
                 float edge = std::min({u, v, 1 - u, 1 - v}) * 4;
-                h[static_cast<size_t>(z * res + x)] = std::clamp(bump * std::min(edge, 1.f), 0.f, 1.f);
+                h[static_cast<size_t>(z * res + x)] =
+                    std::clamp(bump * std::min(edge, 1.f), 0.f, 1.f);
             }
         auto& hf = o.addComponent<HeightfieldCollider>();
         hf.setResolution(res, res);
@@ -230,8 +233,8 @@ inline void hud(World& world, Scene& scene) {
     }
     GameObject& gauge = uiNode(world, canvas, "Fuel", Anchor::bottom, {-60, -150, 120, 120});
     uiImage(gauge, {0.08f, 0.1f, 0.14f, 0.55f});
-    auto& fill = uiImage(uiNode(world, gauge, "Fill", Anchor::stretch, {8, 8, 8, 8}),
-                         {1, 0.75f, 0.2f, 1});
+    auto& fill =
+        uiImage(uiNode(world, gauge, "Fill", Anchor::stretch, {8, 8, 8, 8}), {1, 0.75f, 0.2f, 1});
     fill.fillMethod = FillMethod::radial360;
     fill.setFillAmount(0.68f);
     uiText(uiNode(world, gauge, "Value", Anchor::stretch, {0, 0, 0, 0}), "68%", 28, {1, 1, 1, 1});
@@ -251,8 +254,9 @@ inline void parkingLot(World& world, int carsX, int carsZ, bool withHud = true) 
     Material& line = k.material("line", {0.95f, 0.95f, 0.92f, 1});
     Material& kerb = k.material("kerb", {0.8f, 0.8f, 0.78f, 1});
     k.part(nullptr, "Lot", PrimitiveType::box, asphalt, {0, -0.04f, 0}, {lotW, 0.1f, lotL});
-    const Color paints[] = {{0.9f, 0.2f, 0.18f, 1}, {0.2f, 0.45f, 0.85f, 1}, {0.95f, 0.8f, 0.2f, 1},
-                            {0.92f, 0.92f, 0.92f, 1}, {0.25f, 0.7f, 0.4f, 1}, {0.95f, 0.5f, 0.15f, 1}};
+    const Color paints[] = {{0.9f, 0.2f, 0.18f, 1}, {0.2f, 0.45f, 0.85f, 1},
+                            {0.95f, 0.8f, 0.2f, 1}, {0.92f, 0.92f, 0.92f, 1},
+                            {0.25f, 0.7f, 0.4f, 1}, {0.95f, 0.5f, 0.15f, 1}};
     GameObject& cars = k.empty(nullptr, "Cars", {0, 0, 0});
     for (int z = 0; z < carsZ; ++z)
         for (int x = 0; x < carsX; ++x) {
@@ -265,7 +269,8 @@ inline void parkingLot(World& world, int carsX, int carsZ, bool withHud = true) 
         }
     for (int i = 0; i < carsX * 2; ++i) {
         float x = (i - carsX) * bayW * 0.5f;
-        k.part(nullptr, "Kerb", PrimitiveType::box, kerb, {x, 0.1f, -lotL / 2 - 0.3f}, {bayW * 0.48f, 0.2f, 0.3f});
+        k.part(nullptr, "Kerb", PrimitiveType::box, kerb, {x, 0.1f, -lotL / 2 - 0.3f},
+               {bayW * 0.48f, 0.2f, 0.3f});
         if (i % 3 == 0) k.cone(nullptr, {x, 0, -lotL / 2 - 1.6f});
     }
     for (int i = 0; i < 24; ++i) {

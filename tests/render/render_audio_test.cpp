@@ -85,10 +85,10 @@ TEST(AudioSynth, ClipsAreAudibleUnclippedAndLoopsHaveNoSeam) {
         bool loops;
     };
     const std::vector<Case> cases = {
-        {SynthStyle::tone, 441.3f, 0.5f, true},   {SynthStyle::engine, 83.7f, 1.f, true},
-        {SynthStyle::siren, 610.f, 1.3f, true},   {SynthStyle::music, 220.f, 6.f, true},
-        {SynthStyle::noise, 440.f, 1.f, true},    {SynthStyle::click, 440.f, 0.04f, false},
-        {SynthStyle::crash, 440.f, 0.8f, false},  {SynthStyle::chime, 988.f, 0.5f, false},
+        {SynthStyle::tone, 441.3f, 0.5f, true},  {SynthStyle::engine, 83.7f, 1.f, true},
+        {SynthStyle::siren, 610.f, 1.3f, true},  {SynthStyle::music, 220.f, 6.f, true},
+        {SynthStyle::noise, 440.f, 1.f, true},   {SynthStyle::click, 440.f, 0.04f, false},
+        {SynthStyle::crash, 440.f, 0.8f, false}, {SynthStyle::chime, 988.f, 0.5f, false},
     };
     for (const Case& c : cases) {
         auto s = synthesise(c.style, c.frequency, c.duration, 44100);

@@ -120,14 +120,22 @@ TEST_F(WindowInputTest, KeysBecomeNamedKeysAxesAndButtons) {
         float value;
     };
     const std::vector<Case> cases = {
-        {SDLK_LEFT, "left", "Horizontal", -1}, {SDLK_a, "a", "Horizontal", -1},
-        {SDLK_RIGHT, "right", "Horizontal", 1}, {SDLK_d, "d", "Horizontal", 1},
-        {SDLK_UP, "up", "Vertical", 1},        {SDLK_w, "w", "Vertical", 1},
-        {SDLK_DOWN, "down", "Vertical", -1},   {SDLK_s, "s", "Vertical", -1},
-        {SDLK_LSHIFT, "left shift", nullptr, 0}, {SDLK_RSHIFT, "right shift", nullptr, 0},
-        {SDLK_PAGEUP, "page up", nullptr, 0},  {SDLK_PAGEDOWN, "page down", nullptr, 0},
-        {SDLK_g, "g", nullptr, 0},             {SDLK_e, "e", nullptr, 0},
-        {SDLK_c, "c", nullptr, 0},             {SDLK_r, "r", nullptr, 0},
+        {SDLK_LEFT, "left", "Horizontal", -1},
+        {SDLK_a, "a", "Horizontal", -1},
+        {SDLK_RIGHT, "right", "Horizontal", 1},
+        {SDLK_d, "d", "Horizontal", 1},
+        {SDLK_UP, "up", "Vertical", 1},
+        {SDLK_w, "w", "Vertical", 1},
+        {SDLK_DOWN, "down", "Vertical", -1},
+        {SDLK_s, "s", "Vertical", -1},
+        {SDLK_LSHIFT, "left shift", nullptr, 0},
+        {SDLK_RSHIFT, "right shift", nullptr, 0},
+        {SDLK_PAGEUP, "page up", nullptr, 0},
+        {SDLK_PAGEDOWN, "page down", nullptr, 0},
+        {SDLK_g, "g", nullptr, 0},
+        {SDLK_e, "e", nullptr, 0},
+        {SDLK_c, "c", nullptr, 0},
+        {SDLK_r, "r", nullptr, 0},
         {SDLK_ESCAPE, "escape", nullptr, 0},
     };
     Input& in = world.input();

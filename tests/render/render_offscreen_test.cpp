@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <stb_image.h>
+#include <stb_image_write.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "engine/render/scene_renderer.hpp"
 #include "engine/render/window.hpp"
 #include "engine/render/window_app.hpp"
+#include "engine/ui/gui_labels.hpp"
 #include "tests/render/demo_scene.hpp"
 
 namespace hp {
@@ -113,7 +115,8 @@ TEST_F(Offscreen, SkyRedBoxUiPanelAndTextLandWhereTheyShould) {
     // Reference units: at 640×360 each is half a pixel.
     demo::uiImage(demo::uiNode(world, canvas, "Panel", Anchor::topLeft, {20, 20, 200, 120}),
                   {0.1f, 0.8f, 0.3f, 1});
-    GameObject& board = demo::uiNode(world, canvas, "Board", Anchor::bottomLeft, {20, -160, 500, 140});
+    GameObject& board =
+        demo::uiNode(world, canvas, "Board", Anchor::bottomLeft, {20, -160, 500, 140});
     demo::uiImage(board, {0.1f, 0.1f, 0.5f, 1});
     GameObject& label = demo::uiNode(world, board, "Label", Anchor::stretch, {0, 0, 0, 0});
     demo::uiText(label, "Hello <size=60>world</size>", 40, {1, 1, 1, 1});
@@ -269,24 +272,48 @@ TEST_F(Offscreen, ImageFillsShowTheRightPart) {
         std::vector<Probe> probes;
     };
     const std::vector<Case> cases = {
-        {"horizontal from the left", FillMethod::horizontal, 0, true, 0.5f,
+        {"horizontal from the left",
+         FillMethod::horizontal,
+         0,
+         true,
+         0.5f,
          {{0.25f, 0.5f, true}, {0.75f, 0.5f, false}}},
-        {"horizontal from the right", FillMethod::horizontal, 1, true, 0.25f,
+        {"horizontal from the right",
+         FillMethod::horizontal,
+         1,
+         true,
+         0.25f,
          {{0.9f, 0.5f, true}, {0.5f, 0.5f, false}}},
-        {"vertical from the bottom", FillMethod::vertical, 0, true, 0.5f,
+        {"vertical from the bottom",
+         FillMethod::vertical,
+         0,
+         true,
+         0.5f,
          {{0.5f, 0.75f, true}, {0.5f, 0.25f, false}}},
-        {"radial from the bottom, clockwise", FillMethod::radial360, 0, true, 0.25f,
+        {"radial from the bottom, clockwise",
+         FillMethod::radial360,
+         0,
+         true,
+         0.25f,
          {{0.25f, 0.75f, true}, {0.75f, 0.75f, false}, {0.25f, 0.25f, false}}},
-        {"radial from the top, counter-clockwise", FillMethod::radial360, 2, false, 0.25f,
+        {"radial from the top, counter-clockwise",
+         FillMethod::radial360,
+         2,
+         false,
+         0.25f,
          {{0.25f, 0.25f, true}, {0.75f, 0.25f, false}, {0.25f, 0.75f, false}}},
-        {"radial three quarters", FillMethod::radial360, 0, true, 0.75f,
+        {"radial three quarters",
+         FillMethod::radial360,
+         0,
+         true,
+         0.75f,
          {{0.25f, 0.25f, true}, {0.75f, 0.25f, true}, {0.75f, 0.75f, false}}},
     };
     GameObject& canvas = world.createObject("Canvas");
     canvas.addComponent<Canvas>();
     // 400 × 400 reference units: 200 × 200 pixels from (20, 20).
-    Image& img = demo::uiImage(demo::uiNode(world, canvas, "Gauge", Anchor::topLeft, {40, 40, 400, 400}),
-                               {1, 1, 0, 1});
+    Image& img = demo::uiImage(
+        demo::uiNode(world, canvas, "Gauge", Anchor::topLeft, {40, 40, 400, 400}), {1, 1, 0, 1});
     for (const Case& c : cases) {
         img.fillMethod = c.method;
         img.fillOrigin = c.origin;
@@ -299,6 +326,48 @@ TEST_F(Offscreen, ImageFillsShowTheRightPart) {
                 << c.what << " at (" << pr.u << ", " << pr.v << ")";
         }
     }
+}
+
+// Draws an immediate-mode label from its onGUI, as game code does.
+class RenderLabelProbe : public Component {
+  public:
+    void onGUI() override {
+        GuiLabels::label(world(), {20, 200, 300, 60}, "Paused", 40, {1, 1, 1, 1});
+    }
+};
+
+TEST_F(Offscreen, SpritePicturesAndImmediateLabelsAreDrawn) {
+    // A 2 × 1 picture: blue on the left, red on the right.
+    auto file = std::filesystem::temp_directory_path() / "hp_render_test_sprite.png";
+    const uint8_t px[] = {0, 0, 255, 255, 255, 0, 0, 255};
+    ASSERT_TRUE(stbi_write_png(file.c_str(), 2, 1, 4, px, 8));
+    GameObject& canvas = world.createObject("Canvas");
+    canvas.addComponent<Canvas>();
+    auto sprite = std::make_unique<Sprite>();
+    sprite->file = file.string();
+    Sprite& s = static_cast<Sprite&>(world.activeScene().addAsset(std::move(sprite)));
+    Image& pic = demo::uiImage(
+        demo::uiNode(world, canvas, "Pic", Anchor::topLeft, {0, 0, 400, 200}), {1, 1, 1, 1});
+    pic.sprite = Ref<Sprite>(&s);
+    // A sprite whose file is missing draws as its plain colour (and logs once).
+    auto lost = std::make_unique<Sprite>();
+    lost->file = "no/such/picture.png";
+    Sprite& l = static_cast<Sprite&>(world.activeScene().addAsset(std::move(lost)));
+    Image& fallback = demo::uiImage(
+        demo::uiNode(world, canvas, "Lost", Anchor::topLeft, {600, 0, 200, 200}), {0, 1, 0, 1});
+    fallback.sprite = Ref<Sprite>(&l);
+    world.createObject("Menu").addComponent<RenderLabelProbe>();
+    world.frame(0.016f);
+
+    Pixels p = draw();
+    EXPECT_LT(diff(rgbAt(p, 30, 50), {0, 0, 1}), 0.05f);
+    EXPECT_LT(diff(rgbAt(p, 170, 50), {1, 0, 0}), 0.05f);
+    EXPECT_LT(diff(rgbAt(p, 350, 50), {0, 1, 0}), 0.02f);
+    int lit = 0;  // label pixels: white-ish on the dark, camera-less background
+    for (int y = 200; y < 260; ++y)
+        for (int x = 20; x < 320; ++x) lit += rgbAt(p, x, y).g > 0.5f;
+    EXPECT_GT(lit, 200);
+    std::filesystem::remove(file);
 }
 
 TEST_F(Offscreen, ScreenshotModeDrawsTheFramesAndWritesThePicture) {

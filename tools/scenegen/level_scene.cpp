@@ -10,8 +10,8 @@ namespace scenegen {
 std::vector<int> levelTimes(const std::vector<float>& estimates) {
     std::vector<int> times(10, 0);
     for (size_t i = 0; i < estimates.size(); ++i) {
-        // Twice the estimate rounded up to 5 s: a careful player makes it, dawdling does not.
-        const int t = static_cast<int>(std::ceil(estimates[i] * 2 / 5)) * 5;
+        // 1.6 times a careful drive, rounded up to 5 s: room for a mistake, not for dawdling.
+        const int t = static_cast<int>(std::ceil(estimates[i] * 1.6f / 5)) * 5;
         times[i % 10] = std::max(times[i % 10], t);
     }
     return times;

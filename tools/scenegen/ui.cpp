@@ -137,8 +137,10 @@ Obj levelCanvas(const UiSpec& spec) {
         ui.child(std::move(tut));
     }
 
-    ui.child(button("pause", "Pause", "II", rect("top-right", -100, 20, 80, 80),
-                    clickOn("PauseButton")));
+    // The level setup shows it once the level begins.
+    Obj pause =
+        button("pause", "Pause", "II", rect("top-right", -100, 20, 80, 80), clickOn("PauseButton"));
+    ui.child(std::move(pause.inactive()));
     ui.child(
         window("pausepanel", "PausePannel", "PAUSED",
                {button("resume", "Resume", "RESUME", slot(0), clickOn("ResumeButton")),

@@ -20,8 +20,10 @@ int main(int argc, char** argv) {
     hp::World world;
     if (scene == "demo" || scene == "lot") {
         world.replaceActiveScene(scene.string(), -1);
-        if (scene == "demo") hp::demo::parkingLot(world, 4, 2);
-        else hp::demo::parkingLot(world, 10, 12);
+        if (scene == "demo")
+            hp::demo::parkingLot(world, 4, 2);
+        else
+            hp::demo::parkingLot(world, 10, 12);
     } else {
         auto& scenes = hp::SceneManager::of(world);
         scenes.addSearchDir(scene.parent_path());
@@ -36,5 +38,6 @@ int main(int argc, char** argv) {
         o.width = std::atoi(argv[4]);
         o.height = std::atoi(argv[5]);
     }
+    o.overlay = std::getenv("HP_SHOT_OVERLAY") != nullptr;  // F1's overlay in the picture
     return hp::runWindow(world, o);
 }

@@ -1,0 +1,190 @@
+// The generated scenes against the game's scene contracts, a scene that breaks them, and the
+// level design's own consistency: routes start at their vehicle and end in their goal, times
+// leave room.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.hpp"
+#include "engine/scene/scene_check.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/store/store.hpp"
+#include "game/flow/countdown_timers.hpp"
+#include "game/level/game_control_160.hpp"
+#include "game/level/game_controler_bike.hpp"
+#include "game/level/level_setup.hpp"
+
+namespace hp::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace hp::game;
+
+fs::path sceneDir() {
+    return fs::path(HP_HAULPARK_BIN).parent_path() / "scenes";
+}
+
+std::string report(const std::vector<SceneProblem>& problems) {
+    std::string all;
+    for (auto& p : problems) all += p.toString() + "\n";
+    return all;
+}
+
+TEST(LevelSceneContracts, EveryGeneratedSceneHolds) {
+    const auto problems = checkSceneDir(sceneDir());
+    EXPECT_TRUE(problems.empty()) << report(problems);
+    std::vector<std::string> names;
+    std::vector<SceneProblem> unused;
+    ASSERT_TRUE(readBuildList(sceneDir() / "scenes.json", names, unused));
+    ASSERT_GE(names.size(), 7u);
+    EXPECT_EQ(names[0], "Launcher");
+    EXPECT_EQ(names[1], "M160_Menu");
+}
+
+// Everything a parking scene can get wrong that the file format cannot see, in one file.
+TEST(LevelSceneContracts, BrokenSceneIsReportedBeforePlay) {
+    const auto problems =
+        checkSceneFile(fs::path(HP_TEST_DATA_DIR) / "level_contract" / "G160_Parking.scene.json");
+    const std::string all = report(problems);
+    for (const char* expected : {
+             "GameCheckerParking.Levels: has 2 entries, the mode needs 50",
+             "GameCheckerParking.Startposition: has 1 entries, the mode needs 50",
+             "GameCheckerParking.camrotate: is none",
+             "/Car: a car needs a child 7",
+             "/Car: tag: a vehicle must be tagged \"Player\"",
+             "/CarCamera: CarCamera: needs a FollowCamera component",
+             "UICheckerParking.Pause: not set",
+             "needs one VehicleManager component, has 0",
+             "needs one TimeControllerParking component, has 0",
+             "/Canvas/Pause: Button.onClick[0]: a binding without a target",
+             "/Levels/Level 2: the level holds nothing tagged \"Hurdles\"",
+         })
+        EXPECT_NE(all.find(expected), std::string::npos) << expected << "\nin:\n" << all;
+    // The level that has its obstacle is not reported.
+    EXPECT_EQ(all.find("/Levels/Level 1:"), std::string::npos) << all;
+}
+
+// A generated scene changed in the ways a hand edit could: each change is caught.
+TEST(LevelSceneContracts, ShortArraysAndMissingTagsInATransportScene) {
+    nlohmann::ordered_json doc;
+    std::ifstream(sceneDir() / "G160_CarTransfer.scene.json") >> doc;
+    auto& objects = doc["objects"];
+    for (auto& o : objects) {
+        if (o["id"] == "game") {
+            auto& setup = o["components"][0];
+            setup["vehicles"].erase(setup["vehicles"].end() - 1);
+            setup["endPositions"].erase(setup["endPositions"].end() - 1);
+        }
+        if (o["id"] == "endpositions")
+            for (auto& goal : o["children"])
+                if (goal["id"] == "goal3")
+                    for (auto& c : goal["children"]) c.erase("tag");
+        if (o["id"] == "vehicles")
+            for (auto& v : o["children"])
+                if (v["id"] == "v6") v["children"].erase(v["children"].begin() + 7);
+    }
+    const fs::path dir =
+        fs::temp_directory_path() / ("hp_level_contract_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "G160_CarTransfer.scene.json") << doc.dump();
+    const std::string all = report(checkSceneFile(dir / "G160_CarTransfer.scene.json"));
+    fs::remove_all(dir);
+    EXPECT_NE(all.find("GameControl160.vehicles: has 30 entries, the mode needs 31"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("GameControl160.endPositions: has 30 entries"), std::string::npos) << all;
+    EXPECT_NE(all.find("/EndPositions/Goal 3: the goal marker holds nothing tagged \"ParkPoint\""),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("/Vehicles/Car 6: a car needs a child 7"), std::string::npos) << all;
+}
+
+// ---- the level design ----
+
+struct GeneratedScene : ::testing::Test {
+    PlayerStore store = PlayerStore::memory();
+    World world;
+    void SetUp() override {
+        world.setStore(&store);
+        ASSERT_TRUE(SceneManager::of(world).setBuildList(sceneDir() / "scenes.json"));
+    }
+    static float flat(Vec3 a, Vec3 b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
+    static GameObject& route(GameObject& level, size_t leg) {
+        return level.find("Route")->child(static_cast<long long>(leg));
+    }
+};
+
+TEST_F(GeneratedScene, MarkerLevelRoutesRunFromTheStartMarkerIntoTheGoal) {
+    for (const char* scene : {"G160_Parking", "G160_BikeParking", "Offroad_G160"}) {
+        SCOPED_TRACE(scene);
+        ASSERT_TRUE(SceneManager::of(world).loadSceneNow(scene));
+        const auto* setup = world.find("/GameManager")->getComponent<MarkerLevelSetup>();
+        ASSERT_NE(setup, nullptr);
+        for (size_t i = 0; i < setup->Levels.size(); ++i) {
+            SCOPED_TRACE(i);
+            GameObject& level = *setup->Levels[i];
+            GameObject& leg = route(level, 0);
+            ASSERT_GE(leg.childCount(), 2u);
+            const Vec3 start = setup->Startposition[i]->transform().position();
+            EXPECT_LT(flat(leg.child(0).transform().position(), start), 0.5f);
+            GameObject* goal = level.find("Goal");
+            ASSERT_NE(goal, nullptr);
+            const Vec3 end =
+                leg.child(static_cast<long long>(leg.childCount() - 1)).transform().position();
+            EXPECT_LT(flat(end, goal->transform().position()), 0.5f);
+        }
+    }
+}
+
+TEST_F(GeneratedScene, TransportRoutesRunFromEachVehicleToItsGoalMarker) {
+    ASSERT_TRUE(SceneManager::of(world).loadSceneNow("G160_CarTransfer"));
+    const GameControl160& cars = *GameControl160::instance;
+    for (size_t i = 0; i < cars.Levels.size(); ++i) {
+        SCOPED_TRACE(i);
+        GameObject& leg = route(*cars.Levels[i], 0);
+        const int32_t v = carTransportStarts[i].vehicle;
+        EXPECT_LT(flat(leg.child(0).transform().position(),
+                       cars.vehicles[static_cast<size_t>(v)]->transform().position()),
+                  0.5f);
+        const Vec3 end =
+            leg.child(static_cast<long long>(leg.childCount() - 1)).transform().position();
+        EXPECT_LT(flat(end, cars.endPositions[static_cast<size_t>(v)]->transform().position()),
+                  0.5f);
+    }
+    ASSERT_TRUE(SceneManager::of(world).loadSceneNow("G160_BikeTransport"));
+    const GameControlerBike& bikes = *GameControlerBike::instance;
+    for (size_t i = 0; i < bikes.Levels.size(); ++i) {
+        SCOPED_TRACE(i);
+        GameObject& leg = route(*bikes.Levels[i], 0);
+        const int32_t v = bikeTransportStarts[i].vehicle;
+        EXPECT_LT(flat(leg.child(0).transform().position(),
+                       bikes.vehicles[static_cast<size_t>(v)]->transform().position()),
+                  0.5f);
+    }
+}
+
+TEST_F(GeneratedScene, EveryModeAllowsTimeForItsLevels) {
+    for (const char* scene : {"G160_CarTransfer", "G160_BikeTransport", "G160_Parking",
+                              "G160_BikeParking", "Offroad_G160"}) {
+        SCOPED_TRACE(scene);
+        ASSERT_TRUE(SceneManager::of(world).loadSceneNow(scene));
+        const auto* timer = world.find("/Canvas/Timer")->getComponent<CountdownTimer>();
+        ASSERT_NE(timer, nullptr);
+        ASSERT_EQ(timer->timeToCompleteLevels.size(), 10u);
+        for (int32_t t : timer->timeToCompleteLevels) {
+            EXPECT_GE(t, 30);
+            EXPECT_LE(t, 400);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace hp::test
