@@ -100,8 +100,9 @@ bool ScenarioRunner::execute(const Line& line, std::string& error) {
         return true;
     }
     if (cmd == "load") {
-        if (!scenario::loadScene(world_, w[1], error)) return false;
+        // Lines the load itself logs (creation steps) count as "since the last load".
         capture_->clear();
+        if (!scenario::loadScene(world_, w[1], error)) return false;
         advanceFrames(1);
         return true;
     }
