@@ -169,7 +169,7 @@ void LevelUiController::ResetPosition() {
 // A won level stays won: a failure reported afterwards (the car rolling into water while the
 // camera circles it, the countdown running out during the finishing seconds) is ignored.
 void LevelUiController::OnFail() {
-    if (ending_ == Ending::won) {
+    if (levelWon()) {
         log::info("{}: failure after the level was won, ignored", gameObject().path());
         return;
     }
@@ -182,7 +182,7 @@ void LevelUiController::OnFail() {
 }
 
 void LevelUiController::OnTimesUp() {
-    if (ending_ == Ending::won) {
+    if (levelWon()) {
         log::info("{}: time up after the level was won, ignored", gameObject().path());
         return;
     }

@@ -79,7 +79,10 @@ class LevelUiController : public Component {
     const ModeInfo& mode() const { return modeInfo(rules_.mode); }
     int32_t levelIndex() const { return levelIndex_; }
     // Once a level is won, failures and the countdown no longer end it.
-    bool levelWon() const { return ending_ == Ending::won; }
+    bool levelWon() const { return ending_ == Ending::won || goalReached_; }
+    // A goal trigger was entered: the level is won, though its panel comes a few seconds
+    // later; pause stays available until then.
+    void goalReached() { goalReached_ = true; }
 
   protected:
     // `levelIndex` is the class's own level-index field; `startEffect` its start-effect field,
@@ -117,6 +120,7 @@ class LevelUiController : public Component {
     int32_t& levelIndex_;
     Ref<GameObject>* startEffect_;
     Ending ending_ = Ending::none;
+    bool goalReached_ = false;
     bool leaving_ = false;  // a scene change is on its way
 };
 

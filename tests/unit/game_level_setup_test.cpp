@@ -13,6 +13,8 @@
 #include "engine/reflect/registry.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/store.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/controls.hpp"
 #include "engine/vehicle/car_controller.hpp"
 #include "engine/vehicle/driving_settings.hpp"
 #include "engine/vehicle/follow_camera.hpp"
@@ -166,6 +168,34 @@ TEST_F(LevelScene, CarParkingShowsCountdownAndPauseAndTheCarDrives) {
     seconds(2);
     EXPECT_GT(car.getComponent<CarController>()->speed(), 10);
     EXPECT_GT(glm::length(car.transform().position() - start), 3);
+}
+
+// The on-screen steering and pedals act while held, through the car package's controls.
+TEST_F(LevelScene, OnScreenControlsDriveWhileHeld) {
+    load("G160_Parking", "SelectedLevelIndexParking", 0);
+    auto& car = *GameCheckerParking::instance->vehicles[0]->getComponent<CarController>();
+    auto hold = [&](const char* path) -> Button& {
+        GameObject* o = world.find(path);
+        EXPECT_NE(o, nullptr) << path;
+        auto* b = o->getComponent<Button>();
+        b->press(o->getComponent<RectTransform>()->screenRect().center());
+        return *b;
+    };
+    Button& gas = hold("/Canvas/Controls/Gas");
+    seconds(1.5f);
+    EXPECT_GT(car.speed(), 5);
+    Button& left = hold("/Canvas/Controls/SteerLeft");
+    seconds(0.5f);
+    EXPECT_LT(car.steerInput(), -0.5f);
+    left.release({0, 0}, false);
+    gas.release({0, 0}, false);
+    seconds(1);
+    EXPECT_GT(car.steerInput(), -0.2f);
+    EXPECT_EQ(car.throttleInput(), 0);
+    Button& brake = hold("/Canvas/Controls/Brake");
+    seconds(0.2f);
+    EXPECT_GT(car.brakeInput(), 0.5f);
+    brake.release({0, 0}, false);
 }
 
 // ---- car transport ----

@@ -275,17 +275,22 @@ void Builder::pickup(V3 at, std::string_view tag) {
 }
 
 void Builder::truck(V3 spot, float heading) {
-    constexpr float deck = 1.1f, rampLen = 5.f;
+    // The loading spot is at the top of the ramp, where the deck begins.
+    constexpr float deck = 1.1f, rampLen = 5.f, width = 3.6f, length = 16.f;
     const V3 f = direction(heading);
     const float slope = deg(std::atan2(deck, rampLen));
     const float slab = std::sqrt(rampLen * rampLen + deck * deck);
-    box("Truck Ramp", spot - f * (4 + rampLen / 2) + V3{0, deck / 2 - 0.15f, 0}, {2.8f, 0.3f, slab},
-        heading, "truck", "", -slope);
-    box("Truck Deck", spot + f * 4 + V3{0, deck - 0.15f, 0}, {3.0f, 0.3f, 16}, heading, "truck");
-    box("Truck Cab", spot + f * 14 + V3{0, 1.8f, 0}, {2.8f, 2.8f, 3.2f}, heading, "cab");
+    box("Truck Ramp", spot - f * (1 + rampLen / 2) + V3{0, deck / 2 - 0.15f, 0},
+        {width - 0.2f, 0.3f, slab}, heading, "truck", "", -slope);
+    box("Truck Deck", spot + f * (length / 2 - 1) + V3{0, deck - 0.15f, 0}, {width, 0.3f, length},
+        heading, "truck");
+    box("Truck Cab", spot + f * (length + 0.6f) + V3{0, 1.8f, 0}, {2.8f, 2.8f, 3.2f}, heading,
+        "cab");
     for (float side : {-1.f, 1.f})
-        box("Truck Rail", spot + f * 4 + rightOf(heading) * (side * 1.45f) + V3{0, deck + 0.3f, 0},
-            {0.1f, 0.5f, 16}, heading, "chrome");
+        box("Truck Rail",
+            spot + f * (length / 2 + 1) + rightOf(heading) * (side * (width / 2 - 0.05f)) +
+                V3{0, deck + 0.3f, 0},
+            {0.1f, 0.5f, length - 4}, heading, "chrome");
 }
 
 void Builder::route(const std::vector<std::vector<V3>>& legs) {

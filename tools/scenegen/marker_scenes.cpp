@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "layout.hpp"
 #include "level_design.hpp"
@@ -27,15 +28,23 @@ std::string mirrored(std::string plan) {
     return plan;
 }
 
-// Index of the longest segment before the last one (the last one holds the bay).
-size_t longestStraight(const Path& path) {
+// Cones per segment: the longest straights first, one cone per 6 m at most and none in the
+// last segment unless it is the only one (the bay is at its far end).
+std::vector<int> coneSpread(const Path& path, int cones) {
     const size_t segments = path.points.size() - 1;
-    size_t best = 0;
-    for (size_t i = 1; i + 1 < segments; ++i)
-        if ((path.points[i + 1] - path.points[i]).length() >
-            (path.points[best + 1] - path.points[best]).length())
-            best = i;
-    return best;
+    std::vector<size_t> order;
+    for (size_t i = 0; i < segments; ++i)
+        if (i + 1 < segments || segments == 1) order.push_back(i);
+    auto len = [&](size_t i) { return (path.points[i + 1] - path.points[i]).length(); };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t x, size_t y) { return len(x) > len(y); });
+    std::vector<int> spread(segments, 0);
+    for (size_t i : order) {
+        const int room = std::max(0, static_cast<int>(len(i) / 6) - 1);
+        spread[i] = std::min(room, cones);
+        cones -= spread[i];
+    }
+    return spread;
 }
 
 Obj startMarker(const std::string& id, const Path& path) {
@@ -61,15 +70,15 @@ Obj parkingLevel(int i, const ParkingLevel& row, bool bike, float& estimate) {
     group.child(startMarker(prefix + "_start", path));
 
     std::vector<V3> leg{path.points[0] + direction(path.headings[0]) * 3};
-    const size_t slalom = longestStraight(path);
+    const std::vector<int> spread = coneSpread(path, row.cones);
     for (size_t s = 0; s + 1 < path.points.size(); ++s) {
         if (s > 0) leg.push_back(path.points[s]);
-        if (s != slalom || row.cones == 0) continue;
+        const int cones = spread[s];
         const V3 a = path.points[s], d = path.points[s + 1] - a;
         const V3 r = rightOf(path.headings[s]);
-        for (int k = 0; k < row.cones; ++k) {
+        for (int k = 0; k < cones; ++k) {
             const float side = k % 2 == 0 ? 1.f : -1.f;
-            const V3 at = a + d * ((k + 1.f) / (row.cones + 1.f));
+            const V3 at = a + d * ((k + 1.f) / (cones + 1.f));
             b.cone(at + r * (side * (lane / 2 - 1.2f)));
             leg.push_back(at - r * (side * lane / 4));
         }

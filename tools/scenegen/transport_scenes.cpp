@@ -165,8 +165,8 @@ SceneFile transportScene(bool bike) {
         if (shared) plan = "F20 L F26 R F20";
         const Path path = trace(plan, origin, 0);
         const float road = bike ? row.road - 1 : row.road;
-        // The truck reaches 16 m past the loading spot.
-        if (selfOverlaps(trace(plan + " F16", origin, 0), road + 6))
+        // The truck reaches 19 m past the loading spot.
+        if (selfOverlaps(trace(plan + " F19", origin, 0), road + 6))
             throw std::runtime_error("transport level " + std::to_string(i) + " overlaps itself");
 
         b.strips(path, road, "asphalt");
@@ -183,7 +183,7 @@ SceneFile transportScene(bool bike) {
         b.pickup(path.points[path.points.size() / 2] + f0 * 0.5f, "health");
 
         std::vector<std::vector<V3>> legs;
-        const V3 rampFoot = path.end() - direction(path.endHeading()) * 11;
+        const V3 rampFoot = path.end() - direction(path.endHeading()) * 12;
         for (int k = 0; k < d.count; ++k) {
             const int v = d.vehicles[static_cast<size_t>(k)];
             const V3 spot = k == 0 ? first : second;

@@ -57,7 +57,7 @@ Obj car(const VehicleSpec& v) {
     // Hit sound for the failure checks.
     root.add(component("AudioSource", {{"clip", assetRef("hit")}, {"playOnAwake", false}}));
 
-    root.child(driver(p, {-0.38f, 1.15f, -0.2f}));                                              // 0
+    root.child(driver(p, {-0.38f, 1.0f, -0.2f}));                                               // 0
     root.child(part(p + "_body", "Body", "box", v.paint, {0, 0.85f, 0}, {1.8f, 0.55f, 4.1f}));  // 1
     root.child(part(p + "_cabin", "Cabin", "box", "glass", {0, 1.35f, -0.3f}, {1.6f, 0.5f, 2.1f}));
     Obj lights(p + "_lamps", "Lamps");  // 3

@@ -1,0 +1,146 @@
+#include "game/flow/fail_hits.hpp"
+
+#include "engine/core/log.hpp"
+#include "engine/core/world.hpp"
+#include "engine/media/animator.hpp"
+#include "engine/media/audio.hpp"
+#include "engine/physics/collider.hpp"
+#include "engine/physics/contacts.hpp"
+#include "engine/physics/rigidbody.hpp"
+#include "engine/reflect/registry.hpp"
+#include "game/flow/parking_ui_controllers.hpp"
+#include "game/foundation/current_instance.hpp"
+
+namespace hp::game {
+
+namespace {
+constexpr HitRules carHits{
+    .playsHitSound = true, .partChild = 7, .partGrandchild = -1, .bodyFromAncestors = false};
+constexpr HitRules bikeHits{
+    .playsHitSound = false, .partChild = 0, .partGrandchild = 2, .bodyFromAncestors = true};
+
+MeshRenderer& rendererOf(GameObject& o) {
+    return required(o.getComponent<MeshRenderer>(), "MeshRenderer on the struck object");
+}
+}  // namespace
+
+void HitCounter::onCollisionEnter(Collision& c) {
+    GameObject* other = c.gameObject.tryGet();
+    if (other && other->compareTag("Hurdles")) hit(*other, false);
+}
+
+void HitCounter::onTriggerEnter(Collider& other) {
+    if (other.compareTag("barrier")) hit(other.gameObject(), true);
+}
+
+void HitCounter::hit(GameObject& struck, bool isBarrier) {
+    if (rules_.playsHitSound)
+        required(getComponent<AudioSource>(), "AudioSource on the vehicle").Play();
+    hurdles = Ref<GameObject>(&struck);
+    MeshRenderer& look = rendererOf(struck);
+    orignal_material = look.materials;
+    look.materials = override_material;
+    // No vibration motor headless: the device call is a log line.
+    log::info("vibrate");
+    hit_effects->setActive(true);
+    if (isBarrier) {
+        if (Animator* anim = struck.getComponent<Animator>()) {
+            barrier = Ref<GameObject>(&struck);
+            anim->setEnabled(false);
+            invoke("wait", barrierStopSeconds);
+        }
+    }
+    if (starscount >= freeHits)
+        failureShow();
+    else
+        showHits(starscount);
+    ++starscount;
+    invoke("swap_material", flashPeriod);
+    invoke("hiteffectsfalse", hitEffectSeconds);
+}
+
+void HitCounter::failureShow() {
+    GameObject& self = gameObject();
+    GameObject& part = rules_.partGrandchild < 0
+                           ? self.child(rules_.partChild)
+                           : self.child(rules_.partChild).child(rules_.partGrandchild);
+    part.setActive(false);
+    hit_effects->setActive(false);
+    fail_effects->setActive(true);
+    Rigidbody* body = getComponent<Rigidbody>();
+    for (GameObject* up = self.parent(); !body && up && rules_.bodyFromAncestors;
+         up = up->parent())
+        body = up->getComponent<Rigidbody>();
+    required(body, "Rigidbody on the vehicle").setIsKinematic(true);
+    invoke("failure", failureDelay);
+}
+
+void HitCounter::wait() {
+    required(barrier->getComponent<Animator>(), "Animator on barrier").setEnabled(true);
+}
+
+void HitCounter::failure() {
+    fail_effects->setActive(false);
+    levelUi().OnFail();
+}
+
+// Two chains calling each other without end; each hit starts one more.
+void HitCounter::swap_material() {
+    rendererOf(*hurdles).materials = orignal_material;
+    invoke("swap_material2", flashPeriod);
+}
+
+void HitCounter::swap_material2() {
+    rendererOf(*hurdles).materials = override_material;
+    invoke("swap_material", flashPeriod);
+}
+
+void HitCounter::hiteffectsfalse() {
+    hit_effects->setActive(false);
+}
+
+Ref<Fail> Fail::instance;
+Fail::Fail() : HitCounter(carHits) {}
+void Fail::awake() {
+    becomeCurrent(instance, *this);
+}
+LevelUiController& Fail::levelUi() const {
+    return *UICheckerParking::instance;
+}
+
+Ref<UnCompleteBikeParking> UnCompleteBikeParking::instance;
+UnCompleteBikeParking::UnCompleteBikeParking() : HitCounter(bikeHits) {}
+void UnCompleteBikeParking::awake() {
+    becomeCurrent(instance, *this);
+}
+LevelUiController& UnCompleteBikeParking::levelUi() const {
+    return *UICheckerBikeParking::instance;
+}
+
+void UnCompleteBikeParking::stars(int32_t i) {
+    for (int32_t k = 0; k <= i; ++k) HP_AT(image_stars, k)->setActive(false);
+}
+
+}  // namespace hp::game
+
+using namespace hp::game;
+
+HP_REGISTER(HitCounter)
+    .field("override_material", &HitCounter::override_material)
+    .field("starscount", &HitCounter::starscount)
+    .field("barrier", &HitCounter::barrier)
+    .field("hurdles", &HitCounter::hurdles)
+    .field("orignal_material", &HitCounter::orignal_material)
+    .field("hit_effects", &HitCounter::hit_effects)
+    .field("fail_effects", &HitCounter::fail_effects)
+    .op("wait", &HitCounter::wait)
+    .op("failure", &HitCounter::failure)
+    .op("swap_material", &HitCounter::swap_material)
+    .op("swap_material2", &HitCounter::swap_material2)
+    .op("hiteffectsfalse", &HitCounter::hiteffectsfalse);
+HP_REGISTER(Fail).inherits<HitCounter>().instance(&Fail::instance);
+HP_REGISTER(UnCompleteBikeParking)
+    .inherits<HitCounter>()
+    .field("image_stars", &UnCompleteBikeParking::image_stars)
+    .op("stars", &UnCompleteBikeParking::stars)
+    .instance(&UnCompleteBikeParking::instance);

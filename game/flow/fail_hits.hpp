@@ -1,0 +1,88 @@
+#pragma once
+// Hit counters of the parking modes: the player's vehicle may strike obstacles ("Hurdles",
+// by collision) and barriers ("barrier", by trigger) three times, each with sound, vibration,
+// hit effect and flashing; the fourth strike freezes the vehicle and fails the level 3 s later.
+// Fail (car parking) and UnCompleteBikeParking (bike parking) differ by a row of HitRules.
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/core/object.hpp"
+#include "engine/media/renderer.hpp"
+
+namespace hp::game {
+
+class LevelUiController;
+
+struct HitRules {
+    bool playsHitSound;
+    // Vehicle part hidden by the failure show, as a child path from the component's object.
+    int partChild;
+    int partGrandchild;  // -1: one level only
+    // The body to freeze may sit on an ancestor.
+    bool bodyFromAncestors;
+};
+
+class HitCounter : public Component {
+  public:
+    static constexpr int freeHits = 3;
+    static constexpr float flashPeriod = 0.5f;
+    static constexpr float hitEffectSeconds = 1.5f;
+    static constexpr float barrierStopSeconds = 3;
+    static constexpr float failureDelay = 3;
+
+    std::vector<Ref<Material>> override_material;  // the hit look
+    int32_t starscount = 0;                         // hits taken so far
+    Ref<GameObject> barrier;                        // last barrier stopped
+    Ref<GameObject> hurdles;                        // last object struck; flashing acts on it
+    std::vector<Ref<Material>> orignal_material;    // its look at the moment of the hit
+    Ref<GameObject> hit_effects;
+    Ref<GameObject> fail_effects;
+
+    void onCollisionEnter(Collision& c) override;
+    void onTriggerEnter(Collider& other) override;
+
+    void wait();
+    void failure();
+    void swap_material();
+    void swap_material2();
+    void hiteffectsfalse();
+
+  protected:
+    explicit HitCounter(const HitRules& rules) : rules_(rules) {}
+    virtual LevelUiController& levelUi() const = 0;
+    // After a hit that does not fail, with the hits counted before it.
+    virtual void showHits(int32_t) {}
+
+  private:
+    void hit(GameObject& struck, bool isBarrier);
+    void failureShow();
+    const HitRules& rules_;
+};
+
+class Fail final : public HitCounter {
+  public:
+    static Ref<Fail> instance;
+    Fail();
+    void awake() override;
+
+  protected:
+    LevelUiController& levelUi() const override;
+};
+
+class UnCompleteBikeParking final : public HitCounter {
+  public:
+    static Ref<UnCompleteBikeParking> instance;
+    std::vector<Ref<GameObject>> image_stars;  // the hit display
+
+    UnCompleteBikeParking();
+    void awake() override;
+    // Hides stars 0 to i.
+    void stars(int32_t i);
+
+  protected:
+    LevelUiController& levelUi() const override;
+    void showHits(int32_t taken) override { stars(taken); }
+};
+
+}  // namespace hp::game
