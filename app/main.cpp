@@ -33,6 +33,7 @@ struct Options {
     std::string script;
     std::string checkDir;
     std::string screenshot;
+    std::string startScene;  // instead of build index 0
     int width = 1280, height = 720;
     bool fullscreen = false;
     bool overlay = false;
@@ -72,10 +73,15 @@ struct Game {
     }
 };
 
+bool loadFirstScene(World& world, const Options& o) {
+    SceneManager& scenes = SceneManager::of(world);
+    return o.startScene.empty() ? scenes.loadSceneNow(0) : scenes.loadSceneNow(o.startScene);
+}
+
 int runHeadless(const Options& o) {
     Game g;
     if (!g.setUp(o, false)) return 2;
-    if (!SceneManager::of(g.world).loadSceneNow(0)) return 2;
+    if (!loadFirstScene(g.world, o)) return 2;
     const float dt = 1.f / 60.f;
     auto t0 = std::chrono::steady_clock::now();
     long long n = 0;
@@ -92,7 +98,7 @@ int runHeadless(const Options& o) {
 int runWindowed(const Options& o) {
     Game g;
     if (!g.setUp(o, false)) return 2;
-    if (!SceneManager::of(g.world).loadSceneNow(0)) return 2;
+    if (!loadFirstScene(g.world, o)) return 2;
     WindowOptions w;
     w.width = o.width;
     w.height = o.height;
@@ -132,6 +138,7 @@ int main(int argc, char** argv) {
     app.add_option("--extra-scenes", o.extraSceneDirs, "more folders to find scenes in by name");
     app.add_flag("--headless", o.headless, "run without a window");
     app.add_option("--frames", o.frames, "stop after N frames");
+    app.add_option("--scene", o.startScene, "start in this scene instead of build index 0");
     app.add_option("--screenshot", o.screenshot, "draw --frames N frames and write the last as PNG");
     app.add_option("--width", o.width, "window width")->check(CLI::Range(320, 7680));
     app.add_option("--height", o.height, "window height")->check(CLI::Range(240, 4320));
