@@ -96,6 +96,8 @@ int runHeadless(const Options& o) {
 }
 
 int runWindowed(const Options& o) {
+    // Without sound cards ALSA prints a screenful while the audio layer probes it.
+    if (!fs::exists("/dev/snd")) setenv("ALSOFT_DRIVERS", "pulse,null", 0);
     Game g;
     if (!g.setUp(o, false)) return 2;
     if (!loadFirstScene(g.world, o)) return 2;

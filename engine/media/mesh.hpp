@@ -17,7 +17,9 @@
 
 namespace hp {
 
-// Unit-sized shapes centred on the origin; objects scale them with their transform.
+// Shapes centred on the origin, sized like the colliders' defaults: box 1, sphere diameter 1,
+// cylinder and capsule diameter 1 × height 2, plane and quad 1 × 1, wedge 1 × 1 × 1; objects
+// scale them with their transform.
 enum class PrimitiveType { box, cylinder, sphere, capsule, plane, wedge, quad, custom };
 
 class Mesh : public Asset {

@@ -46,6 +46,11 @@ bool Application::openURL(const std::string& url) {
     return ok;
 }
 
+void Application::vibrate(float strength, int milliseconds) {
+    if (vibrator_) vibrator_(strength, milliseconds);
+    else log::debug("vibrate {} for {} ms", strength, milliseconds);
+}
+
 Reachability Application::internetReachability() const {
     if (override_) return *override_;
     // A default route means some network is there; whether it reaches the internet is the

@@ -23,6 +23,12 @@ public:
     }
     const std::vector<std::string>& openedUrls() const { return opened_; }
 
+    // Device vibration: the window front end routes it to gamepad rumble; headless it is a log line.
+    void vibrate(float strength = 0.75f, int milliseconds = 250);
+    void setVibrator(std::function<void(float strength, int milliseconds)> f) {
+        vibrator_ = std::move(f);
+    }
+
     Reachability internetReachability() const;
     // Overrides the check (scenario `net reachable true|false`); nullopt restores it.
     void setReachabilityOverride(std::optional<Reachability> r) { override_ = r; }
@@ -32,6 +38,7 @@ private:
     std::function<bool(const std::vector<std::string>&)> opener_;
     std::vector<std::string> opened_;
     std::optional<Reachability> override_;
+    std::function<void(float, int)> vibrator_;
 };
 
 class Screen {

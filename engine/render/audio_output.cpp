@@ -77,16 +77,15 @@ bool AudioOutput::loadWav(const AudioClip& clip, std::vector<int16_t>& samples, 
         log::error("audio: {}: sound file '{}' not found", clip.describe(), clip.file);
         return false;
     }
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wav;
     Uint8* data = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &data, &len)) {
+    if (!SDL_LoadWAV(path.c_str(), &wav, &data, &len)) {
         log::error("audio: cannot read {}: {}", path.string(), SDL_GetError());
         return false;
     }
     SDL_AudioCVT cvt;
-    int built =
-        SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, kRate);
+    int built = SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_S16SYS, 1, kRate);
     if (built < 0) {
         log::error("audio: cannot convert {}: {}", path.string(), SDL_GetError());
         SDL_FreeWAV(data);

@@ -30,19 +30,26 @@ uint64_t hashHeights(const HeightfieldCollider& t) {
 }  // namespace
 
 MeshCache::MeshCache(GLuint instanceBuffer) : instanceBuffer_(instanceBuffer) {
-    for (size_t i = 0; i < primitives_.size(); ++i)
-        upload(primitives_[i], buildPrimitive(static_cast<PrimitiveType>(i)));
+    for (size_t i = 0; i < primitives_.size(); ++i) {
+        auto type = static_cast<PrimitiveType>(i);
+        upload(primitives_[i], buildPrimitive(type));
+        bool round = type == PrimitiveType::sphere || type == PrimitiveType::capsule ||
+                     type == PrimitiveType::cylinder;
+        if (round) upload(coarse_[i], buildPrimitive(type, true));
+    }
 }
 
 MeshCache::~MeshCache() {
     for (auto& p : primitives_) release(p);
+    for (auto& p : coarse_) release(p);
     for (auto& [k, e] : custom_) release(e.gpu);
     for (auto& [k, e] : terrain_) release(e.gpu);
 }
 
-const GpuMesh* MeshCache::primitive(PrimitiveType type) const {
+const GpuMesh* MeshCache::primitive(PrimitiveType type, bool coarse) const {
     auto i = static_cast<size_t>(type);
-    return i < primitives_.size() ? &primitives_[i] : nullptr;
+    if (i >= primitives_.size()) return nullptr;
+    return coarse && coarse_[i].vao ? &coarse_[i] : &primitives_[i];
 }
 
 const GpuMesh* MeshCache::custom(const Mesh& mesh, int64_t frame) {

@@ -32,7 +32,8 @@ class MeshCache {
     MeshCache(const MeshCache&) = delete;
     MeshCache& operator=(const MeshCache&) = delete;
 
-    const GpuMesh* primitive(PrimitiveType type) const;
+    // `coarse`: the low-detail version (round shapes far away, shadow casters).
+    const GpuMesh* primitive(PrimitiveType type, bool coarse = false) const;
     // Null when the mesh has no triangles.
     const GpuMesh* custom(const Mesh& mesh, int64_t frame);
     const GpuMesh* heightfield(const HeightfieldCollider& terrain, int64_t frame);
@@ -52,7 +53,7 @@ class MeshCache {
     void release(GpuMesh& gpu);
 
     GLuint instanceBuffer_;
-    std::array<GpuMesh, 7> primitives_{};
+    std::array<GpuMesh, 7> primitives_{}, coarse_{};
     std::unordered_map<uint32_t, Entry> custom_;
     std::unordered_map<uint32_t, Entry> terrain_;
 };

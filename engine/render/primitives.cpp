@@ -170,16 +170,16 @@ void MeshData::computeBounds() {
     }
 }
 
-MeshData buildPrimitive(PrimitiveType type) {
+MeshData buildPrimitive(PrimitiveType type, bool coarse) {
     switch (type) {
         case PrimitiveType::box:
             return box();
         case PrimitiveType::sphere:
-            return roundShape(0, 16, 5);
+            return coarse ? roundShape(0, 8, 3) : roundShape(0, 16, 5);
         case PrimitiveType::capsule:
-            return roundShape(0.5f, 16, 4);
+            return coarse ? roundShape(0.5f, 8, 2) : roundShape(0.5f, 16, 4);
         case PrimitiveType::cylinder:
-            return cylinder(20);
+            return cylinder(coarse ? 8 : 18);
         case PrimitiveType::plane:
             return plane(false);
         case PrimitiveType::quad:

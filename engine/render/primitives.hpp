@@ -37,7 +37,8 @@ struct MeshData {
     void computeBounds();
 };
 
-MeshData buildPrimitive(PrimitiveType type);
+// `coarse`: fewer facets on round shapes, for things far away and for the shadow map.
+MeshData buildPrimitive(PrimitiveType type, bool coarse = false);
 // A game-written mesh; per-vertex colours (alpha included) are kept.
 MeshData buildCustomMesh(const Mesh& mesh);
 // A grid of resolutionX × resolutionZ heights (row by row along x, rows along z), each 0..1 of

@@ -102,6 +102,7 @@ void SceneRenderer::setupCamera(Camera* camera, int width, int height) {
     Mat4 proj = glm::perspectiveLH_NO(glm::radians(fov), static_cast<float>(width) / height,
                                       nearClip, farClip);
     viewProj_ = proj * view;
+    pixelsPerUnit_ = static_cast<float>(height) * 0.5f / std::tan(glm::radians(fov) * 0.5f);
     invViewProj_ = glm::inverse(viewProj_);
     look_ = skyLookFor(camera->clearColor, farClip);
     // Frustum planes from the rows of the view-projection (inside: dot >= 0).
@@ -135,12 +136,13 @@ void SceneRenderer::walk(GameObject& o, const Mat4& parent) {
 void SceneRenderer::addRenderer(GameObject& o, const MeshRenderer& renderer, const Mat4& model) {
     ++stats_.renderers;
     const GpuMesh* mesh = nullptr;
+    PrimitiveType primitive = PrimitiveType::custom;
     if (auto* filter = o.getComponent<MeshFilter>()) {
         Mesh* data = filter->sharedMesh();
         if (data && !data->positions().empty())
             mesh = meshes_->custom(*data, frame_);
-        else if (filter->shape() != PrimitiveType::custom)
-            mesh = meshes_->primitive(filter->shape());
+        else if ((primitive = filter->shape()) != PrimitiveType::custom)
+            mesh = meshes_->primitive(primitive);
     } else if (auto* terrain = o.getComponent<HeightfieldCollider>()) {
         mesh = meshes_->heightfield(*terrain, frame_);
     }
@@ -163,6 +165,13 @@ void SceneRenderer::addRenderer(GameObject& o, const MeshRenderer& renderer, con
     it.center = Vec3(model * glm::vec4(mesh->center, 1));
     it.radius = mesh->radius * scale;
     it.depth = glm::length(it.center - cameraPos_);
+    it.shadowMesh = mesh;
+    if (primitive != PrimitiveType::custom) {
+        // Round shapes a few pixels across (far wheels, distant trees) lose their fine facets;
+        // the shadow map never needs them.
+        it.shadowMesh = meshes_->primitive(primitive, true);
+        if (it.radius * pixelsPerUnit_ < 12.f * std::max(it.depth, 0.01f)) it.mesh = it.shadowMesh;
+    }
     it.translucent = it.color.a < 0.999f || mesh->translucent;
     it.visible = true;
     for (const auto& p : frustum_)
@@ -218,20 +227,26 @@ void SceneRenderer::buildBatches() {
         if (x.mesh != y.mesh) return x.mesh < y.mesh;
         return x.texture < y.texture;
     };
-    auto emit = [&](std::vector<Batch>& out, bool translucent) {
+    auto byShadowMesh = [&](uint32_t a, uint32_t b) {
+        return items_[a].shadowMesh < items_[b].shadowMesh;
+    };
+    // Consecutive items of order_ with the same mesh (and texture, but for shadows) make one
+    // instanced draw.
+    auto emit = [&](std::vector<Batch>& out, bool translucent, bool shadow = false) {
+        auto meshOf = [shadow](const Item& it) { return shadow ? it.shadowMesh : it.mesh; };
         for (size_t i = 0; i < order_.size();) {
             const Item& first = items_[order_[i]];
-            Batch b{first.mesh, first.texture,
+            Batch b{meshOf(first), shadow ? 0 : first.texture,
                     static_cast<GLsizeiptr>(instanceData_.size() * sizeof(float)), 0, translucent};
             for (; i < order_.size(); ++i) {
                 const Item& it = items_[order_[i]];
-                if (it.mesh != first.mesh || it.texture != first.texture) break;
+                if (meshOf(it) != b.mesh || (!shadow && it.texture != b.texture)) break;
                 instanceData_.insert(instanceData_.end(), it.model, it.model + 16);
                 instanceData_.insert(instanceData_.end(),
                                      {it.color.r, it.color.g, it.color.b, it.color.a});
                 instanceData_.insert(instanceData_.end(), it.emission, it.emission + 4);
                 ++b.count;
-                stats_.triangles += it.mesh->indexCount / 3;
+                stats_.triangles += b.mesh->indexCount / 3;
             }
             out.push_back(b);
         }
@@ -254,16 +269,18 @@ void SceneRenderer::buildBatches() {
     emit(translucent_, true);
 
     if (shadows_) {
+        // Casters whose bounding sphere reaches into the shadow map's square.
         order_.clear();
-        const float reach = shadowRadius_ * 1.5f;
         for (uint32_t i = 0; i < items_.size(); ++i) {
             const Item& it = items_[i];
-            if (it.casts && glm::length(it.center - shadowCenter_) < reach + it.radius)
-                order_.push_back(i);
+            if (!it.casts) continue;
+            glm::vec4 p = lightViewProj_ * glm::vec4(it.center, 1);
+            float reach = 1 + it.radius / shadowRadius_;
+            if (std::abs(p.x) <= reach && std::abs(p.y) <= reach) order_.push_back(i);
         }
         stats_.shadowCasters = static_cast<int>(order_.size());
-        std::sort(order_.begin(), order_.end(), byBatch);
-        emit(shadowBatches_, false);
+        std::sort(order_.begin(), order_.end(), byShadowMesh);
+        emit(shadowBatches_, false, true);
     }
     stats_.batches = static_cast<int>(opaque_.size() + translucent_.size() + shadowBatches_.size());
 }

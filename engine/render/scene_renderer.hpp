@@ -64,6 +64,7 @@ class SceneRenderer {
   private:
     struct Item {
         const GpuMesh* mesh;
+        const GpuMesh* shadowMesh;  // the coarse version of a round primitive
         GLuint texture;
         float model[16];
         Color color;
@@ -104,6 +105,7 @@ class SceneRenderer {
     int width_ = 1, height_ = 1;
     bool hasCamera_ = false;
     Vec3 cameraPos_{0, 0, 0};
+    float pixelsPerUnit_ = 1;  // on-screen radius of a 1 m sphere at 1 m
     Mat4 viewProj_{1}, invViewProj_{1}, lightViewProj_{1};
     glm::vec4 frustum_[6];
     Vec3 lightDir_{0, -1, 0}, lightColor_{1, 1, 1};

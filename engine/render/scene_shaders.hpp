@@ -120,7 +120,7 @@ void main() {
     vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
     vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
     vec3 d = normalize(b.xyz / b.w - a.xyz / a.w);
-    vec3 c = d.y >= 0.0 ? mix(uHorizon, uZenith, pow(min(d.y, 1.0), 0.5))
+    vec3 c = d.y >= 0.0 ? mix(uHorizon, uZenith, 1.0 - pow(1.0 - min(d.y, 1.0), 3.0))
                         : mix(uHorizon, uGround, min(-d.y * 2.5, 1.0));
     fragColor = vec4(c, 1.0);
 }

@@ -23,7 +23,9 @@ SkyLook skyLookFor(const Color& clearColor, float farClip) {
 
 Vec3 skyColor(const SkyLook& look, Vec3 d) {
     // Mirrors kSkyFragment in scene_shaders.hpp.
-    if (d.y >= 0) return glm::mix(look.horizon, look.zenith, std::pow(std::min(d.y, 1.f), 0.5f));
+    // Finite slopes on both sides of the horizon, so it reads as haze, not as a seam.
+    if (d.y >= 0)
+        return glm::mix(look.horizon, look.zenith, 1.f - std::pow(1.f - std::min(d.y, 1.f), 3.f));
     return glm::mix(look.horizon, look.ground, std::min(-d.y * 2.5f, 1.f));
 }
 

@@ -18,6 +18,7 @@ namespace hp {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr double kMinFrameMs = 1000.0 / 144;
 
 double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -78,6 +79,11 @@ int runWindow(World& world, const WindowOptions& o) {
     if (!view.ready()) log::error("render: drawing is not fully set up; the picture may be blank");
     AudioOutput audio(vc.assetDirs);
     WindowInput input(world);
+    world.application().setVibrator([&input](float s, int ms) { input.vibrate(s, ms); });
+    struct VibratorReset {
+        World& w;
+        ~VibratorReset() { w.application().setVibrator({}); }
+    } vibratorReset{world};
 
     bool focused = true, minimised = false, quit = false, failed = false;
     long long frame = 0;
@@ -163,6 +169,11 @@ int runWindow(World& world, const WindowOptions& o) {
         window->swap();
         if (!shot && o.frames >= 0 && frame >= o.frames) quit = true;
         if (world.application().quitRequested()) quit = true;
+        // Without vsync, do not spin faster than the eye can use (and melt a laptop).
+        if (!shot && SDL_GL_GetSwapInterval() == 0) {
+            double spent = msSince(loopStart);
+            if (spent < kMinFrameMs) SDL_Delay(static_cast<Uint32>(kMinFrameMs - spent));
+        }
         times.frameMs = msSince(loopStart);
     }
     log::info("window: closed after {} frames", frame);

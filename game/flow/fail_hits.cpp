@@ -19,8 +19,11 @@ constexpr HitRules carHits{
 constexpr HitRules bikeHits{
     .playsHitSound = false, .partChild = 0, .partGrandchild = 2, .bodyFromAncestors = true};
 
+// A composite obstacle (a parked car, a barrier with a swinging arm) is drawn by a child.
 MeshRenderer& rendererOf(GameObject& o) {
-    return required(o.getComponent<MeshRenderer>(), "MeshRenderer on the struck object");
+    MeshRenderer* own = o.getComponent<MeshRenderer>();
+    return required(own ? own : o.getComponentInChildren<MeshRenderer>(),
+                    "MeshRenderer on the struck object");
 }
 }  // namespace
 
@@ -41,7 +44,7 @@ void HitCounter::hit(GameObject& struck, bool isBarrier) {
     orignal_material = look.materials;
     look.materials = override_material;
     // No vibration motor headless: the device call is a log line.
-    log::info("vibrate");
+    log::info("vibrate: hit {} on {}", starscount + 1, struck.path());
     hit_effects->setActive(true);
     if (isBarrier) {
         if (Animator* anim = struck.getComponent<Animator>()) {

@@ -194,9 +194,15 @@ void Builder::bayLines(V3 center, float heading, float width, float length) {
 
 void Builder::barrierPole(V3 center, float heading, float width) {
     Obj o(nextId("barrier"), "Barrier");
-    o.at(center + V3{0, 0.9f, 0}).rot({0, heading, 0}).scale({width, 0.15f, 0.15f}).tag("barrier");
-    shape(o, "box", "barrier");
-    o.add(boxCollider({1, 4, 4}, {}, true));
+    o.at(center + V3{0, 0.9f, 0}).rot({0, heading, 0}).tag("barrier");
+    o.add(boxCollider({width, 0.6f, 0.6f}, {}, true));
+    // The arm swings up and down for ever (the scene's "barrierSwing" controller); a hit stops
+    // it for a while.
+    o.add(component("Animator", {{"controller", assetRef("barrierSwing")}}));
+    Obj arm(nextId("arm"), "Arm");
+    arm.scale({width, 0.15f, 0.15f});
+    shape(arm, "box", "barrier");
+    o.child(std::move(arm));
     group_.child(std::move(o));
 }
 
@@ -252,11 +258,13 @@ void Builder::water(V3 center, V3 size, float heading) {
 }
 
 std::string Builder::zone(std::string_view name, V3 center, V3 size, float heading,
-                          std::string_view material, std::string_view tag) {
+                          std::string_view material, std::string_view tag,
+                          std::string_view reacts) {
     Obj o(nextId("zone"), std::string(name));
     o.at(center).rot({0, heading, 0});
     if (!tag.empty()) o.tag(tag);
     o.add(boxCollider(size, {0, size.y / 2, 0}, true));
+    if (!reacts.empty()) o.add(component(reacts));
     Obj mark(nextId("mark"), "Marking");
     mark.at({0, 0.03f, 0}).scale({size.x, 1, size.z});
     shape(mark, "plane", material);

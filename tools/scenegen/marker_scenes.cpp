@@ -89,7 +89,8 @@ Obj parkingLevel(int i, const ParkingLevel& row, bool bike, float& estimate) {
     constexpr float bayLength = 5.6f;
     const V3 bayCenter = path.end() - f * (bayLength / 2 + 0.8f);
     b.bayLines(bayCenter, heading, bay, bayLength);
-    b.zone("Goal", bayCenter, {bay - 0.5f, 2, 4.2f}, heading, "goal");
+    b.zone("Goal", bayCenter, {bay - 0.5f, 2, 4.2f}, heading, "goal", "",
+           bike ? "ParkingPointColliderBikeParking" : "ParkingPointColliderParking");
     for (int k = 0; k < row.parked; ++k) {
         const float side = k == 0 ? -1.f : 1.f;
         b.parkedCar(bayCenter + r * (side * (bay / 2 + 1.05f)), heading,
@@ -159,7 +160,8 @@ Obj offroadLevel(int i, const OffroadLevel& row, float& estimate) {
         if (s < static_cast<size_t>(row.forbidden)) {
             const float side = s % 2 == 0 ? 1.f : -1.f;
             b.zone("Forbidden", a + d * 0.5f + r * (side * (trail / 2 + 5)),
-                   {7, 3, std::max(6.f, len - 18)}, path.headings[s], "danger");
+                   {7, 3, std::max(6.f, len - 18)}, path.headings[s], "danger", "",
+                   "fail_offroads");
         }
         for (int k = 0; k < 2 + row.rocks / 4; ++k) {
             const float side = rnd.next() < 0.5f ? -1.f : 1.f;
@@ -175,7 +177,7 @@ Obj offroadLevel(int i, const OffroadLevel& row, float& estimate) {
     }
     const V3 f = direction(path.endHeading());
     const V3 goal = path.end() - f * 5;
-    b.zone("Goal", goal, {8, 3, 8}, path.endHeading(), "goal");
+    b.zone("Goal", goal, {8, 3, 8}, path.endHeading(), "goal", "", "ParkingPoint_Offroad");
     b.box("Flag Pole", goal + rightOf(path.endHeading()) * 4.5f + V3{0, 2, 0}, {0.15f, 4, 0.15f}, 0,
           "chrome");
     b.box("Flag", goal + rightOf(path.endHeading()) * 4.5f + V3{0.6f, 3.6f, 0}, {1.2f, 0.7f, 0.05f},
@@ -184,6 +186,45 @@ Obj offroadLevel(int i, const OffroadLevel& row, float& estimate) {
     b.route({leg});
     estimate = path.length() / 5.f + 10 + placed * 3.f;
     return group;
+}
+
+// The parking modes count hits on the player's vehicle: Fail on the car, UnCompleteBikeParking
+// (with its three stars) on the motorbike.
+Json hitCounter(bool bike) {
+    Json c = component(bike ? "UnCompleteBikeParking" : "Fail",
+                       {{"override_material", Json::array({assetRef("struck")})},
+                        {"hit_effects", objRef("hit_effects")},
+                        {"fail_effects", objRef("fail_effects")}});
+    if (bike) c["image_stars"] = Json::array({objRef("star0"), objRef("star1"), objRef("star2")});
+    return c;
+}
+
+void addHitFeedback(SceneFile& s, bool bike) {
+    s.assets["struck"] = {{"type", "Material"}, {"color", rgba(1, 0.1f, 0.1f)}};
+    s.assets["armUp"] = {{"type", "AnimatorTrack"}, {"target", "Arm"}, {"property", "rotation"},
+                         {"value", vec({0, 0, 35})}};
+    s.assets["armDown"] = {{"type", "AnimatorTrack"}, {"target", "Arm"}, {"property", "rotation"},
+                           {"value", vec({0, 0, 0})}};
+    s.assets["swingUp"] = {{"type", "AnimatorState"}, {"state", "up"}, {"duration", 1.5},
+                           {"ease", true}, {"next", "down"}, {"tracks", Json::array({"$armUp"})}};
+    s.assets["swingDown"] = {{"type", "AnimatorState"}, {"state", "down"}, {"duration", 1.5},
+                             {"ease", true}, {"next", "up"}, {"tracks", Json::array({"$armDown"})}};
+    s.assets["barrierSwing"] = {{"type", "AnimatorController"}, {"defaultState", "down"},
+                                {"states", Json::array({"$swingDown", "$swingUp"})}};
+    Obj canvas("hitcanvas", "Hit Canvas");
+    canvas.add(component("Canvas"));
+    Obj hit("hit_effects", "Hit Effect");
+    hit.inactive().add(rect("stretch", 0, 0, 0, 0)).add(image(rgba(1, 0, 0, 0.25f)));
+    Obj fail("fail_effects", "Fail Effect");
+    fail.inactive().add(rect("stretch", 0, 0, 0, 0)).add(image(rgba(0.3f, 0, 0, 0.55f)));
+    canvas.child(std::move(hit)).child(std::move(fail));
+    if (bike)
+        for (int i = 0; i < 3; ++i) {
+            Obj star("star" + std::to_string(i), "Star");
+            star.add(rect("top-left", 10 + 50.f * i, 70, 40, 40)).add(image(rgba(1, 0.85f, 0.1f)));
+            canvas.child(std::move(star));
+        }
+    s.add(std::move(canvas));
 }
 
 SceneFile markerScene(const LevelSceneSpec& base, const std::string& setupClass,
@@ -232,8 +273,12 @@ SceneFile parkingScene(bool bike) {
     // Bike parking sets no camera target at start: the scene points the camera at the bike.
     if (bike) spec.carCameraTarget = "v0";
     VehicleSpec v{"v0", bike ? "Motorbike" : "Car", {0, 0, 3}, 0, "paint0", false, true};
-    return markerScene(spec, bike ? "GameCheckerBikeParking" : "GameCheckerParking",
-                       std::move(groups), bike ? motorbike(v) : car(v));
+    Obj vehicle = bike ? motorbike(v) : car(v);
+    vehicle.add(hitCounter(bike));
+    SceneFile s = markerScene(spec, bike ? "GameCheckerBikeParking" : "GameCheckerParking",
+                              std::move(groups), std::move(vehicle));
+    addHitFeedback(s, bike);
+    return s;
 }
 
 SceneFile offroadScene() {

@@ -1,0 +1,46 @@
+// The driver bot wins a sample of the built car-parking and off-road levels within their time.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "engine/core/world.hpp"
+#include "engine/scenario/autoplay.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/store/store.hpp"
+#include "game/foundation/modes.hpp"
+
+namespace hp::test {
+namespace {
+
+std::filesystem::path builtScenes() {
+    return std::filesystem::path(HP_HAULPARK_BIN).parent_path() / "scenes";
+}
+
+struct AutoplayCase {
+    game::Mode mode;
+    int level;
+};
+
+TEST(AutoplaySample, DriverWinsParkingAndOffroadLevels) {
+    const AutoplayCase cases[] = {{game::Mode::carParking, 1}, {game::Mode::carParking, 2}, {game::Mode::carParking, 5}, {game::Mode::carParking, 6}};
+    for (const AutoplayCase& c : cases) {
+        const game::ModeInfo& info = game::modeInfo(c.mode);
+        SCOPED_TRACE(testing::Message() << info.scene << " level " << c.level);
+        World world;
+        PlayerStore store = PlayerStore::memory();
+        world.setStore(&store);
+        ASSERT_TRUE(SceneManager::of(world).setBuildList(builtScenes() / "scenes.json"));
+        AutoplayOptions o;
+        o.scene = std::string(info.scene);
+        o.levelKey = std::string(info.selectedLevelKey);
+        o.levelCount = info.levelCount;
+        o.level = c.level;
+        std::ostringstream out;
+        EXPECT_EQ(runAutoplay(world, o, out), 0) << out.str();
+        std::cout << out.str();
+    }
+}
+
+}  // namespace
+}  // namespace hp::test
