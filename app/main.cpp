@@ -12,10 +12,12 @@
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/window_app.hpp"
+#include "engine/scenario/autoplay.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/scene_check.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/store.hpp"
+#include "game/foundation/modes.hpp"
 
 namespace fs = std::filesystem;
 using namespace hp;
@@ -32,6 +34,9 @@ struct Options {
     long long frames = -1;
     std::string script;
     std::string checkDir;
+    std::string autoplayScene;
+    int autoplayLevel = -1;
+    bool autoplayAll = false;
     std::string screenshot;
     std::string startScene;  // instead of build index 0
     int width = 1280, height = 720;
@@ -118,6 +123,27 @@ int runScript(const Options& o) {
     return runner.runFile(o.script).ok() ? 0 : 1;
 }
 
+int runAutoplayCommand(const Options& o) {
+    const auto* mode = game::modeOfScene(o.autoplayScene);
+    if (!mode) {
+        log::error("autoplay: {} is not a level scene", o.autoplayScene);
+        return 2;
+    }
+    if (!o.autoplayAll && !mode->holdsLevel(o.autoplayLevel)) {
+        log::error("autoplay: {} has levels 1 to {}: pass --level 0..{} or --all", mode->scene,
+                   mode->levelCount, mode->levelCount - 1);
+        return 2;
+    }
+    Game g;
+    if (!g.setUp(o, true)) return 2;
+    AutoplayOptions a;
+    a.scene = std::string(mode->scene);
+    a.levelKey = std::string(mode->selectedLevelKey);
+    a.levelCount = mode->levelCount;
+    a.level = o.autoplayAll ? -1 : o.autoplayLevel;
+    return runAutoplay(g.world, a, std::cout);
+}
+
 int checkScenes(const Options& o) {
     std::string dir = o.checkDir.empty() ? (o.sceneDir.empty() ? defaultSceneDir() : o.sceneDir)
                                          : o.checkDir;
@@ -152,6 +178,11 @@ int main(int argc, char** argv) {
     auto* check = app.add_subcommand("check-scenes", "validate every scene of a folder");
     check->add_option("dir", o.checkDir, "folder (default: the game's scenes)");
 
+    auto* autoplay = app.add_subcommand("autoplay", "let the driver bot play levels headless");
+    autoplay->add_option("--scene", o.autoplayScene, "level scene, e.g. G160_Parking")->required();
+    auto* levelOpt = autoplay->add_option("--level", o.autoplayLevel, "zero-based level index");
+    autoplay->add_flag("--all", o.autoplayAll, "every level of the scene")->excludes(levelOpt);
+
     CLI11_PARSE(app, argc, argv);
     LogLevel level = LogLevel::info;
     log::parseLevel(o.logLevel, level);
@@ -159,6 +190,7 @@ int main(int argc, char** argv) {
 
     if (*run) return runScript(o);
     if (*check) return checkScenes(o);
+    if (*autoplay) return runAutoplayCommand(o);
     if (o.headless) return runHeadless(o);
     int rc = runWindowed(o);
     if (rc == 3 && o.screenshot.empty()) {

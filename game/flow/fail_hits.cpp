@@ -44,7 +44,7 @@ void HitCounter::hit(GameObject& struck, bool isBarrier) {
     orignal_material = look.materials;
     look.materials = override_material;
     // No vibration motor headless: the device call is a log line.
-    log::info("vibrate: hit {} on {}", starscount + 1, struck.path());
+    log::info("vibrate: hit {} on {} at t={} car {} {} wall {} {}", starscount + 1, struck.path(), world().time().timeSinceLevelLoad, transform().position().x, transform().position().z, struck.transform().position().x, struck.transform().position().z);
     hit_effects->setActive(true);
     if (isBarrier) {
         if (Animator* anim = struck.getComponent<Animator>()) {

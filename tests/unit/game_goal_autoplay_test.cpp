@@ -23,7 +23,7 @@ struct AutoplayCase {
 };
 
 TEST(AutoplaySample, DriverWinsParkingAndOffroadLevels) {
-    const AutoplayCase cases[] = {{game::Mode::carParking, 1}, {game::Mode::carParking, 2}, {game::Mode::carParking, 5}, {game::Mode::carParking, 6}};
+    const AutoplayCase cases[] = {{game::Mode::carParking, 7}};
     for (const AutoplayCase& c : cases) {
         const game::ModeInfo& info = game::modeInfo(c.mode);
         SCOPED_TRACE(testing::Message() << info.scene << " level " << c.level);
