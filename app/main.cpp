@@ -1,7 +1,7 @@
 // haulpark: the game's front end. The window by default; headless runs, scenario scripts and
 // scene checks on request.
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <CLI/CLI.hpp>
 
 #include <chrono>
 #include <cstdlib>
@@ -50,7 +50,8 @@ std::string defaultSceneDir() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        for (fs::path p : {exe.parent_path() / "scenes", exe.parent_path() / "../share/haulpark/scenes"})
+        for (fs::path p :
+             {exe.parent_path() / "scenes", exe.parent_path() / "../share/haulpark/scenes"})
             if (fs::exists(p / "scenes.json")) return p.string();
     }
     return HP_DEFAULT_SCENE_DIR;
@@ -62,9 +63,12 @@ struct Game {
     std::optional<PlayerStore> store;
 
     bool setUp(const Options& o, bool temporaryStore) {
-        if (!o.storePath.empty()) store.emplace(PlayerStore::open(o.storePath));
-        else if (temporaryStore) store.emplace(PlayerStore::memory());
-        else store.emplace(PlayerStore::open(PlayerStore::defaultPath()));
+        if (!o.storePath.empty())
+            store.emplace(PlayerStore::open(o.storePath));
+        else if (temporaryStore)
+            store.emplace(PlayerStore::memory());
+        else
+            store.emplace(PlayerStore::open(PlayerStore::defaultPath()));
         world.setStore(&*store);
         if (o.seed) world.random().seed(*o.seed);
         SceneManager& scenes = SceneManager::of(world);
@@ -95,8 +99,9 @@ int runHeadless(const Options& o) {
         ++n;
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    fmt::print("headless: {} frames, {:.2f} s of game time, scene {}, {} scene errors, {:.3f} s wall\n",
-               n, g.world.time().time, g.world.activeScene().name(), g.world.errorCount(), wall);
+    fmt::print(
+        "headless: {} frames, {:.2f} s of game time, scene {}, {} scene errors, {:.3f} s wall\n", n,
+        g.world.time().time, g.world.activeScene().name(), g.world.errorCount(), wall);
     return 0;
 }
 
@@ -145,8 +150,8 @@ int runAutoplayCommand(const Options& o) {
 }
 
 int checkScenes(const Options& o) {
-    std::string dir = o.checkDir.empty() ? (o.sceneDir.empty() ? defaultSceneDir() : o.sceneDir)
-                                         : o.checkDir;
+    std::string dir =
+        o.checkDir.empty() ? (o.sceneDir.empty() ? defaultSceneDir() : o.sceneDir) : o.checkDir;
     auto problems = checkSceneDir(dir);
     for (auto& p : problems) fmt::print("{}\n", p.toString());
     if (problems.empty()) fmt::print("{}: all scenes valid\n", dir);
@@ -159,7 +164,8 @@ int main(int argc, char** argv) {
     CLI::App app{"haulpark: park cars and motorbikes, deliver them to the truck, drive off-road"};
     Options o;
     app.add_option("--seed", o.seed, "seed of the game's random numbers");
-    app.add_option("--store", o.storePath, "progress store file (default under $XDG_DATA_HOME/haulpark)");
+    app.add_option("--store", o.storePath,
+                   "progress store file (default under $XDG_DATA_HOME/haulpark)");
     app.add_option("--log-level", o.logLevel, "debug, info, warn, error or off")
         ->check(CLI::IsMember({"debug", "info", "warn", "error", "off"}));
     app.add_option("--scenes", o.sceneDir, "folder with scenes.json and the scene files");
@@ -167,7 +173,8 @@ int main(int argc, char** argv) {
     app.add_flag("--headless", o.headless, "run without a window");
     app.add_option("--frames", o.frames, "stop after N frames");
     app.add_option("--scene", o.startScene, "start in this scene instead of build index 0");
-    app.add_option("--screenshot", o.screenshot, "draw --frames N frames and write the last as PNG");
+    app.add_option("--screenshot", o.screenshot,
+                   "draw --frames N frames and write the last as PNG");
     app.add_option("--width", o.width, "window width")->check(CLI::Range(320, 7680));
     app.add_option("--height", o.height, "window height")->check(CLI::Range(240, 4320));
     app.add_flag("--fullscreen", o.fullscreen, "start in fullscreen (F11 toggles)");

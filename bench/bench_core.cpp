@@ -6,7 +6,7 @@
 namespace {
 
 class EmptyStep : public hp::Component {
-public:
+  public:
     void update() override { benchmark::DoNotOptimize(this); }
 };
 
@@ -21,8 +21,10 @@ void BM_FrameStep(benchmark::State& state) {
         // Shallow trees of ten, as level groups are.
         hp::GameObject& o = world.createObject("o" + std::to_string(i), i % 10 ? parent : nullptr);
         if (i % 10 == 0) parent = &o;
-        if (i < behaviours) o.addComponent<EmptyStep>();
-        else o.addComponent<NoSteps>();
+        if (i < behaviours)
+            o.addComponent<EmptyStep>();
+        else
+            o.addComponent<NoSteps>();
     }
     world.frame(1 / 60.f);
     for (auto _ : state) world.frame(1 / 60.f);

@@ -5,12 +5,17 @@
 namespace hp {
 
 Component::~Component() {
-    if (owner_ && (listSlot_[0] >= 0 || listSlot_[1] >= 0 || listSlot_[2] >= 0 || listSlot_[3] >= 0))
+    if (owner_ &&
+        (listSlot_[0] >= 0 || listSlot_[1] >= 0 || listSlot_[2] >= 0 || listSlot_[3] >= 0))
         owner_->world().componentGone(*this);
 }
 
-Transform& Component::transform() const { return owner_->transform(); }
-World& Component::world() const { return owner_->world(); }
+Transform& Component::transform() const {
+    return owner_->transform();
+}
+World& Component::world() const {
+    return owner_->world();
+}
 
 void Component::setEnabled(bool e) {
     if (enabled_ == e) return;
@@ -23,11 +28,21 @@ bool Component::isActiveAndEnabled() const {
     return enabled_ && owner_ && owner_->activeInHierarchy();
 }
 
-void Component::invoke(std::string_view op, float seconds) { world().invoke(*this, op, seconds); }
-void Component::cancelInvoke(std::string_view op) { world().cancelInvoke(*this, op); }
-bool Component::isInvoking(std::string_view op) const { return world().isInvoking(*this, op); }
-void Component::startRoutine(Routine routine) { world().startRoutine(*this, std::move(routine)); }
-void Component::stopAllRoutines() { world().stopRoutines(*this); }
+void Component::invoke(std::string_view op, float seconds) {
+    world().invoke(*this, op, seconds);
+}
+void Component::cancelInvoke(std::string_view op) {
+    world().cancelInvoke(*this, op);
+}
+bool Component::isInvoking(std::string_view op) const {
+    return world().isInvoking(*this, op);
+}
+void Component::startRoutine(Routine routine) {
+    world().startRoutine(*this, std::move(routine));
+}
+void Component::stopAllRoutines() {
+    world().stopRoutines(*this);
+}
 
 std::string Component::describe() const {
     return (owner_ ? owner_->path() : std::string("(detached)")) + ":" + typeName();

@@ -24,7 +24,7 @@ enum StepMask : uint8_t {
 };
 
 class Component : public Object {
-public:
+  public:
     Component() = default;
     ~Component() override;
 
@@ -67,7 +67,7 @@ public:
     uint8_t stepMask() const { return steps_; }
     void setStepMask(uint8_t m) { steps_ = m; }
 
-private:
+  private:
     friend class World;
     friend class GameObject;
 

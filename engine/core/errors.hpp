@@ -6,7 +6,7 @@ namespace hp {
 
 // Bad scene data or a dead reference: the callback that hit it is abandoned and logged.
 class SceneError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -63,14 +63,18 @@ Vec3 Transform::inverseTransformPoint(const Vec3& world) const {
 }
 
 void Transform::translate(const Vec3& delta, bool worldSpace) {
-    if (worldSpace) setPosition(position() + delta);
-    else setPosition(position() + rotation() * delta);
+    if (worldSpace)
+        setPosition(position() + delta);
+    else
+        setPosition(position() + rotation() * delta);
 }
 
 void Transform::rotate(const Vec3& degrees, bool worldSpace) {
     Quat q = quatFromEuler(degrees);
-    if (worldSpace) setRotation(q * rotation());
-    else localRotation = glm::normalize(localRotation * q);
+    if (worldSpace)
+        setRotation(q * rotation());
+    else
+        localRotation = glm::normalize(localRotation * q);
 }
 
 void Transform::lookAt(const Vec3& target, const Vec3& worldUp) {
@@ -105,8 +109,10 @@ void GameObject::setActive(bool active) {
     activeSelf_ = active;
     bool after = activeInHierarchy();
     if (!live_ || before == after) return;
-    if (after) world_.objectActivated(*this);
-    else world_.objectDeactivated(*this);
+    if (after)
+        world_.objectActivated(*this);
+    else
+        world_.objectDeactivated(*this);
 }
 
 GameObject* GameObject::root() {
@@ -117,8 +123,8 @@ GameObject* GameObject::root() {
 
 GameObject& GameObject::child(long long index) const {
     if (index < 0 || static_cast<size_t>(index) >= children_.size())
-        throw SceneError(fmt::format("{} has no child {} ({} children)", path(), index,
-                                     children_.size()));
+        throw SceneError(
+            fmt::format("{} has no child {} ({} children)", path(), index, children_.size()));
     return *children_[static_cast<size_t>(index)];
 }
 
@@ -150,7 +156,8 @@ void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
     Scene* from = scene_;
 
     auto& oldList = parent_ ? parent_->children_ : scene_->roots_;
-    auto it = std::find_if(oldList.begin(), oldList.end(), [&](auto& u) { return u.get() == this; });
+    auto it =
+        std::find_if(oldList.begin(), oldList.end(), [&](auto& u) { return u.get() == this; });
     std::unique_ptr<GameObject> self = std::move(*it);
     oldList.erase(it);
 
@@ -167,8 +174,10 @@ void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
     }
     bool nowActive = activeInHierarchy();
     if (live_ && wasActive != nowActive) {
-        if (nowActive) world_.objectActivated(*this);
-        else world_.objectDeactivated(*this);
+        if (nowActive)
+            world_.objectActivated(*this);
+        else
+            world_.objectDeactivated(*this);
     }
 }
 

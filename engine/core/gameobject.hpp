@@ -17,7 +17,7 @@ class World;
 
 // Local pose relative to the parent; world pose derived on demand.
 class Transform {
-public:
+  public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
 
     Vec3 localPosition{0, 0, 0};
@@ -54,12 +54,12 @@ public:
     void rotate(const Vec3& degrees, bool worldSpace = false);
     void lookAt(const Vec3& target, const Vec3& worldUp = Vec3(0, 1, 0));
 
-private:
+  private:
     GameObject& owner_;
 };
 
 class GameObject final : public Object {
-public:
+  public:
     GameObject(World& world, Scene* scene, std::string name);
     ~GameObject() override;
 
@@ -116,7 +116,7 @@ public:
     // False while the scene loader is still building the object.
     bool isLive() const { return live_; }
 
-private:
+  private:
     friend class World;
     friend class Scene;
 

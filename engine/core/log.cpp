@@ -22,11 +22,16 @@ Sink& sink() {
 
 const char* levelName(LogLevel l) {
     switch (l) {
-        case LogLevel::debug: return "debug";
-        case LogLevel::info: return "info";
-        case LogLevel::warn: return "warn";
-        case LogLevel::error: return "error";
-        default: return "off";
+        case LogLevel::debug:
+            return "debug";
+        case LogLevel::info:
+            return "info";
+        case LogLevel::warn:
+            return "warn";
+        case LogLevel::error:
+            return "error";
+        default:
+            return "off";
     }
 }
 
@@ -56,8 +61,8 @@ LogLevel level() {
 }
 
 bool parseLevel(std::string_view text, LogLevel& out) {
-    for (LogLevel l : {LogLevel::debug, LogLevel::info, LogLevel::warn, LogLevel::error,
-                       LogLevel::off}) {
+    for (LogLevel l :
+         {LogLevel::debug, LogLevel::info, LogLevel::warn, LogLevel::error, LogLevel::off}) {
         if (text == levelName(l)) {
             out = l;
             return true;
@@ -82,7 +87,9 @@ Capture::Capture() {
     id_ = addHook([this](LogLevel, std::string_view line) { lines_.emplace_back(line); });
 }
 
-Capture::~Capture() { removeHook(id_); }
+Capture::~Capture() {
+    removeHook(id_);
+}
 
 bool Capture::contains(std::string_view text) const {
     for (auto& l : lines_)

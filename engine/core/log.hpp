@@ -43,7 +43,7 @@ void error(fmt::format_string<A...> f, A&&... a) {
 
 // Collects every line written while it lives.
 class Capture {
-public:
+  public:
     Capture();
     ~Capture();
     Capture(const Capture&) = delete;
@@ -52,7 +52,7 @@ public:
     bool contains(std::string_view text) const;
     void clear() { lines_.clear(); }
 
-private:
+  private:
     int id_;
     std::vector<std::string> lines_;
 };

@@ -17,14 +17,20 @@ struct Color {
     friend bool operator==(const Color&, const Color&) = default;
 };
 
-inline Quat identityQuat() { return Quat(1, 0, 0, 0); }
+inline Quat identityQuat() {
+    return Quat(1, 0, 0, 0);
+}
 // Rotation from Euler angles in degrees, applied z, then x, then y (yaw last).
 Quat quatFromEuler(const Vec3& degrees);
 Vec3 eulerFromQuat(const Quat& q);
 
-inline float clamp01(float v) { return v < 0 ? 0.f : (v > 1 ? 1.f : v); }
+inline float clamp01(float v) {
+    return v < 0 ? 0.f : (v > 1 ? 1.f : v);
+}
 // Linear interpolation with the factor clamped to 0..1.
-inline float lerp(float a, float b, float t) { return a + (b - a) * clamp01(t); }
+inline float lerp(float a, float b, float t) {
+    return a + (b - a) * clamp01(t);
+}
 // Moves current towards target by at most maxDelta without passing it.
 inline float moveTowards(float current, float target, float maxDelta) {
     if (std::abs(target - current) <= maxDelta) return target;

@@ -13,7 +13,7 @@ class ClassInfo;
 // Base of everything a scene can reference. Each live object owns a slot in the process's
 // handle table; a Ref holds (slot, generation) and finds nothing once the object is gone.
 class Object {
-public:
+  public:
     Object();
     virtual ~Object();
     Object(const Object&) = delete;
@@ -31,16 +31,17 @@ public:
     // Looks a handle up; null when the object is gone.
     static Object* lookup(uint32_t index, uint32_t generation) noexcept;
 
-private:
+  private:
     uint32_t index_ = 0;
     uint32_t generation_ = 0;
     const ClassInfo* class_ = nullptr;
 };
 
-// Weak handle. Dereferencing a dead or empty Ref throws SceneError instead of touching freed memory.
+// Weak handle. Dereferencing a dead or empty Ref throws SceneError instead of touching freed
+// memory.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* p) {
@@ -57,7 +58,9 @@ public:
     T* tryGet() const noexcept { return static_cast<T*>(Object::lookup(index_, generation_)); }
     T* get() const {
         T* p = tryGet();
-        if (!p) throw SceneError(empty() ? "missing reference (not set)" : "missing reference (destroyed)");
+        if (!p)
+            throw SceneError(empty() ? "missing reference (not set)"
+                                     : "missing reference (destroyed)");
         return p;
     }
     T* operator->() const { return get(); }
@@ -81,7 +84,7 @@ public:
     }
     friend bool operator==(const Ref& a, std::nullptr_t) { return !a.alive(); }
 
-private:
+  private:
     uint32_t index_ = 0;
     uint32_t generation_ = 0;
 };

@@ -6,7 +6,7 @@ namespace hp {
 
 // The game's one random source, seeded from --seed so runs repeat.
 class Random {
-public:
+  public:
     explicit Random(uint64_t seed = 1) : engine_(seed) {}
     void seed(uint64_t s) { engine_.seed(s); }
     // a..b-1; returns a when the range is empty.
@@ -21,7 +21,7 @@ public:
     }
     float value() { return range(0.f, 1.f); }
 
-private:
+  private:
     std::mt19937_64 engine_;
 };
 

@@ -13,19 +13,19 @@
 namespace hp {
 
 class Routine {
-public:
+  public:
     struct promise_type;
     using Handle = std::coroutine_handle<promise_type>;
 
     // What a suspended routine waits for; the world checks it once per frame.
     struct Wait {
         enum class Kind { none, seconds, frame, until, child } kind = Kind::none;
-        double seconds = 0;         // how long to wait (seconds)
-        double until = 0;           // game time to resume at, set when the world arms the wait
-        long long frame = 0;        // frame number to resume at, likewise
+        double seconds = 0;   // how long to wait (seconds)
+        double until = 0;     // game time to resume at, set when the world arms the wait
+        long long frame = 0;  // frame number to resume at, likewise
         bool armed = false;
         std::function<bool()> ready;  // until
-        Handle child;               // child
+        Handle child;                 // child
     };
 
     struct promise_type {
@@ -65,7 +65,7 @@ public:
         h_ = {};
     }
 
-private:
+  private:
     Handle h_;
 };
 

@@ -14,17 +14,17 @@ class World;
 
 // Shared data a scene declares once and many objects use (materials, clips, meshes).
 class Asset : public Object {
-public:
+  public:
     const std::string& name() const { return name_; }
     void setName(std::string n) { name_ = std::move(n); }
     std::string describe() const override { return "$" + name_; }
 
-private:
+  private:
     std::string name_;
 };
 
 class Scene {
-public:
+  public:
     Scene(World& world, std::string name, int buildIndex, bool keepAlive = false);
     ~Scene();
     Scene(const Scene&) = delete;
@@ -45,7 +45,7 @@ public:
     Asset* asset(std::string_view name) const;
     std::span<const std::unique_ptr<Asset>> assets() const { return assets_; }
 
-private:
+  private:
     friend class World;
     friend class GameObject;
 

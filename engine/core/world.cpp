@@ -91,8 +91,10 @@ GameObject& World::createObject(std::string name, GameObject* parent, Scene* sce
     GameObject& ref = *o;
     ref.live_ = live;
     ref.parent_ = parent;
-    if (parent) parent->children_.push_back(std::move(o));
-    else scene->roots_.push_back(std::move(o));
+    if (parent)
+        parent->children_.push_back(std::move(o));
+    else
+        scene->roots_.push_back(std::move(o));
     return ref;
 }
 
@@ -167,11 +169,15 @@ void World::disable(Component& c) {
     guard(&c, "onDisable", [&] { c.onDisable(); });
 }
 
-void World::componentAdded(Component& c) { awakeAndEnable(c); }
+void World::componentAdded(Component& c) {
+    awakeAndEnable(c);
+}
 
 void World::componentEnabledChanged(Component& c) {
-    if (c.enabled_ && c.gameObject().activeInHierarchy()) awakeAndEnable(c);
-    else disable(c);
+    if (c.enabled_ && c.gameObject().activeInHierarchy())
+        awakeAndEnable(c);
+    else
+        disable(c);
 }
 
 void World::componentGone(Component& c) {
@@ -267,7 +273,9 @@ void World::flushStarts() {
     pendingStarts_.clear();
 }
 
-void World::runPendingStarts() { flushStarts(); }
+void World::runPendingStarts() {
+    flushStarts();
+}
 
 // --- the loop ---
 
@@ -346,8 +354,10 @@ void World::runDestroyQueue(bool all) {
         });
         for (auto& d : due) {
             Object* o = d.target.tryGet();
-            if (auto* g = dynamic_cast<GameObject*>(o)) destroyNow(*g);
-            else if (auto* c = dynamic_cast<Component*>(o)) destroyNow(*c);
+            if (auto* g = dynamic_cast<GameObject*>(o))
+                destroyNow(*g);
+            else if (auto* c = dynamic_cast<Component*>(o))
+                destroyNow(*c);
         }
     }
 }

@@ -31,7 +31,7 @@ class World;
 
 // An engine service the world steps: physics, the scene manager, audio, the renderer's hooks.
 class System {
-public:
+  public:
     virtual ~System() = default;
     virtual void fixedStep(float /*dt*/) {}
     virtual void endOfFrame() {}
@@ -40,7 +40,7 @@ public:
 };
 
 class World {
-public:
+  public:
     World();
     ~World();
     World(const World&) = delete;
@@ -67,8 +67,8 @@ public:
     // execution order, then scene order), then their onEnable; start steps follow in the frame.
     void activateScene(Scene& scene);
     // Objects made by the loader are not live until activateScene.
-    GameObject& createObject(std::string name, GameObject* parent = nullptr,
-                             Scene* scene = nullptr, bool live = true);
+    GameObject& createObject(std::string name, GameObject* parent = nullptr, Scene* scene = nullptr,
+                             bool live = true);
     // Moves a root object into the keep-alive scene so it survives scene loads.
     void keepAlive(GameObject& root);
     // First object with that path ("/Canvas/Panel" or "Canvas/Panel") in any loaded scene.
@@ -142,7 +142,7 @@ public:
     void componentGone(Component& c);
     void objectReparented(GameObject& o, Scene* from);
 
-private:
+  private:
     struct DelayedCall {
         Ref<Component> target;
         std::string op;

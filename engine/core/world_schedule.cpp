@@ -39,10 +39,10 @@ void World::runDelayedCalls() {
     for (auto& d : delayed_)
         if (d.at <= time_.time + kTimeEpsilon) due.push_back(d);
     if (due.empty()) return;
-    std::erase_if(delayed_, [&](const DelayedCall& d) { return d.at <= time_.time + kTimeEpsilon; });
-    std::sort(due.begin(), due.end(), [](auto& a, auto& b) {
-        return a.at != b.at ? a.at < b.at : a.seq < b.seq;
-    });
+    std::erase_if(delayed_,
+                  [&](const DelayedCall& d) { return d.at <= time_.time + kTimeEpsilon; });
+    std::sort(due.begin(), due.end(),
+              [](auto& a, auto& b) { return a.at != b.at ? a.at < b.at : a.seq < b.seq; });
     for (auto& d : due) {
         Component* c = d.target.tryGet();
         if (!c) continue;  // died earlier in this pass
@@ -120,10 +120,14 @@ void World::armWait(Routine::Handle h) {
 bool World::waitReady(Routine::Handle h) {
     auto& w = h.promise().wait;
     switch (w.kind) {
-        case Routine::Wait::Kind::none: return true;
-        case Routine::Wait::Kind::seconds: return time_.time + kTimeEpsilon >= w.until;
-        case Routine::Wait::Kind::frame: return time_.frameCount >= w.frame;
-        case Routine::Wait::Kind::until: return w.ready();
+        case Routine::Wait::Kind::none:
+            return true;
+        case Routine::Wait::Kind::seconds:
+            return time_.time + kTimeEpsilon >= w.until;
+        case Routine::Wait::Kind::frame:
+            return time_.frameCount >= w.frame;
+        case Routine::Wait::Kind::until:
+            return w.ready();
         case Routine::Wait::Kind::child: {
             Routine::Handle ch = w.child;
             if (!waitReady(ch)) return false;

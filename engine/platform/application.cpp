@@ -47,8 +47,10 @@ bool Application::openURL(const std::string& url) {
 }
 
 void Application::vibrate(float strength, int milliseconds) {
-    if (vibrator_) vibrator_(strength, milliseconds);
-    else log::debug("vibrate {} for {} ms", strength, milliseconds);
+    if (vibrator_)
+        vibrator_(strength, milliseconds);
+    else
+        log::debug("vibrate {} for {} ms", strength, milliseconds);
 }
 
 Reachability Application::internetReachability() const {

@@ -10,7 +10,7 @@ namespace hp {
 enum class Reachability { notReachable, viaCarrier, viaLocalArea };
 
 class Application {
-public:
+  public:
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
 
@@ -23,7 +23,8 @@ public:
     }
     const std::vector<std::string>& openedUrls() const { return opened_; }
 
-    // Device vibration: the window front end routes it to gamepad rumble; headless it is a log line.
+    // Device vibration: the window front end routes it to gamepad rumble; headless it is a log
+    // line.
     void vibrate(float strength = 0.75f, int milliseconds = 250);
     void setVibrator(std::function<void(float strength, int milliseconds)> f) {
         vibrator_ = std::move(f);
@@ -33,7 +34,7 @@ public:
     // Overrides the check (scenario `net reachable true|false`); nullopt restores it.
     void setReachabilityOverride(std::optional<Reachability> r) { override_ = r; }
 
-private:
+  private:
     bool quitRequested_ = false;
     std::function<bool(const std::vector<std::string>&)> opener_;
     std::vector<std::string> opened_;
@@ -42,7 +43,7 @@ private:
 };
 
 class Screen {
-public:
+  public:
     // Seconds before the screen dims; negative: never (the game keeps it on while playing).
     static constexpr int neverSleep = -1;
     int sleepTimeout() const { return sleepTimeout_; }
@@ -54,7 +55,7 @@ public:
         height_ = h > 0 ? h : 1;
     }
 
-private:
+  private:
     int sleepTimeout_ = 0;
     int width_ = 1280;
     int height_ = 720;

@@ -56,8 +56,12 @@ void Input::set(std::map<std::string, State, std::less<>>& m, std::string_view n
     s.releaseAtEnd = false;
 }
 
-void Input::setButton(std::string_view name, bool down) { set(buttons_, name, down); }
-void Input::setKey(std::string_view name, bool down) { set(keys_, name, down); }
+void Input::setButton(std::string_view name, bool down) {
+    set(buttons_, name, down);
+}
+void Input::setKey(std::string_view name, bool down) {
+    set(keys_, name, down);
+}
 
 void Input::pressKey(std::string_view name) {
     set(keys_, name, true);

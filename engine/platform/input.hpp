@@ -8,7 +8,7 @@
 namespace hp {
 
 class Input {
-public:
+  public:
     float getAxis(std::string_view name) const;
     bool getButton(std::string_view name) const;
     bool getButtonDown(std::string_view name) const;
@@ -27,13 +27,12 @@ public:
     void endFrame();
     void clear();
 
-private:
+  private:
     struct State {
         bool held = false, down = false, up = false, releaseAtEnd = false;
     };
     static void set(std::map<std::string, State, std::less<>>& m, std::string_view n, bool d);
-    static const State* get(const std::map<std::string, State, std::less<>>& m,
-                            std::string_view n);
+    static const State* get(const std::map<std::string, State, std::less<>>& m, std::string_view n);
 
     std::map<std::string, float, std::less<>> axes_;
     std::map<std::string, State, std::less<>> buttons_;

@@ -11,11 +11,16 @@ namespace hp {
 // --- Value ---
 
 bool Value::toNumber(double& out) const {
-    if (auto* b = as<bool>()) out = *b ? 1 : 0;
-    else if (auto* i = as<int32_t>()) out = *i;
-    else if (auto* f = as<float>()) out = *f;
-    else if (auto* e = as<EnumValue>()) out = e->value;
-    else return false;
+    if (auto* b = as<bool>())
+        out = *b ? 1 : 0;
+    else if (auto* i = as<int32_t>())
+        out = *i;
+    else if (auto* f = as<float>())
+        out = *f;
+    else if (auto* e = as<EnumValue>())
+        out = e->value;
+    else
+        return false;
     return true;
 }
 
@@ -26,7 +31,9 @@ std::string Value::toString() const {
         std::string operator()(int32_t i) const { return std::to_string(i); }
         std::string operator()(float f) const { return fmt::format("{}", f); }
         std::string operator()(const std::string& s) const { return s; }
-        std::string operator()(const Vec3& v) const { return fmt::format("({}, {}, {})", v.x, v.y, v.z); }
+        std::string operator()(const Vec3& v) const {
+            return fmt::format("({}, {}, {})", v.x, v.y, v.z);
+        }
         std::string operator()(const Quat& q) const {
             return fmt::format("({}, {}, {}, {})", q.x, q.y, q.z, q.w);
         }
@@ -59,23 +66,37 @@ std::string Value::toString() const {
 
 std::string TypeDesc::describe() const {
     switch (kind) {
-        case ValueKind::none: return "nothing";
-        case ValueKind::boolean: return "bool";
-        case ValueKind::integer: return "int";
-        case ValueKind::real: return "float";
-        case ValueKind::text: return "text";
-        case ValueKind::vec3: return "vec3";
-        case ValueKind::quat: return "quat";
-        case ValueKind::color: return "colour";
-        case ValueKind::enumeration: return enumInfo ? enumInfo->name : "enum";
-        case ValueKind::ref: return refClassName() + " reference";
-        case ValueKind::list: return "list of " + (element ? element->describe() : "?");
-        case ValueKind::call: return "call";
+        case ValueKind::none:
+            return "nothing";
+        case ValueKind::boolean:
+            return "bool";
+        case ValueKind::integer:
+            return "int";
+        case ValueKind::real:
+            return "float";
+        case ValueKind::text:
+            return "text";
+        case ValueKind::vec3:
+            return "vec3";
+        case ValueKind::quat:
+            return "quat";
+        case ValueKind::color:
+            return "colour";
+        case ValueKind::enumeration:
+            return enumInfo ? enumInfo->name : "enum";
+        case ValueKind::ref:
+            return refClassName() + " reference";
+        case ValueKind::list:
+            return "list of " + (element ? element->describe() : "?");
+        case ValueKind::call:
+            return "call";
     }
     return "?";
 }
 
-bool TypeDesc::refIsGameObject() const { return refType == typeid(GameObject); }
+bool TypeDesc::refIsGameObject() const {
+    return refType == typeid(GameObject);
+}
 
 std::string TypeDesc::refClassName() const {
     if (refIsGameObject()) return "GameObject";
@@ -102,9 +123,12 @@ bool FieldTraits<int32_t>::from(const Value& v, int32_t& out) {
 }
 
 bool FieldTraits<float>::from(const Value& v, float& out) {
-    if (auto* f = v.as<float>()) out = *f;
-    else if (auto* i = v.as<int32_t>()) out = static_cast<float>(*i);
-    else return false;
+    if (auto* f = v.as<float>())
+        out = *f;
+    else if (auto* i = v.as<int32_t>())
+        out = static_cast<float>(*i);
+    else
+        return false;
     return std::isfinite(out);
 }
 

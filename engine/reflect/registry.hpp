@@ -41,7 +41,7 @@ struct OpInfo {
 };
 
 class ClassInfo {
-public:
+  public:
     const std::string& name() const { return name_; }
     bool isComponent() const { return isComponent_; }
     bool isAsset() const { return !isComponent_; }
@@ -62,7 +62,7 @@ public:
     bool hasInstance() const { return bool(instance_); }
     Object* currentInstance() const { return instance_ ? instance_() : nullptr; }
 
-private:
+  private:
     template <class T>
     friend class ClassBuilder;
     friend class Registry;
@@ -81,7 +81,7 @@ private:
 
 // The process's class registry.
 class Registry {
-public:
+  public:
     static Registry& global();
 
     const ClassInfo* find(std::string_view name) const;
@@ -103,7 +103,7 @@ public:
     // Makes a component of a registered class by name; null when unknown or not a component.
     std::unique_ptr<Component> createComponent(std::string_view name) const;
 
-private:
+  private:
     ClassInfo& add(std::string name, std::type_index t);
     std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> byName_;
     std::map<std::type_index, ClassInfo*> byType_;
@@ -162,13 +162,18 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
         d.enumInfo = &EnumTraits<E>::info();
         return d;
     }
-    static Value to(E v) { return Value(EnumValue{static_cast<int32_t>(v), &EnumTraits<E>::info()}); }
+    static Value to(E v) {
+        return Value(EnumValue{static_cast<int32_t>(v), &EnumTraits<E>::info()});
+    }
     static bool from(const Value& v, E& out) {
         const auto* e = v.as<EnumValue>();
         int32_t n = 0;
-        if (e) n = e->value;
-        else if (auto* i = v.as<int32_t>()) n = *i;
-        else return false;
+        if (e)
+            n = e->value;
+        else if (auto* i = v.as<int32_t>())
+            n = *i;
+        else
+            return false;
         if (n < 0 || n >= static_cast<int32_t>(EnumTraits<E>::info().names.size())) return false;
         out = static_cast<E>(n);
         return true;
@@ -192,7 +197,9 @@ struct FieldTraits<Ref<T>> {
         d.accepts = [](const Object& o) { return dynamic_cast<const T*>(&o) != nullptr; };
         return d;
     }
-    static Value to(const Ref<T>& r) { return Value(ObjectRef{Ref<Object>::fromRaw(r.rawIndex(), r.rawGeneration())}); }
+    static Value to(const Ref<T>& r) {
+        return Value(ObjectRef{Ref<Object>::fromRaw(r.rawIndex(), r.rawGeneration())});
+    }
     static bool from(const Value& v, Ref<T>& out) {
         if (v.isNone()) {
             out.reset();
@@ -241,7 +248,7 @@ struct FieldTraits<std::vector<T>> {
 
 template <class T>
 class ClassBuilder {
-public:
+  public:
     explicit ClassBuilder(ClassInfo& c) : c_(&c) {}
 
     template <class M, class B>
@@ -330,7 +337,7 @@ public:
         return *this;
     }
 
-private:
+  private:
     ClassInfo* c_;
 };
 
@@ -354,6 +361,6 @@ ClassBuilder<T> Registry::define(std::string name) {
 #define HP_CONCAT2(a, b) a##b
 #define HP_CONCAT(a, b) HP_CONCAT2(a, b)
 // Registers a class at start-up; chain .field(), .op(), .order(), .instance(), .inherits().
-#define HP_REGISTER(Type)                                                                       \
+#define HP_REGISTER(Type)                                                                        \
     [[maybe_unused]] static const ::hp::ClassBuilder<Type> HP_CONCAT(hp_registered_, __LINE__) = \
         ::hp::Registry::global().define<Type>(#Type)

@@ -2,9 +2,9 @@
 // Values that fields and operations take, independent of the C++ type behind them.
 #include <cstdint>
 #include <functional>
-#include <typeindex>
 #include <memory>
 #include <string>
+#include <typeindex>
 #include <variant>
 #include <vector>
 
@@ -17,12 +17,25 @@ class ClassInfo;
 struct EnumInfo;
 struct Value;
 
-enum class ValueKind { none, boolean, integer, real, text, vec3, quat, color, enumeration, ref, list, call };
+enum class ValueKind {
+    none,
+    boolean,
+    integer,
+    real,
+    text,
+    vec3,
+    quat,
+    color,
+    enumeration,
+    ref,
+    list,
+    call
+};
 
 // A button binding or any "call this operation on that object" entry.
 struct CallSpec {
-    Ref<Object> target;     // a GameObject (any component with the operation) or a component
-    std::string op;         // registered operation, or "SetActive" on a game object
+    Ref<Object> target;          // a GameObject (any component with the operation) or a component
+    std::string op;              // registered operation, or "SetActive" on a game object
     std::shared_ptr<Value> arg;  // none for a 0-argument operation
     friend bool operator==(const CallSpec& a, const CallSpec& b);
 };
@@ -94,13 +107,13 @@ template <class E>
 struct EnumTraits;  // specialised by HP_ENUM
 
 // HP_ENUM(Preset, "simulator", "fun") next to `enum class Preset { simulator, fun };`
-#define HP_ENUM(E, ...)                                      \
-    template <>                                              \
-    struct hp::EnumTraits<E> {                               \
-        static const ::hp::EnumInfo& info() {                \
+#define HP_ENUM(E, ...)                                       \
+    template <>                                               \
+    struct hp::EnumTraits<E> {                                \
+        static const ::hp::EnumInfo& info() {                 \
             static const ::hp::EnumInfo i{#E, {__VA_ARGS__}}; \
-            return i;                                        \
-        }                                                    \
+            return i;                                         \
+        }                                                     \
     }
 
 // The type a field or operation argument has, as the scene reader and runner see it.

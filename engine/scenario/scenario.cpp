@@ -30,7 +30,7 @@ bool isComparison(std::string_view s) {
 
 struct Shape {
     const char* command;
-    const char* sub;  // second word, or null
+    const char* sub;       // second word, or null
     int minArgs, maxArgs;  // words after command (and sub)
     const char* usage;
 };
@@ -217,8 +217,10 @@ ScenarioResult ScenarioRunner::runText(const std::string& text, const std::strin
             std::string error;
             bool isExpect = l.words[0] == "expect";
             bool ok = isExpect ? expect(l, error) : execute(l, error);
-            if (!ok) fail(l, error);
-            else if (isExpect) pass();
+            if (!ok)
+                fail(l, error);
+            else if (isExpect)
+                pass();
         }
     }
     out_ << fmt::format("{} passed, {} failed\n", result_.passed, result_.failed);

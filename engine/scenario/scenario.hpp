@@ -24,7 +24,7 @@ struct ScenarioResult {
 };
 
 class ScenarioRunner {
-public:
+  public:
     ScenarioRunner(World& world, std::ostream& out);
     ~ScenarioRunner();
 
@@ -35,7 +35,7 @@ public:
     // What an OBJ reference in a script names; null with an error text when nothing matches.
     GameObject* resolveObject(const std::string& ref, std::string& error);
 
-private:
+  private:
     struct Line {
         int number = 0;
         std::vector<std::string> words;

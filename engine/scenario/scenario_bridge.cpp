@@ -5,8 +5,8 @@
 #include <charconv>
 
 #include "engine/core/world.hpp"
-#include "engine/reflect/registry.hpp"
 #include "engine/media/animator.hpp"
+#include "engine/reflect/registry.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/ui/ui_events.hpp"
 
@@ -30,7 +30,9 @@ bool loadScene(World& world, const std::string& name, std::string& error) {
     return ok;
 }
 
-std::string activeSceneName(World& world) { return world.activeScene().name(); }
+std::string activeSceneName(World& world) {
+    return world.activeScene().name();
+}
 
 bool click(World& world, GameObject& target, std::string& error) {
     return UiEvents::of(world).clickObject(target, error);

@@ -36,8 +36,10 @@ bool toDouble(const std::string& s, double& out) {
 }
 
 bool toBool(const std::string& s, bool& out, std::string& error) {
-    if (s == "true") out = true;
-    else if (s == "false") out = false;
+    if (s == "true")
+        out = true;
+    else if (s == "false")
+        out = false;
     else {
         error = fmt::format("expected true or false, got '{}'", s);
         return false;
@@ -96,7 +98,7 @@ bool ScenarioRunner::execute(const Line& line, std::string& error) {
         bool b;
         if (!toBool(w[2], b, error)) return false;
         world_.application().setReachabilityOverride(b ? Reachability::viaLocalArea
-                                                        : Reachability::notReachable);
+                                                       : Reachability::notReachable);
         return true;
     }
     if (cmd == "load") {
@@ -137,8 +139,10 @@ bool ScenarioRunner::execute(const Line& line, std::string& error) {
                                 state);
             return false;
         }
-        if (w[1] == "button") in.setButton(w[2], state == "down");
-        else in.setKey(w[2], state == "down");
+        if (w[1] == "button")
+            in.setButton(w[2], state == "down");
+        else
+            in.setKey(w[2], state == "down");
         return true;
     }
     if (cmd == "click") {
@@ -282,9 +286,12 @@ bool ScenarioRunner::expect(const Line& line, std::string& error) {
         bool b;
         double d;
         std::string ignored;
-        if (toBool(w[5], b, ignored)) expected = Value(b);
-        else if (toDouble(w[5], d)) expected = Value(static_cast<float>(d));
-        else expected = Value(w[5]);
+        if (toBool(w[5], b, ignored))
+            expected = Value(b);
+        else if (toDouble(w[5], d))
+            expected = Value(static_cast<float>(d));
+        else
+            expected = Value(w[5]);
         return check(actual, w[4], expected, error, fmt::format("{} {}", o->path(), w[3]));
     }
     if (what == "scene") {

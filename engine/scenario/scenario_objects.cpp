@@ -96,11 +96,15 @@ GameObject* ScenarioRunner::resolveObject(const std::string& ref, std::string& e
         Value v = readField(t, error);
         if (!error.empty()) return nullptr;
         Object* target = refTarget(v);
-        if (auto* g = dynamic_cast<GameObject*>(target)) o = g;
-        else if (auto* c = dynamic_cast<Component*>(target)) o = &c->gameObject();
-        else error = fmt::format("{} holds {}, not an object", base, v.toString());
+        if (auto* g = dynamic_cast<GameObject*>(target))
+            o = g;
+        else if (auto* c = dynamic_cast<Component*>(target))
+            o = &c->gameObject();
+        else
+            error = fmt::format("{} holds {}, not an object", base, v.toString());
     } else {
-        if (Component* c = findComponentOfType(base, false)) o = &c->gameObject();
+        if (Component* c = findComponentOfType(base, false))
+            o = &c->gameObject();
         else if ((o = world_.find(base)) == nullptr)
             error = fmt::format("no component of type {} (nor a root object so named)", base);
     }
@@ -190,8 +194,8 @@ Value ScenarioRunner::readField(const FieldTarget& t, std::string& error) {
     if (t.index < 0) return v;
     const auto* l = v.as<Value::List>();
     if (!l || static_cast<size_t>(t.index) >= l->size()) {
-        error = fmt::format("{}[{}] out of range (size {})", t.field->name, t.index,
-                            l ? l->size() : 0);
+        error =
+            fmt::format("{}[{}] out of range (size {})", t.field->name, t.index, l ? l->size() : 0);
         return {};
     }
     return (*l)[static_cast<size_t>(t.index)];
@@ -205,9 +209,12 @@ bool ScenarioRunner::parseValue(const std::string& text, const TypeDesc& type, V
     };
     switch (type.kind) {
         case ValueKind::boolean:
-            if (text == "true") out = Value(true);
-            else if (text == "false") out = Value(false);
-            else return bad("true or false");
+            if (text == "true")
+                out = Value(true);
+            else if (text == "false")
+                out = Value(false);
+            else
+                return bad("true or false");
             return true;
         case ValueKind::integer: {
             long long v;
@@ -224,7 +231,9 @@ bool ScenarioRunner::parseValue(const std::string& text, const TypeDesc& type, V
             out = Value(n[0]);
             return true;
         }
-        case ValueKind::text: out = Value(text); return true;
+        case ValueKind::text:
+            out = Value(text);
+            return true;
         case ValueKind::vec3: {
             std::vector<float> n;
             if (!numbers(text, n) || n.size() != 3) return bad("a vector x,y,z");
@@ -241,7 +250,8 @@ bool ScenarioRunner::parseValue(const std::string& text, const TypeDesc& type, V
         }
         case ValueKind::color: {
             std::vector<float> n;
-            if (!numbers(text, n) || (n.size() != 3 && n.size() != 4)) return bad("a colour r,g,b[,a]");
+            if (!numbers(text, n) || (n.size() != 3 && n.size() != 4))
+                return bad("a colour r,g,b[,a]");
             out = Value(Color{n[0], n[1], n[2], n.size() == 4 ? n[3] : 1.f});
             return true;
         }
@@ -301,10 +311,9 @@ bool ScenarioRunner::parseValue(const std::string& text, const TypeDesc& type, V
 
 void ScenarioRunner::dump(GameObject& o, int depth) {
     std::string pad(static_cast<size_t>(depth) * 2, ' ');
-    out_ << fmt::format("{}{} [{}{}] tag={} layer={}\n", pad, o.name(),
-                        o.activeSelf() ? "active" : "inactive",
-                        o.activeSelf() && !o.activeInHierarchy() ? ", hidden by a parent" : "",
-                        o.tag(), o.layer());
+    out_ << fmt::format(
+        "{}{} [{}{}] tag={} layer={}\n", pad, o.name(), o.activeSelf() ? "active" : "inactive",
+        o.activeSelf() && !o.activeInHierarchy() ? ", hidden by a parent" : "", o.tag(), o.layer());
     for (auto& c : o.components()) {
         out_ << fmt::format("{}  - {}{}", pad, c->typeName(), c->enabled() ? "" : " (disabled)");
         if (const ClassInfo* info = c->classInfo()) {

@@ -15,7 +15,7 @@ std::vector<std::string> g_events;
 
 // Records every step it gets, tagged with its object's name.
 class Recorder : public Component {
-public:
+  public:
     void awake() override { note("awake"); }
     void onEnable() override { note("enable"); }
     void onDisable() override { note("disable"); }
@@ -26,7 +26,7 @@ public:
 };
 
 class Thrower : public Component {
-public:
+  public:
     int updates = 0;
     void update() override {
         ++updates;
@@ -201,14 +201,14 @@ namespace {
 
 // A class that finds another through its current instance, as level components do.
 class Holder : public Component {
-public:
+  public:
     static inline Ref<Holder> instance;
     int value = 7;
     void awake() override { instance = this; }
 };
 
 class Reader : public Component {
-public:
+  public:
     int seen = 0;
     int updates = 0;
     void update() override {

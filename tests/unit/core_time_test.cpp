@@ -10,7 +10,7 @@ namespace hp {
 namespace {
 
 class Clocked : public Component {
-public:
+  public:
     int fixedSteps = 0;
     int rings = 0;
     int resumed = 0;
@@ -125,7 +125,8 @@ TEST_F(TimeTest, DelayedCallOfUnknownOperationIsLoggedAndNothingElseHappens) {
     c->invoke("NoSuchOp", 0.1f);
     c->invoke("Ring", 0.1f);
     run(10);
-    EXPECT_TRUE(cap.contains("/Clock Clocked.delayed call NoSuchOp: delayed call of unknown operation 'NoSuchOp'"));
+    EXPECT_TRUE(cap.contains(
+        "/Clock Clocked.delayed call NoSuchOp: delayed call of unknown operation 'NoSuchOp'"));
     EXPECT_EQ(c->rings, 1);
 }
 

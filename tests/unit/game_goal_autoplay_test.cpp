@@ -23,7 +23,7 @@ struct AutoplayCase {
 };
 
 TEST(AutoplaySample, DriverWinsParkingAndOffroadLevels) {
-    const AutoplayCase cases[] = {{game::Mode::carParking, 7}};
+    const AutoplayCase cases[] = {{game::Mode::carParking, 7}, {game::Mode::carParking, 49}, {game::Mode::offroad, 9}, {game::Mode::offroad, 19}};
     for (const AutoplayCase& c : cases) {
         const game::ModeInfo& info = game::modeInfo(c.mode);
         SCOPED_TRACE(testing::Message() << info.scene << " level " << c.level);

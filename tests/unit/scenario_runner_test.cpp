@@ -19,11 +19,13 @@ TEST(ScenarioLine, SplitsWordsQuotesAndComments) {
         std::vector<std::string> words;
     };
     const Case cases[] = {
-        {"expect text /Canvas/Label == \"Time's Up\"", {"expect", "text", "/Canvas/Label", "==", "Time's Up"}},
+        {"expect text /Canvas/Label == \"Time's Up\"",
+         {"expect", "text", "/Canvas/Label", "==", "Time's Up"}},
         {"load #1", {"load", "#1"}},
         {"frames 10 # ten frames", {"frames", "10"}},
         {"# only a comment", {}},
-        {"expect active Cars.vehicles[0]#7#0 true", {"expect", "active", "Cars.vehicles[0]#7#0", "true"}},
+        {"expect active Cars.vehicles[0]#7#0 true",
+         {"expect", "active", "Cars.vehicles[0]#7#0", "true"}},
         {"store settext GameId \"a \\\"b\\\"\"", {"store", "settext", "GameId", "a \"b\""}},
         {"   ", {}},
     };
@@ -53,9 +55,7 @@ TEST(ScenarioCompare, OperatorsOnNumbersTextsAndVectors) {
 struct RunnerTest : ::testing::Test {
     World world;
     std::ostringstream out;
-    void SetUp() override {
-        SceneManager::of(world).addSearchDir(HP_TEST_DATA_DIR "/../scenes");
-    }
+    void SetUp() override { SceneManager::of(world).addSearchDir(HP_TEST_DATA_DIR "/../scenes"); }
     ScenarioResult run(const std::string& script) {
         ScenarioRunner runner(world, out);
         return runner.runText(script, "t.hps");
@@ -63,19 +63,20 @@ struct RunnerTest : ::testing::Test {
 };
 
 TEST_F(RunnerTest, ReportsEachFailureWithItsLineAndASummary) {
-    ScenarioResult r = run(
-        "load ScenarioBasics\n"
-        "expect active /Canvas/Panel false\n"
-        "expect active /Canvas/Nowhere true\n"
-        "expect text /Canvas/Panel/Label == Running\n"
-        "click /Canvas/Missing\n"
-        "expect field Image.noSuchField == 1\n");
+    ScenarioResult r =
+        run("load ScenarioBasics\n"
+            "expect active /Canvas/Panel false\n"
+            "expect active /Canvas/Nowhere true\n"
+            "expect text /Canvas/Panel/Label == Running\n"
+            "click /Canvas/Missing\n"
+            "expect field Image.noSuchField == 1\n");
     EXPECT_EQ(r.passed, 1);
     EXPECT_EQ(r.failed, 4);
     std::string o = out.str();
     EXPECT_NE(o.find("t.hps:3: no object at /Canvas/Nowhere"), std::string::npos) << o;
     EXPECT_NE(o.find("t.hps:4: text of /Canvas/Panel/Label: expected == Running, got Paused"),
-              std::string::npos) << o;
+              std::string::npos)
+        << o;
     EXPECT_NE(o.find("t.hps:5: no object at /Canvas/Missing"), std::string::npos) << o;
     EXPECT_NE(o.find("t.hps:6: Image has no field noSuchField"), std::string::npos) << o;
     EXPECT_NE(o.find("1 passed, 4 failed\n"), std::string::npos) << o;
@@ -93,14 +94,14 @@ TEST_F(RunnerTest, BadLinesAreReportedBeforeAnythingRuns) {
 }
 
 TEST_F(RunnerTest, ChildIndexesAndCurrentInstanceFields) {
-    ScenarioResult r = run(
-        "load ScenarioBasics\n"
-        "expect active /Gate#0 true\n"
-        "expect active /Gate#5 true\n"
-        "expect field /Gate:Animator.speed == 1\n"
-        "set /Gate:Animator.speed 2\n"
-        "expect field Animator.speed ~= 2\n"
-        "set Animator.speed fast\n");
+    ScenarioResult r =
+        run("load ScenarioBasics\n"
+            "expect active /Gate#0 true\n"
+            "expect active /Gate#5 true\n"
+            "expect field /Gate:Animator.speed == 1\n"
+            "set /Gate:Animator.speed 2\n"
+            "expect field Animator.speed ~= 2\n"
+            "set Animator.speed fast\n");
     EXPECT_EQ(r.passed, 3);
     EXPECT_EQ(r.failed, 2);
     std::string o = out.str();
@@ -109,12 +110,12 @@ TEST_F(RunnerTest, ChildIndexesAndCurrentInstanceFields) {
 }
 
 TEST_F(RunnerTest, LogExpectationsCountFromTheLastLoad) {
-    ScenarioResult r = run(
-        "load ScenarioBasics\n"
-        "call Animator.Play nowhere\n"
-        "expect log \"nowhere\"\n"
-        "load ScenarioBasics\n"
-        "expect nolog \"nowhere\"\n");
+    ScenarioResult r =
+        run("load ScenarioBasics\n"
+            "call Animator.Play nowhere\n"
+            "expect log \"nowhere\"\n"
+            "load ScenarioBasics\n"
+            "expect nolog \"nowhere\"\n");
     EXPECT_EQ(r.failed, 0) << out.str();
 }
 

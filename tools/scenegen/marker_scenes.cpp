@@ -72,7 +72,12 @@ Obj parkingLevel(int i, const ParkingLevel& row, bool bike, float& estimate) {
     std::vector<V3> leg{path.points[0] + direction(path.headings[0]) * 3};
     const std::vector<int> spread = coneSpread(path, row.cones);
     for (size_t s = 0; s + 1 < path.points.size(); ++s) {
-        if (s > 0) leg.push_back(path.points[s]);
+        // The corner, then a point into the new straight: the bot turns at the corner, not at
+        // a cone-side point that lies back along the previous straight.
+        if (s > 0) {
+            leg.push_back(path.points[s]);
+            leg.push_back(path.points[s] + direction(path.headings[s]) * 3);
+        }
         const int cones = spread[s];
         const V3 a = path.points[s], d = path.points[s + 1] - a;
         const V3 r = rightOf(path.headings[s]);
