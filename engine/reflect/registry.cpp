@@ -182,8 +182,11 @@ bool FieldTraits<CallSpec>::from(const Value& v, CallSpec& out) {
 // --- ClassInfo ---
 
 const ClassInfo* ClassInfo::base() const {
-    if (baseType_ == typeid(void)) return nullptr;
-    return Registry::global().find(baseType_);
+    if (!baseResolved_) {
+        baseCache_ = baseType_ == typeid(void) ? nullptr : Registry::global().find(baseType_);
+        baseResolved_ = baseCache_ || baseType_ == typeid(void);
+    }
+    return baseCache_;
 }
 
 bool ClassInfo::isA(const ClassInfo& other) const {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -72,6 +73,9 @@ class ClassInfo {
     int order_ = 0;
     std::type_index type_ = typeid(void);
     std::type_index baseType_ = typeid(void);
+    // Resolved on first use: registration order across files is not known.
+    mutable const ClassInfo* baseCache_ = nullptr;
+    mutable bool baseResolved_ = false;
     std::function<std::unique_ptr<Object>()> factory_;
     std::function<bool(const Object&)> isInstance_;
     std::function<Object*()> instance_;
@@ -106,7 +110,7 @@ class Registry {
   private:
     ClassInfo& add(std::string name, std::type_index t);
     std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> byName_;
-    std::map<std::type_index, ClassInfo*> byType_;
+    std::unordered_map<std::type_index, ClassInfo*> byType_;
 };
 
 // Conversion between C++ field types and Values.
