@@ -38,7 +38,7 @@ const char* nameOf(Outcome o) {
 }
 
 const FieldInfo* fieldOf(const Component& c, std::string_view name) {
-    const ClassInfo* info = Registry::global().find(typeid(c));
+    const ClassInfo* info = c.classInfo();
     return info ? info->field(name) : nullptr;
 }
 
@@ -70,17 +70,27 @@ bool refActive(const Value& v) {
     return o && o->activeInHierarchy();
 }
 
-// What the level's UI controller shows.
-Outcome outcomeOf(World& world) {
-    Outcome result = Outcome::playing;
+// The component that shows the level's end: it has both panels. Found once per level.
+Ref<Component> panelHolder(World& world) {
+    Ref<Component> found;
     eachComponent(world, [&](const Component& c) {
-        if (result != Outcome::playing) return;
-        const FieldInfo* complete = fieldOf(c, "CompletePannel");
-        const FieldInfo* fail = fieldOf(c, "FailPannel");
-        if (!complete || !fail) return;
-        if (refActive(complete->get(c))) result = Outcome::won;
-        else if (refActive(fail->get(c))) result = Outcome::failed;
+        if (!found.empty()) return;
+        if (fieldOf(c, "CompletePannel") && fieldOf(c, "FailPannel"))
+            found = Ref<Component>(const_cast<Component*>(&c));
     });
+    return found;
+}
+
+// What the level's UI controller shows.
+Outcome outcomeOf(World& world, const Ref<Component>& holder) {
+    const Component* c = holder.tryGet();
+    if (!c) return Outcome::playing;
+    const ClassInfo* info = c->classInfo();
+    Outcome result = Outcome::playing;
+    if (refActive(info->field("CompletePannel")->get(*c)))
+        result = Outcome::won;
+    else if (refActive(info->field("FailPannel")->get(*c)))
+        result = Outcome::failed;
     if (result == Outcome::failed) {
         double left = 0;
         if (firstField(world, "timeToCompleteLevel").toNumber(left) && left < 0)
@@ -118,7 +128,8 @@ bool giveRoute(World& world, int leg, std::string& error) {
         error = "no active Route in the scene";
         return false;
     }
-    const long long index = std::min<long long>(leg, static_cast<long long>(route->childCount()) - 1);
+    const long long index =
+        std::min<long long>(leg, static_cast<long long>(route->childCount()) - 1);
     GameObject& markers = route->child(index);
     if (markers.childCount() == 0) {
         error = "empty route leg";
@@ -135,8 +146,9 @@ bool giveRoute(World& world, int leg, std::string& error) {
     pilot->goalRadius = 1.0f;
     pilot->waypointRadius = 1.0f;
     pilot->lookAhead = 3;
-    pilot->cornerSpeed = 3;
-    pilot->cruiseSpeed = 9;
+    pilot->cornerSpeed = 2.5f;
+    pilot->braking = 2.5f;
+    pilot->cruiseSpeed = 6;
     pilot->Restart();
     return true;
 }
@@ -162,6 +174,7 @@ LevelResult playLevel(World& world, const AutoplayOptions& o, int level) {
     // Transport levels hand over to another vehicle: each new player car takes the next leg.
     int leg = 0;
     const CarController* driving = nullptr;
+    const Ref<Component> holder = panelHolder(world);
     r.outcome = Outcome::playing;
     while (r.outcome == Outcome::playing) {
         const CarController* now = VehicleManager::instance.tryGet()
@@ -174,11 +187,16 @@ LevelResult playLevel(World& world, const AutoplayOptions& o, int level) {
         }
         r.gameSeconds += world.time().timeScale * dt;
         world.frame(dt);
-        r.outcome = outcomeOf(world);
+        r.outcome = outcomeOf(world, holder);
         if (r.outcome == Outcome::playing && r.gameSeconds > o.maxGameSeconds)
             r.outcome = Outcome::timedOut;
     }
     if (r.outcome == Outcome::playing) r.outcome = Outcome::timedOut;
+    // Where the car ended up tells a stuck driver from a wrong route.
+    if (r.outcome != Outcome::won && r.error.empty() && driving) {
+        const Vec3 at = driving->transform().position();
+        r.error = fmt::format("car at {:.1f} {:.1f} {:.1f}", at.x, at.y, at.z);
+    }
     double hits = 0;
     if (firstField(world, "starscount").toNumber(hits)) r.hits = static_cast<int>(hits);
     r.wallSeconds =
@@ -209,13 +227,12 @@ int runAutoplay(World& world, const AutoplayOptions& o, std::ostream& out) {
         wall += r.wallSeconds;
         if (r.outcome != Outcome::won) ++notWon;
         out << fmt::format("{} level {}: {}, {:.1f} s game time, {} hits, {:.2f} s wall{}\n",
-                           o.scene, level, nameOf(r.outcome), r.gameSeconds, r.hits,
-                           r.wallSeconds, r.error.empty() ? "" : " (" + r.error + ")");
+                           o.scene, level, nameOf(r.outcome), r.gameSeconds, r.hits, r.wallSeconds,
+                           r.error.empty() ? "" : " (" + r.error + ")");
     }
-    out << fmt::format(
-        "autoplay {}: {} of {} won, {:.1f} game s per wall s, peak memory {} KiB\n", o.scene,
-        last - first + 1 - notWon, last - first + 1, wall > 0 ? game / wall : 0.0,
-        peakMemoryKiB());
+    out << fmt::format("autoplay {}: {} of {} won, {:.1f} game s per wall s, peak memory {} KiB\n",
+                       o.scene, last - first + 1 - notWon, last - first + 1,
+                       wall > 0 ? game / wall : 0.0, peakMemoryKiB());
     return notWon == 0 ? 0 : 1;
 }
 

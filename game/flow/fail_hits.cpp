@@ -44,7 +44,7 @@ void HitCounter::hit(GameObject& struck, bool isBarrier) {
     orignal_material = look.materials;
     look.materials = override_material;
     // No vibration motor headless: the device call is a log line.
-    log::info("vibrate: hit {} on {} at t={} car {} {} wall {} {}", starscount + 1, struck.path(), world().time().timeSinceLevelLoad, transform().position().x, transform().position().z, struck.transform().position().x, struck.transform().position().z);
+    log::info("vibrate: hit {} on {}", starscount + 1, struck.path());
     hit_effects->setActive(true);
     if (isBarrier) {
         if (Animator* anim = struck.getComponent<Animator>()) {
@@ -71,8 +71,7 @@ void HitCounter::failureShow() {
     hit_effects->setActive(false);
     fail_effects->setActive(true);
     Rigidbody* body = getComponent<Rigidbody>();
-    for (GameObject* up = self.parent(); !body && up && rules_.bodyFromAncestors;
-         up = up->parent())
+    for (GameObject* up = self.parent(); !body && up && rules_.bodyFromAncestors; up = up->parent())
         body = up->getComponent<Rigidbody>();
     required(body, "Rigidbody on the vehicle").setIsKinematic(true);
     invoke("failure", failureDelay);

@@ -32,10 +32,10 @@ class HitCounter : public Component {
     static constexpr float failureDelay = 3;
 
     std::vector<Ref<Material>> override_material;  // the hit look
-    int32_t starscount = 0;                         // hits taken so far
-    Ref<GameObject> barrier;                        // last barrier stopped
-    Ref<GameObject> hurdles;                        // last object struck; flashing acts on it
-    std::vector<Ref<Material>> orignal_material;    // its look at the moment of the hit
+    int32_t starscount = 0;                        // hits taken so far
+    Ref<GameObject> barrier;                       // last barrier stopped
+    Ref<GameObject> hurdles;                       // last object struck; flashing acts on it
+    std::vector<Ref<Material>> orignal_material;   // its look at the moment of the hit
     Ref<GameObject> hit_effects;
     Ref<GameObject> fail_effects;
 

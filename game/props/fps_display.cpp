@@ -19,8 +19,7 @@ std::string fpsDisplay1::label(float frameSeconds) {
 void fpsDisplay1::onGUI() {
     const int w = world().screen().width();
     const int h = world().screen().height();
-    GuiLabels::label(world(),
-                     Rect{0, 0, static_cast<float>(w), static_cast<float>(h * 2 / 100)},
+    GuiLabels::label(world(), Rect{0, 0, static_cast<float>(w), static_cast<float>(h * 2 / 100)},
                      label(deltaTime), h * 2 / 20, Color{1, 1, 1, 1});
 }
 

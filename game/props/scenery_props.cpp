@@ -39,7 +39,8 @@ void rampjump::onTriggerEnter(Collider& other) {
 }
 
 void rampjump::imgfalse() {
-    for (size_t i = 0; i < Girl.size(); ++i) HP_AT(Girl, static_cast<long long>(i))->setActive(false);
+    for (size_t i = 0; i < Girl.size(); ++i)
+        HP_AT(Girl, static_cast<long long>(i))->setActive(false);
 }
 
 Ref<Material> changematerial::*changematerial::colourFor(int32_t level) const {
@@ -50,7 +51,8 @@ Ref<Material> changematerial::*changematerial::colourFor(int32_t level) const {
 
 void changematerial::start() {
     const int32_t level = world().store().getInt(keys::SelectedLevelIndexParking, 0);
-    if (ColourField colour = colourFor(level)) orignalmaterial->copyPropertiesFrom(*(this->*colour));
+    if (ColourField colour = colourFor(level))
+        orignalmaterial->copyPropertiesFrom(*(this->*colour));
 }
 
 void instenciat::start() {

@@ -1,4 +1,5 @@
-// The driver bot wins a sample of the built car-parking and off-road levels within their time.
+// The driver bot wins a sample of the built car-parking and off-road levels within their time
+// (the level's countdown fails a level that takes too long).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,7 +24,11 @@ struct AutoplayCase {
 };
 
 TEST(AutoplaySample, DriverWinsParkingAndOffroadLevels) {
-    const AutoplayCase cases[] = {{game::Mode::carParking, 7}, {game::Mode::carParking, 49}, {game::Mode::offroad, 9}, {game::Mode::offroad, 19}};
+    // Easy, middle and hard levels of each mode (the level tables grow harder down the list).
+    const AutoplayCase cases[] = {{game::Mode::carParking, 0},  {game::Mode::carParking, 16},
+                                  {game::Mode::carParking, 31}, {game::Mode::carParking, 49},
+                                  {game::Mode::offroad, 0},     {game::Mode::offroad, 9},
+                                  {game::Mode::offroad, 19}};
     for (const AutoplayCase& c : cases) {
         const game::ModeInfo& info = game::modeInfo(c.mode);
         SCOPED_TRACE(testing::Message() << info.scene << " level " << c.level);
@@ -38,7 +43,6 @@ TEST(AutoplaySample, DriverWinsParkingAndOffroadLevels) {
         o.level = c.level;
         std::ostringstream out;
         EXPECT_EQ(runAutoplay(world, o, out), 0) << out.str();
-        std::cout << out.str();
     }
 }
 

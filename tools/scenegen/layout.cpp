@@ -258,13 +258,12 @@ void Builder::water(V3 center, V3 size, float heading) {
 }
 
 std::string Builder::zone(std::string_view name, V3 center, V3 size, float heading,
-                          std::string_view material, std::string_view tag,
-                          std::string_view reacts) {
+                          std::string_view material, std::string_view tag, Json reacts) {
     Obj o(nextId("zone"), std::string(name));
     o.at(center).rot({0, heading, 0});
     if (!tag.empty()) o.tag(tag);
     o.add(boxCollider(size, {0, size.y / 2, 0}, true));
-    if (!reacts.empty()) o.add(component(reacts));
+    if (!reacts.is_null()) o.add(std::move(reacts));
     Obj mark(nextId("mark"), "Marking");
     mark.at({0, 0.03f, 0}).scale({size.x, 1, size.z});
     shape(mark, "plane", material);

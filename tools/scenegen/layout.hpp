@@ -60,8 +60,7 @@ class Builder {
     // A trigger volume with the given name, tag and material hint (drawn translucent), and the
     // component that reacts to it (a goal, a failure check), if any.
     std::string zone(std::string_view name, V3 center, V3 size, float heading,
-                     std::string_view material, std::string_view tag = "",
-                     std::string_view reacts = "");
+                     std::string_view material, std::string_view tag = "", Json reacts = nullptr);
     void pickup(V3 at, std::string_view tag);
     // A car transporter: ramp up to a deck whose loading spot is at `spot`, facing `heading`.
     void truck(V3 spot, float heading);

@@ -85,7 +85,8 @@ Obj parkingLevel(int i, const ParkingLevel& row, bool bike, float& estimate) {
             const float side = k % 2 == 0 ? 1.f : -1.f;
             const V3 at = a + d * ((k + 1.f) / (cones + 1.f));
             b.cone(at + r * (side * (lane / 2 - 1.2f)));
-            leg.push_back(at - r * (side * lane / 4));
+            // Midway between the cone and the far wall.
+            leg.push_back(at - r * (side * 0.6f));
         }
     }
 
@@ -95,7 +96,7 @@ Obj parkingLevel(int i, const ParkingLevel& row, bool bike, float& estimate) {
     const V3 bayCenter = path.end() - f * (bayLength / 2 + 0.8f);
     b.bayLines(bayCenter, heading, bay, bayLength);
     b.zone("Goal", bayCenter, {bay - 0.5f, 2, 4.2f}, heading, "goal", "",
-           bike ? "ParkingPointColliderBikeParking" : "ParkingPointColliderParking");
+           component(bike ? "ParkingPointColliderBikeParking" : "ParkingPointColliderParking"));
     for (int k = 0; k < row.parked; ++k) {
         const float side = k == 0 ? -1.f : 1.f;
         b.parkedCar(bayCenter + r * (side * (bay / 2 + 1.05f)), heading,
@@ -164,9 +165,9 @@ Obj offroadLevel(int i, const OffroadLevel& row, float& estimate) {
         }
         if (s < static_cast<size_t>(row.forbidden)) {
             const float side = s % 2 == 0 ? 1.f : -1.f;
-            b.zone("Forbidden", a + d * 0.5f + r * (side * (trail / 2 + 5)),
+            b.zone("Forbidden", a + d * 0.5f + r * (side * (trail / 2 + 6.5f)),
                    {7, 3, std::max(6.f, len - 18)}, path.headings[s], "danger", "",
-                   "fail_offroads");
+                   component("fail_offroads"));
         }
         for (int k = 0; k < 2 + row.rocks / 4; ++k) {
             const float side = rnd.next() < 0.5f ? -1.f : 1.f;
@@ -178,11 +179,20 @@ Obj offroadLevel(int i, const OffroadLevel& row, float& estimate) {
             b.tree(a + d * rnd.next() + r * (side * (trail / 2 + 12 + rnd.next() * 8)),
                    5 + rnd.next() * 3);
         }
-        if (s > 0) leg.push_back(a);
+        if (s > 0) {
+            leg.push_back(a);
+            leg.push_back(a + direction(path.headings[s]) * 3);
+        }
+        // One chiming checkpoint across the trail at the end of the first straight.
+        if (s == 0)
+            b.zone(
+                "Checkpoint", a + d * 0.8f, {trail, 3, 1.5f}, path.headings[s], "goal", "",
+                component("checkpoint", {{"CheckPointSound", objRef("chime") + ":AudioSource"}}));
     }
     const V3 f = direction(path.endHeading());
     const V3 goal = path.end() - f * 5;
-    b.zone("Goal", goal, {8, 3, 8}, path.endHeading(), "goal", "", "ParkingPoint_Offroad");
+    b.zone("Goal", goal, {8, 3, 8}, path.endHeading(), "goal", "",
+           component("ParkingPoint_Offroad"));
     b.box("Flag Pole", goal + rightOf(path.endHeading()) * 4.5f + V3{0, 2, 0}, {0.15f, 4, 0.15f}, 0,
           "chrome");
     b.box("Flag", goal + rightOf(path.endHeading()) * 4.5f + V3{0.6f, 3.6f, 0}, {1.2f, 0.7f, 0.05f},
@@ -206,15 +216,25 @@ Json hitCounter(bool bike) {
 
 void addHitFeedback(SceneFile& s, bool bike) {
     s.assets["struck"] = {{"type", "Material"}, {"color", rgba(1, 0.1f, 0.1f)}};
-    s.assets["armUp"] = {{"type", "AnimatorTrack"}, {"target", "Arm"}, {"property", "rotation"},
+    s.assets["armUp"] = {{"type", "AnimatorTrack"},
+                         {"target", "Arm"},
+                         {"property", "rotation"},
                          {"value", vec({0, 0, 35})}};
-    s.assets["armDown"] = {{"type", "AnimatorTrack"}, {"target", "Arm"}, {"property", "rotation"},
+    s.assets["armDown"] = {{"type", "AnimatorTrack"},
+                           {"target", "Arm"},
+                           {"property", "rotation"},
                            {"value", vec({0, 0, 0})}};
-    s.assets["swingUp"] = {{"type", "AnimatorState"}, {"state", "up"}, {"duration", 1.5},
-                           {"ease", true}, {"next", "down"}, {"tracks", Json::array({"$armUp"})}};
-    s.assets["swingDown"] = {{"type", "AnimatorState"}, {"state", "down"}, {"duration", 1.5},
-                             {"ease", true}, {"next", "up"}, {"tracks", Json::array({"$armDown"})}};
-    s.assets["barrierSwing"] = {{"type", "AnimatorController"}, {"defaultState", "down"},
+    s.assets["swingUp"] = {{"type", "AnimatorState"}, {"state", "up"},
+                           {"duration", 1.5},         {"ease", true},
+                           {"next", "down"},          {"tracks", Json::array({"$armUp"})}};
+    s.assets["swingDown"] = {{"type", "AnimatorState"},
+                             {"state", "down"},
+                             {"duration", 1.5},
+                             {"ease", true},
+                             {"next", "up"},
+                             {"tracks", Json::array({"$armDown"})}};
+    s.assets["barrierSwing"] = {{"type", "AnimatorController"},
+                                {"defaultState", "down"},
                                 {"states", Json::array({"$swingDown", "$swingUp"})}};
     Obj canvas("hitcanvas", "Hit Canvas");
     canvas.add(component("Canvas"));
@@ -230,6 +250,30 @@ void addHitFeedback(SceneFile& s, bool bike) {
             canvas.child(std::move(star));
         }
     s.add(std::move(canvas));
+}
+
+// Car parking paints its walls by level, five levels a colour (changematerial).
+void addLevelColours(SceneFile& s) {
+    const struct {
+        const char* name;
+        Json color;
+    } colours[] = {{"grey_material", rgba(0.7f, 0.7f, 0.68f)},
+                   {"green_material", rgba(0.35f, 0.7f, 0.35f)},
+                   {"black_material", rgba(0.15f, 0.15f, 0.17f)},
+                   {"orange_material", rgba(0.95f, 0.55f, 0.15f)},
+                   {"pink_material", rgba(0.95f, 0.5f, 0.7f)},
+                   {"yellow_material", rgba(0.95f, 0.85f, 0.3f)},
+                   {"purple_material", rgba(0.55f, 0.35f, 0.75f)},
+                   {"red_material", rgba(0.8f, 0.2f, 0.2f)},
+                   {"blue_material", rgba(0.3f, 0.45f, 0.85f)}};
+    Json fields{{"orignalmaterial", assetRef("wall")}};
+    for (const auto& c : colours) {
+        s.assets[c.name] = {{"type", "Material"}, {"color", c.color}};
+        fields[c.name] = assetRef(c.name);
+    }
+    Obj paint("wallpaint", "Wall Paint");
+    paint.add(component("changematerial", fields));
+    s.add(std::move(paint));
 }
 
 SceneFile markerScene(const LevelSceneSpec& base, const std::string& setupClass,
@@ -283,6 +327,7 @@ SceneFile parkingScene(bool bike) {
     SceneFile s = markerScene(spec, bike ? "GameCheckerBikeParking" : "GameCheckerParking",
                               std::move(groups), std::move(vehicle));
     addHitFeedback(s, bike);
+    if (!bike) addLevelColours(s);
     return s;
 }
 
@@ -302,7 +347,13 @@ SceneFile offroadScene() {
     spec.ui.startText = "REACH THE FLAG";
     spec.uiFields["starteffect"] = objRef("starteffect");
     VehicleSpec v{"v0", "Jeep", {0, 0, 3}, 0, "paint5", false, true};
-    return markerScene(spec, "GameChecker_Offroad", std::move(groups), car(v));
+    SceneFile s = markerScene(spec, "GameChecker_Offroad", std::move(groups), car(v));
+    s.assets["chime"] = {
+        {"type", "AudioClip"}, {"kind", "chime"}, {"frequency", 1320}, {"duration", 0.3}};
+    Obj chime("chime", "Checkpoint Chime");
+    chime.add(component("AudioSource", {{"clip", assetRef("chime")}, {"playOnAwake", false}}));
+    s.add(std::move(chime));
+    return s;
 }
 
 }  // namespace scenegen
