@@ -184,12 +184,25 @@ bool SceneManager::loadSceneNow(std::string_view name) {
         log::error("loadScene: {}", error);
         return false;
     }
-    SceneDocument doc = readSceneDocumentFile(file);
-    if (!doc.ok()) {
-        logRefusal(name, doc.problems);
+    std::shared_ptr<const SceneDocument> doc = document(file);
+    if (!doc->ok()) {
+        logRefusal(name, doc->problems);
         return false;
     }
-    return activate(doc, std::string(name), buildIndexOf(name), file);
+    return activate(*doc, std::string(name), buildIndexOf(name), file);
+}
+
+std::shared_ptr<const SceneDocument> SceneManager::document(const std::string& file) {
+    std::error_code ec1, ec2;
+    auto size = std::filesystem::file_size(file, ec1);
+    auto modified = std::filesystem::last_write_time(file, ec2);
+    bool known = !ec1 && !ec2;
+    if (known && lastDocument_ && lastDocument_->file == file && lastDocument_->size == size &&
+        lastDocument_->modified == modified)
+        return lastDocument_->doc;
+    auto doc = std::make_shared<const SceneDocument>(readSceneDocumentFile(file));
+    if (known && doc->ok()) lastDocument_ = CachedDocument{file, size, modified, doc};
+    return doc;
 }
 
 bool SceneManager::loadSceneNow(int index) {

@@ -110,8 +110,19 @@ class SceneManager : public System {
     bool activate(const SceneDocument& doc, const std::string& name, int index,
                   const std::string& file);
     void runAsync();
+    // The checked document of a file, reused while the file is unchanged: a restart reloads
+    // the scene it is in, and the driver bot plays level after level of one scene.
+    std::shared_ptr<const SceneDocument> document(const std::string& file);
+
+    struct CachedDocument {
+        std::string file;
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type modified;
+        std::shared_ptr<const SceneDocument> doc;
+    };
 
     World& world_;
+    std::optional<CachedDocument> lastDocument_;
     std::filesystem::path buildDir_;
     std::vector<std::string> names_;
     std::vector<std::filesystem::path> searchDirs_;
