@@ -230,6 +230,7 @@ TEST_F(UiFlowTest, RestartReloadsTheSameLevelOnce) {
             seen = game::UICheckerParking::instance;
         }
     }
+    frame();  // the new scene's start steps run on the frame after it is switched in
     EXPECT_EQ(fresh, 1);
     EXPECT_EQ(sceneName(), "G160_Parking");
     EXPECT_EQ(ui(Mode::carParking).levelIndex(), 4);
