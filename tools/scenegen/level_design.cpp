@@ -58,6 +58,19 @@ const std::array<ParkingLevel, 50> parkingLevels{{
     {"F14 L F12 R F12 R F14 L F12 L F14", 7.0f, 2.8f, 8, 2},  // 49
 }};
 
+// level, entrance
+const std::array<ParkingEntrance, 9> parkingEntrances{{
+    {0, Entrance::gate},
+    {7, Entrance::doors},
+    {12, Entrance::garage},
+    {18, Entrance::gate},
+    {24, Entrance::doors},
+    {30, Entrance::garage},
+    {36, Entrance::gate},
+    {42, Entrance::doors},
+    {47, Entrance::garage},
+}};
+
 // plan, hills, hill slope (degrees), hill height, forbidden zones, rocks, environment
 const std::array<OffroadLevel, 20> offroadLevels{{
     {"F60", 1, 8.0f, 1.0f, 0, 4, 0},                             // 0

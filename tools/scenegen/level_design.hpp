@@ -12,6 +12,13 @@ struct ParkingLevel {
     int parked;  // parked cars beside the bay: 0, 1 or 2
 };
 
+// What stands across the lane behind a car-parking level's start.
+enum class Entrance { gate, doors, garage };
+struct ParkingEntrance {
+    int level;
+    Entrance kind;
+};
+
 struct OffroadLevel {
     const char* plan;
     int hills;
@@ -30,6 +37,7 @@ struct TransportLevel {
 };
 
 extern const std::array<ParkingLevel, 50> parkingLevels;
+extern const std::array<ParkingEntrance, 9> parkingEntrances;
 extern const std::array<OffroadLevel, 20> offroadLevels;
 extern const std::array<TransportLevel, 20> transportLevels;
 

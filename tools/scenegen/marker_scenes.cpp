@@ -7,7 +7,9 @@
 #include "layout.hpp"
 #include "level_design.hpp"
 #include "level_scene.hpp"
+#include "props.hpp"
 #include "scenes.hpp"
+#include "terrain.hpp"
 #include "vehicles.hpp"
 
 namespace scenegen {
@@ -68,6 +70,11 @@ Obj parkingLevel(int i, const ParkingLevel& row, bool bike, float& estimate) {
     b.strips(path, lane, "asphalt");
     b.walls(path, lane, 1.0f, "wall", "Hurdles");
     group.child(startMarker(prefix + "_start", path));
+    if (!bike)
+        for (const ParkingEntrance& e : parkingEntrances)
+            if (e.level == i)
+                entrance(b, group, e.kind, path.points[0] - direction(path.headings[0]) * 1.5f,
+                         path.headings[0], lane);
 
     std::vector<V3> leg{path.points[0] + direction(path.headings[0]) * 3};
     const std::vector<int> spread = coneSpread(path, row.cones);
@@ -128,6 +135,16 @@ struct Scatter {
     }
 };
 
+// The side a forbidden zone goes on: inside the turn into the straight, where the car does
+// not swing wide; the first straight has no turn in and takes the right.
+float zoneSide(const Path& path, size_t s) {
+    if (s == 0) return 1.f;
+    float turn = path.headings[s] - path.headings[s - 1];
+    while (turn > 180) turn -= 360;
+    while (turn < -180) turn += 360;
+    return turn > 0 ? 1.f : -1.f;
+}
+
 Obj offroadLevel(int i, const OffroadLevel& row, float& estimate) {
     const std::string prefix = "level" + std::to_string(i);
     Obj group(prefix, "Level " + std::to_string(i + 1));
@@ -138,46 +155,62 @@ Obj offroadLevel(int i, const OffroadLevel& row, float& estimate) {
     if (selfOverlaps(path, 26))
         throw std::runtime_error("off-road level " + std::to_string(i) + " overlaps itself");
 
-    Obj terrain(prefix + "_terrain", "Terrain");
-    terrain.at({0, 0.004f, 0}).scale({400, 1, 400});
-    shape(terrain, "plane", terrainOf(row.environment));
-    group.child(std::move(terrain));
+    group.child(terrainField(prefix + "_terrain", path, trail, i, terrainOf(row.environment)));
     b.strips(path, trail, trailOf(row.environment));
     group.child(startMarker(prefix + "_start", path));
 
     // Hills across the trail, spread over the straights that have room for them.
     const float run = row.height / std::tan(row.slope * 3.14159265f / 180.f);
-    const float footprint = 2 * run + 4 + 10;
-    int placed = 0;
+    // A hill's length plus 2 m of flat between hills; 5 m stay flat by each corner so the car
+    // is straight before it climbs.
+    const float footprint = 2 * run + 4 + 2;
+    int placed = 0, zones = 0;
     Scatter rnd{static_cast<unsigned>(i * 7919 + 17)};
     std::vector<V3> leg{path.points[0] + direction(path.headings[0]) * 3};
     for (size_t s = 0; s + 1 < path.points.size(); ++s) {
         const V3 a = path.points[s], d = path.points[s + 1] - a;
         const float len = d.length();
         const V3 r = rightOf(path.headings[s]);
-        const int room = static_cast<int>((len - 16) / footprint);
+        const int room = static_cast<int>((len - 10) / footprint);
         const int want = std::min(room, row.hills - placed);
         for (int k = 0; k < want; ++k) {
-            const V3 at = a + d * ((k + 1.f) / (want + 1.f));
+            const float along = len / 2 + (k - (want - 1) / 2.f) * footprint;
+            const V3 at = a + direction(path.headings[s]) * along;
             b.hill(at, path.headings[s], trail + 2, row.height, row.slope,
                    trailOf(row.environment));
+            if (placed == 0)
+                cheeringFigures(b, group, at + V3{0, row.height, 0}, path.headings[s], trail + 2,
+                                trailOf(row.environment));
             ++placed;
         }
-        if (s < static_cast<size_t>(row.forbidden)) {
-            const float side = s % 2 == 0 ? 1.f : -1.f;
-            b.zone("Forbidden", a + d * 0.5f + r * (side * (trail / 2 + 6.5f)),
-                   {7, 3, std::max(6.f, len - 18)}, path.headings[s], "danger", "",
+        // Zones sit 3 m off the trail; one that would reach another straight tries the other
+        // side, else a later straight takes it.
+        const float zoneLength = std::max(6.f, len - 18);
+        const float preferred = zoneSide(path, s);
+        for (float side : {preferred, -preferred}) {
+            const V3 at = a + d * 0.5f + r * (side * (trail / 2 + 6.5f));
+            if (zones >= row.forbidden ||
+                !clearOfPath(path, at, path.headings[s], 7, zoneLength, trail / 2 + 2.5f))
+                continue;
+            b.zone("Forbidden", at, {7, 3, zoneLength}, path.headings[s], "danger", "",
                    component("fail_offroads"));
+            ++zones;
+            break;
         }
+        // Rocks and trees scatter beside their straight; one that lands on the trail of
+        // another straight (near a corner) is left out.
         for (int k = 0; k < 2 + row.rocks / 4; ++k) {
             const float side = rnd.next() < 0.5f ? -1.f : 1.f;
-            b.rock(a + d * rnd.next() + r * (side * (trail / 2 + 1.5f + rnd.next() * 2)),
-                   0.8f + rnd.next());
+            const V3 at = a + d * rnd.next() + r * (side * (trail / 2 + 1.5f + rnd.next() * 2));
+            const float size = 0.8f + rnd.next();
+            if (distanceToPath(path, at) >= trail / 2 + 0.5f + size / 2) b.rock(at, size);
         }
         for (int k = 0; k < 4; ++k) {
             const float side = rnd.next() < 0.5f ? -1.f : 1.f;
-            b.tree(a + d * rnd.next() + r * (side * (trail / 2 + 12 + rnd.next() * 8)),
-                   5 + rnd.next() * 3);
+            const V3 at = a + d * rnd.next() + r * (side * (trail / 2 + 12 + rnd.next() * 8));
+            const float height = 5 + rnd.next() * 3;
+            if (distanceToPath(path, at) >= trail / 2 + 3)
+                b.tree(at + V3{0, terrainHeight(path, trail, at, i), 0}, height);
         }
         if (s > 0) {
             leg.push_back(a);
@@ -327,7 +360,11 @@ SceneFile parkingScene(bool bike) {
     SceneFile s = markerScene(spec, bike ? "GameCheckerBikeParking" : "GameCheckerParking",
                               std::move(groups), std::move(vehicle));
     addHitFeedback(s, bike);
-    if (!bike) addLevelColours(s);
+    if (!bike) {
+        addLevelColours(s);
+        addEntranceAssets(s);
+        s.add(frameTimeDisplay());
+    }
     return s;
 }
 

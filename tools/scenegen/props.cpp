@@ -1,0 +1,129 @@
+#include "props.hpp"
+
+namespace scenegen {
+
+namespace {
+
+Json track(const char* target, const char* property, V3 value) {
+    return {{"type", "AnimatorTrack"},
+            {"target", target},
+            {"property", property},
+            {"value", vec(value)}};
+}
+Json state(const char* name, float duration, const char* trackAsset) {
+    return {{"type", "AnimatorState"},
+            {"state", name},
+            {"duration", duration},
+            {"ease", true},
+            {"tracks", Json::array({assetRef(trackAsset)})}};
+}
+Json onSlide(const char* to, bool value) {
+    return {{"type", "AnimatorTransition"},
+            {"to", to},
+            {"parameter", "slide"},
+            {"condition", value ? "true" : "false"}};
+}
+
+constexpr float doorSlide = 4.6f, doorHeight = 2.6f;
+
+}  // namespace
+
+void addEntranceAssets(SceneFile& s) {
+    // Each door half slides along its own -x: the right half is turned round, so one
+    // controller opens both outwards.
+    s.assets["doorShutTrack"] = track("Panel", "position", {0, doorHeight / 2, 0});
+    s.assets["doorOpenTrack"] = track("Panel", "position", {-doorSlide, doorHeight / 2, 0});
+    s.assets["doorShut"] = state("shut", 1.2f, "doorShutTrack");
+    s.assets["doorOpen"] = state("open", 1.2f, "doorOpenTrack");
+    s.assets["doorToOpen"] = onSlide("open", true);
+    s.assets["doorToShut"] = onSlide("shut", false);
+    s.assets["slidingDoor"] = {{"type", "AnimatorController"},
+                               {"defaultState", "shut"},
+                               {"states", Json::array({"$doorShut", "$doorOpen"})},
+                               {"transitions", Json::array({"$doorToOpen", "$doorToShut"})}};
+    // The gate's arm lifts when the game plays the "GATE_Barrier" state and stays up.
+    s.assets["gateDownTrack"] = track("Arm", "rotation", {0, 0, 0});
+    s.assets["gateUpTrack"] = track("Arm", "rotation", {0, 0, -80});
+    s.assets["gateDown"] = state("down", 1.0f, "gateDownTrack");
+    s.assets["gateUp"] = state("GATE_Barrier", 1.5f, "gateUpTrack");
+    s.assets["gateLift"] = {{"type", "AnimatorController"},
+                            {"defaultState", "down"},
+                            {"states", Json::array({"$gateDown", "$gateUp"})}};
+    // The garage door is turned by hand; its Animator only holds the rest pose.
+    s.assets["garageRestTrack"] = track("", "rotation", {0, 0, 0});
+    s.assets["garageRest"] = state("rest", 0.5f, "garageRestTrack");
+    s.assets["garageDoor"] = {{"type", "AnimatorController"},
+                              {"defaultState", "rest"},
+                              {"states", Json::array({"$garageRest"})}};
+}
+
+void entrance(Builder& b, Obj& group, Entrance kind, V3 at, float heading, float lane) {
+    const V3 f = direction(heading), r = rightOf(heading);
+    const V3 triggerAt = at + f * 3.5f;
+    const V3 triggerSize{lane - 0.5f, 2.5f, 6};
+    if (kind == Entrance::doors) {
+        Json refs = Json::object();
+        for (int k = 0; k < 2; ++k) {
+            const float side = k == 0 ? -1.f : 1.f;
+            Obj half(b.nextId("door"), k == 0 ? "Left Door" : "Right Door");
+            half.at(at + r * (side * lane / 4)).rot({0, heading + (k == 0 ? 0.f : 180.f), 0});
+            half.add(component("Animator", {{"controller", assetRef("slidingDoor")}}));
+            Obj panel(b.nextId("panel"), "Panel");
+            panel.at({0, doorHeight / 2, 0}).scale({lane / 2, doorHeight, 0.12f});
+            shape(panel, "box", "chrome");
+            half.child(std::move(panel));
+            const char* door = k == 0 ? "leftdoor" : "rightdoor";
+            const char* anim = k == 0 ? "leftanim" : "rightanim";
+            refs[door] = objRef(half.id());
+            refs[anim] = objRef(half.id()) + ":Animator";
+            group.child(std::move(half));
+        }
+        b.zone("Door Sensor", triggerAt, triggerSize, heading, "asphalt", "",
+               component("doorclose", refs));
+        return;
+    }
+    const bool gate = kind == Entrance::gate;
+    // Both hinge at the right post; the gate's arm and the garage door reach across the lane.
+    Obj hinge(b.nextId(gate ? "gate" : "garage"), gate ? "Gate" : "Garage Door");
+    hinge.at(at + r * (lane / 2) + V3{0, gate ? 1.0f : 0.f, 0}).rot({0, heading, 0});
+    hinge.add(component("Animator", {{"controller", assetRef(gate ? "gateLift" : "garageDoor")}}));
+    Obj arm(b.nextId("arm"), "Arm");
+    Obj bar(b.nextId("bar"), gate ? "Bar" : "Panel");
+    bar.at({-lane / 2, gate ? 0.f : doorHeight / 2, 0})
+        .scale({lane, gate ? 0.15f : doorHeight, gate ? 0.15f : 0.1f});
+    shape(bar, "box", gate ? "barrier" : "wood");
+    arm.child(std::move(bar));
+    hinge.child(std::move(arm));
+    const std::string id = hinge.id();
+    group.child(std::move(hinge));
+    b.zone(gate ? "Gate Sensor" : "Garage Sensor", triggerAt, triggerSize, heading, "asphalt", "",
+           component(gate ? "Gate_Barrier" : "GarageAnim",
+                     {{"GarageDoor", objRef(id)}, {"GarageDoorAnim", objRef(id) + ":Animator"}}));
+}
+
+void cheeringFigures(Builder& b, Obj& group, V3 plateau, float heading, float width,
+                     const char* material) {
+    const V3 r = rightOf(heading);
+    Json girls = Json::array();
+    for (int k = 0; k < 2; ++k) {
+        const float side = k == 0 ? -1.f : 1.f;
+        Obj figure(b.nextId("figure"), "Cheering Figure");
+        figure.inactive().at(plateau + r * (side * (width / 2 + 1.5f)) + V3{0, 0.9f, 0});
+        figure.scale({0.5f, 1.8f, 0.5f});
+        shape(figure, "cylinder", k == 0 ? "flag" : "gold");
+        girls.push_back(objRef(figure.id()));
+        group.child(std::move(figure));
+    }
+    b.zone("Jump Sensor", plateau, {width, 2, 4}, heading, material, "",
+           component("rampjump", {{"Girl", girls}}));
+}
+
+Obj frameTimeDisplay() {
+    Obj o("fps", "Frame Time");
+    Json c = component("fpsDisplay1");
+    c["enabled"] = false;
+    o.add(std::move(c));
+    return o;
+}
+
+}  // namespace scenegen

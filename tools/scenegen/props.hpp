@@ -1,0 +1,20 @@
+#pragma once
+// Props that open for the car: the entrance behind a parking level's start (a lifting gate, a
+// sliding double door or a swinging garage door) and the cheering figures on an off-road hill.
+#include "layout.hpp"
+#include "level_design.hpp"
+#include "level_scene.hpp"
+
+namespace scenegen {
+
+// The Animator controllers the entrances use.
+void addEntranceAssets(SceneFile& s);
+// An entrance across the lane at `at`, with a trigger ahead of it that holds the car's start.
+void entrance(Builder& b, Obj& group, Entrance kind, V3 at, float heading, float lane);
+// A trigger on a hill's plateau that shows one of two figures beside it for a moment.
+void cheeringFigures(Builder& b, Obj& group, V3 plateau, float heading, float width,
+                     const char* material);
+// A frame-time label, off until a developer turns it on.
+Obj frameTimeDisplay();
+
+}  // namespace scenegen

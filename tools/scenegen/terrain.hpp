@@ -1,0 +1,20 @@
+#pragma once
+// Off-road ground: distances to a level's trail and the heightfield terrain around it.
+#include <string>
+
+#include "layout.hpp"
+
+namespace scenegen {
+
+// Ground distance from a point to the nearest segment of the path.
+float distanceToPath(const Path& path, V3 p);
+// True when no part of a ground rectangle comes closer than `clearance` to the path.
+bool clearOfPath(const Path& path, V3 center, float heading, float width, float length,
+                 float clearance);
+// Height of the terrain at a ground point: flat along the trail, gentle hills away from it.
+float terrainHeight(const Path& path, float trail, V3 p, int level);
+// A drawn heightfield covering the level with a margin round it.
+Obj terrainField(const std::string& id, const Path& path, float trail, int level,
+                 const char* material);
+
+}  // namespace scenegen
