@@ -17,9 +17,9 @@ std::vector<int> levelTimes(const std::vector<float>& estimates) {
     return times;
 }
 
-SceneFile levelScene(const LevelSceneSpec& spec) {
+SceneFile levelScene(const LevelScenePlan& plan) {
     SceneFile s;
-    s.name = spec.name;
+    s.name = plan.name;
     levelAssets(s.assets);
     vehicleAssets(s.assets);
     uiAssets(s.assets);
@@ -45,9 +45,9 @@ SceneFile levelScene(const LevelSceneSpec& spec) {
         "Camera", {{"fieldOfView", 60}, {"depth", 1}, {"clearColor", rgba(0.55f, 0.72f, 0.9f)}}));
     Json follow = component("FollowCamera", {{"distance", 6.5}, {"height", 2.4}});
     follow["target"] =
-        spec.carCameraTarget.empty() ? Json(nullptr) : Json(objRef(spec.carCameraTarget));
+        plan.carCameraTarget.empty() ? Json(nullptr) : Json(objRef(plan.carCameraTarget));
     cam.add(std::move(follow)).add(component("AudioListener"));
-    if (spec.carCameraOrbits) {
+    if (plan.carCameraOrbits) {
         Json orbit = component("camrotate", {{"Target", objRef("v0")}, {"speed", 3.5}});
         orbit["enabled"] = false;
         cam.add(std::move(orbit));
@@ -58,9 +58,9 @@ SceneFile levelScene(const LevelSceneSpec& spec) {
     click.add(component("AudioSource", {{"clip", assetRef("click")}, {"playOnAwake", false}}));
     s.add(std::move(click));
 
-    const std::vector<int> times = levelTimes(spec.estimates);
-    UiSpec ui = spec.ui;
-    ui.timer = component(spec.timerClass, {{"timecounterText", objRef("timer")},
+    const std::vector<int> times = levelTimes(plan.estimates);
+    UiSpec ui = plan.ui;
+    ui.timer = component(plan.timerClass, {{"timecounterText", objRef("timer")},
                                            {"TimeUptext", objRef("timeuptext")},
                                            {"timeToCompleteLevels", times},
                                            {"timeToCompleteLevel", 0},
@@ -78,10 +78,10 @@ SceneFile levelScene(const LevelSceneSpec& spec) {
                 {"audio", objRef("clicksound")},
                 {"LevelNumText", objRef("levelnum")},
                 {"selectlevelshow", 0},
-                {spec.indexField, 0}};
-    for (auto& [k, v] : spec.uiFields.items()) fields[k] = v;
+                {plan.indexField, 0}};
+    for (auto& [k, v] : plan.uiFields.items()) fields[k] = v;
     Obj uictl("uictl", "UI");
-    uictl.add(component(spec.uiClass, fields));
+    uictl.add(component(plan.uiClass, fields));
     s.add(std::move(uictl));
     return s;
 }

@@ -18,7 +18,7 @@ struct SceneFile {
     Json json() const { return Json{{"name", name}, {"assets", assets}, {"objects", objects}}; }
 };
 
-struct LevelSceneSpec {
+struct LevelScenePlan {
     std::string name;
     std::string uiClass;
     std::string indexField;
@@ -34,7 +34,7 @@ struct LevelSceneSpec {
 std::vector<int> levelTimes(const std::vector<float>& estimates);
 
 // The scene with the shared parts; the mode adds "game", the vehicles and the levels.
-SceneFile levelScene(const LevelSceneSpec& spec);
+SceneFile levelScene(const LevelScenePlan& plan);
 
 // Materials of the levels' ground, walls, props and markers.
 void levelAssets(Json& assets);

@@ -309,7 +309,7 @@ void addLevelColours(SceneFile& s) {
     s.add(std::move(paint));
 }
 
-SceneFile markerScene(const LevelSceneSpec& base, const std::string& setupClass,
+SceneFile markerScene(const LevelScenePlan& base, const std::string& setupClass,
                       std::vector<Obj> groups, Obj vehicle) {
     SceneFile s = levelScene(base);
     Json levels = Json::array(), starts = Json::array();
@@ -339,25 +339,25 @@ SceneFile markerScene(const LevelSceneSpec& base, const std::string& setupClass,
 
 SceneFile parkingScene(bool bike) {
     std::vector<Obj> groups;
-    LevelSceneSpec spec;
+    LevelScenePlan plan;
     for (size_t i = 0; i < parkingLevels.size(); ++i) {
         float estimate = 0;
         groups.push_back(parkingLevel(static_cast<int>(i), parkingLevels[i], bike, estimate));
-        spec.estimates.push_back(estimate);
+        plan.estimates.push_back(estimate);
     }
-    spec.name = bike ? "G160_BikeParking" : "G160_Parking";
-    spec.uiClass = bike ? "UICheckerBikeParking" : "UICheckerParking";
-    spec.indexField = bike ? "LevelIndexBikeParking" : "LevelIndexParking";
-    spec.timerClass = bike ? "TimeControllerBikeParking" : "TimeControllerParking";
-    spec.ui.startEffect = true;
-    spec.ui.startText = bike ? "PARK THE BIKE" : "PARK THE CAR";
-    spec.uiFields[bike ? "start_effect" : "starteffect"] = objRef("starteffect");
+    plan.name = bike ? "G160_BikeParking" : "G160_Parking";
+    plan.uiClass = bike ? "UICheckerBikeParking" : "UICheckerParking";
+    plan.indexField = bike ? "LevelIndexBikeParking" : "LevelIndexParking";
+    plan.timerClass = bike ? "TimeControllerBikeParking" : "TimeControllerParking";
+    plan.ui.startEffect = true;
+    plan.ui.startText = bike ? "PARK THE BIKE" : "PARK THE CAR";
+    plan.uiFields[bike ? "start_effect" : "starteffect"] = objRef("starteffect");
     // Bike parking sets no camera target at start: the scene points the camera at the bike.
-    if (bike) spec.carCameraTarget = "v0";
+    if (bike) plan.carCameraTarget = "v0";
     VehicleSpec v{"v0", bike ? "Motorbike" : "Car", {0, 0, 3}, 0, "paint0", false, true};
     Obj vehicle = bike ? motorbike(v) : car(v);
     vehicle.add(hitCounter(bike));
-    SceneFile s = markerScene(spec, bike ? "GameCheckerBikeParking" : "GameCheckerParking",
+    SceneFile s = markerScene(plan, bike ? "GameCheckerBikeParking" : "GameCheckerParking",
                               std::move(groups), std::move(vehicle));
     addHitFeedback(s, bike);
     if (!bike) {
@@ -370,21 +370,21 @@ SceneFile parkingScene(bool bike) {
 
 SceneFile offroadScene() {
     std::vector<Obj> groups;
-    LevelSceneSpec spec;
+    LevelScenePlan plan;
     for (size_t i = 0; i < offroadLevels.size(); ++i) {
         float estimate = 0;
         groups.push_back(offroadLevel(static_cast<int>(i), offroadLevels[i], estimate));
-        spec.estimates.push_back(estimate);
+        plan.estimates.push_back(estimate);
     }
-    spec.name = "Offroad_G160";
-    spec.uiClass = "UiChecker_Offroad";
-    spec.indexField = "LevelIndex_Offroad";
-    spec.timerClass = "TimeHandler_Offroad";
-    spec.ui.startEffect = true;
-    spec.ui.startText = "REACH THE FLAG";
-    spec.uiFields["starteffect"] = objRef("starteffect");
+    plan.name = "Offroad_G160";
+    plan.uiClass = "UiChecker_Offroad";
+    plan.indexField = "LevelIndex_Offroad";
+    plan.timerClass = "TimeHandler_Offroad";
+    plan.ui.startEffect = true;
+    plan.ui.startText = "REACH THE FLAG";
+    plan.uiFields["starteffect"] = objRef("starteffect");
     VehicleSpec v{"v0", "Jeep", {0, 0, 3}, 0, "paint5", false, true};
-    SceneFile s = markerScene(spec, "GameChecker_Offroad", std::move(groups), car(v));
+    SceneFile s = markerScene(plan, "GameChecker_Offroad", std::move(groups), car(v));
     s.assets["chime"] = {
         {"type", "AudioClip"}, {"kind", "chime"}, {"frequency", 1320}, {"duration", 0.3}};
     Obj chime("chime", "Checkpoint Chime");

@@ -226,31 +226,31 @@ SceneFile transportScene(bool bike) {
     }
     if (!bike && !haveIntro) throw std::runtime_error("no intro level");
 
-    LevelSceneSpec spec;
-    spec.name = bike ? "G160_BikeTransport" : "G160_CarTransfer";
-    spec.uiClass = bike ? "UiCheckerBike" : "UIcONTROL160";
-    spec.indexField = bike ? "LevelIndexBike" : "LevelIndex";
-    spec.timerClass = bike ? "TimeCheckererBike" : "TimeController";
-    spec.estimates = t.estimates;
-    spec.ui.tutorial = true;
-    spec.ui.bikeControls = bike;
-    spec.ui.carDone = !bike;
-    spec.uiFields["Tutorial"] = objRef("tutorial");
+    LevelScenePlan plan;
+    plan.name = bike ? "G160_BikeTransport" : "G160_CarTransfer";
+    plan.uiClass = bike ? "UiCheckerBike" : "UIcONTROL160";
+    plan.indexField = bike ? "LevelIndexBike" : "LevelIndex";
+    plan.timerClass = bike ? "TimeCheckererBike" : "TimeController";
+    plan.estimates = t.estimates;
+    plan.ui.tutorial = true;
+    plan.ui.bikeControls = bike;
+    plan.ui.carDone = !bike;
+    plan.uiFields["Tutorial"] = objRef("tutorial");
     if (bike) {
-        spec.uiFields["cam"] = objRef("bikecam");
-        spec.uiFields["policesiren"] = objRef("policesiren");
-        spec.uiFields["followcam"] = objRef("carcam");
+        plan.uiFields["cam"] = objRef("bikecam");
+        plan.uiFields["policesiren"] = objRef("policesiren");
+        plan.uiFields["followcam"] = objRef("carcam");
     } else {
         Json container = Json::array();
         for (const Delivery& d : deliveries) container.push_back(d.count);
-        spec.uiFields["Container"] = container;
-        spec.uiFields["FinalParticles"] = objRef("finalparticles");
-        spec.uiFields["AudioSrc"] =
+        plan.uiFields["Container"] = container;
+        plan.uiFields["FinalParticles"] = objRef("finalparticles");
+        plan.uiFields["AudioSrc"] =
             Json::array({assetRef("music0"), assetRef("music1"), assetRef("music2")});
-        spec.uiFields["AudioSounds"] = objRef("music");
-        spec.carCameraOrbits = true;
+        plan.uiFields["AudioSounds"] = objRef("music");
+        plan.carCameraOrbits = true;
     }
-    SceneFile s = levelScene(spec);
+    SceneFile s = levelScene(plan);
     for (auto& [k, v] : assets.items()) s.assets[k] = v;
 
     Obj vehicles("vehicles", "Vehicles");

@@ -84,11 +84,11 @@ Json slot(int i) {
 
 }  // namespace
 
-Obj levelCanvas(const UiSpec& spec) {
+Obj levelCanvas(const UiSpec& plan) {
     Obj ui("ui", "Canvas");
     ui.add(component("Canvas", {{"sortOrder", 0}}));
     ui.child(drivingControls("controls", "Controls"));
-    if (spec.bikeControls) ui.child(drivingControls("bikecontrols", "BikeControls"));
+    if (plan.bikeControls) ui.child(drivingControls("bikecontrols", "BikeControls"));
 
     Obj badge("levelbadge", "LevelBadge");
     badge.add(rect("top-left", 20, 20, 190, 74)).add(image(dark()));
@@ -100,7 +100,7 @@ Obj levelCanvas(const UiSpec& spec) {
 
     Obj timer("timer", "Timer");
     timer.inactive().add(rect("top", -100, 20, 200, 70)).add(text("00:00", 40));
-    if (!spec.timer.is_null()) timer.add(spec.timer);
+    if (!plan.timer.is_null()) timer.add(plan.timer);
     ui.child(std::move(timer));
 
     Obj progress("parkingimage", "ParkingImage");
@@ -111,19 +111,19 @@ Obj levelCanvas(const UiSpec& spec) {
                                  {"fillAmount", 0}}));
     ui.child(std::move(progress));
 
-    if (spec.startEffect) {
+    if (plan.startEffect) {
         Obj effect("starteffect", "StartEffect");
         effect.inactive().add(rect("center", -320, -160, 640, 110)).add(image(dark(0.6f)));
-        effect.child(label("starteffect_text", spec.startText, 56, rect("stretch", 0, 0, 0, 0)));
+        effect.child(label("starteffect_text", plan.startText, 56, rect("stretch", 0, 0, 0, 0)));
         ui.child(std::move(effect));
     }
-    if (spec.carDone) {
+    if (plan.carDone) {
         Obj done("cardone", "CarDone");
         done.inactive().add(rect("top", -220, 110, 440, 70)).add(image(dark(0.6f)));
         done.child(label("cardone_text", "CAR LOADED", 36, rect("stretch", 0, 0, 0, 0)));
         ui.child(std::move(done));
     }
-    if (spec.tutorial) {
+    if (plan.tutorial) {
         ui.child(button("help", "Help", "?", rect("top-right", -300, 20, 80, 80),
                         clickOn("TutorailStart")));
         Obj tut("tutorial", "Tutorial");

@@ -20,7 +20,7 @@ struct UiSpec {
 
 // Ids: controls, bikecontrols, gas, pause, pausepanel, completepanel, failpanel, timeuppanel,
 // timeuptext, timer, levelnum, parkingimage, starteffect, tutorial, cardone.
-Obj levelCanvas(const UiSpec& spec);
+Obj levelCanvas(const UiSpec& plan);
 // A column of buttons on a plain canvas (menus and the launcher).
 Obj menuCanvas(const std::string& title, const std::vector<std::pair<std::string, Json>>& buttons);
 
