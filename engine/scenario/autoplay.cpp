@@ -43,15 +43,10 @@ const FieldInfo* fieldOf(const Component& c, std::string_view name) {
 }
 
 template <class F>
-void eachComponent(const GameObject& o, F&& f) {
-    for (const auto& c : o.components()) f(*c);
-    for (const auto& child : o.children()) eachComponent(*child, f);
-}
-
-template <class F>
 void eachComponent(World& world, F&& f) {
-    for (const auto& scene : world.scenes())
-        for (const auto& root : scene->roots()) eachComponent(*root, f);
+    world.forEachObject([&](GameObject& o) {
+        for (const auto& c : o.components()) f(*c);
+    });
 }
 
 // The first component with `field`, and that field's value.

@@ -9,43 +9,16 @@
 #include "engine/reflect/registry.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scenario/scenario_bridge.hpp"
+#include "engine/scenario/scenario_words.hpp"
 #include "engine/store/store.hpp"
 
 namespace hp {
 namespace {
 
-bool toInt(const std::string& s, long long& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size();
-}
-
-bool toInt32(const std::string& s, int32_t& out, std::string& error) {
-    long long v;
-    if (!toInt(s, v) || v < INT32_MIN || v > INT32_MAX) {
-        error = fmt::format("'{}' is not a 32-bit integer", s);
-        return false;
-    }
-    out = static_cast<int32_t>(v);
-    return true;
-}
-
-bool toDouble(const std::string& s, double& out) {
-    char* end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    return !s.empty() && end == s.c_str() + s.size() && std::isfinite(out);
-}
-
-bool toBool(const std::string& s, bool& out, std::string& error) {
-    if (s == "true")
-        out = true;
-    else if (s == "false")
-        out = false;
-    else {
-        error = fmt::format("expected true or false, got '{}'", s);
-        return false;
-    }
-    return true;
-}
+using scenario::toBool;
+using scenario::toDouble;
+using scenario::toInt;
+using scenario::toInt32;
 
 // Compares and explains: "expected X OP Y".
 bool check(const Value& actual, const std::string& op, const Value& expected, std::string& error,

@@ -9,6 +9,7 @@
 #include "engine/core/world.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/scenario/scenario.hpp"
+#include "engine/scenario/scenario_words.hpp"
 
 namespace hp {
 namespace {
@@ -217,12 +218,9 @@ bool ScenarioRunner::parseValue(const std::string& text, const TypeDesc& type, V
                 return bad("true or false");
             return true;
         case ValueKind::integer: {
-            long long v;
-            auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-            if (ec != std::errc() || p != text.data() + text.size() || v < INT32_MIN ||
-                v > INT32_MAX)
-                return bad("a 32-bit integer");
-            out = Value(static_cast<int32_t>(v));
+            int32_t v;
+            if (!scenario::toInt32(text, v, error)) return false;
+            out = Value(v);
             return true;
         }
         case ValueKind::real: {
@@ -258,12 +256,9 @@ bool ScenarioRunner::parseValue(const std::string& text, const TypeDesc& type, V
         case ValueKind::enumeration: {
             int i = type.enumInfo ? type.enumInfo->find(text) : -1;
             long long num;
-            if (i < 0) {
-                auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), num);
-                if (ec == std::errc() && p == text.data() + text.size() && type.enumInfo &&
-                    num >= 0 && num < static_cast<long long>(type.enumInfo->names.size()))
-                    i = static_cast<int>(num);
-            }
+            if (i < 0 && scenario::toInt(text, num) && type.enumInfo && num >= 0 &&
+                num < static_cast<long long>(type.enumInfo->names.size()))
+                i = static_cast<int>(num);
             if (i < 0) {
                 std::string names;
                 if (type.enumInfo)

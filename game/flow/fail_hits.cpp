@@ -43,8 +43,8 @@ void HitCounter::hit(GameObject& struck, bool isBarrier) {
     MeshRenderer& look = rendererOf(struck);
     orignal_material = look.materials;
     look.materials = override_material;
-    // No vibration motor headless: the device call is a log line.
-    log::info("vibrate: hit {} on {}", starscount + 1, struck.path());
+    log::debug("hit {} on {}", starscount + 1, struck.path());
+    world().application().vibrate();
     hit_effects->setActive(true);
     if (isBarrier) {
         if (Animator* anim = struck.getComponent<Animator>()) {
