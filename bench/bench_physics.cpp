@@ -14,7 +14,7 @@ constexpr float kStep = 0.02f;
 
 GameObject& staticBox(World& w, Vec3 at, Vec3 size) {
     GameObject& o = w.createObject("Box");
-    o.transform().localPosition = at;
+    o.transform().setLocalPosition(at);
     o.addComponent<BoxCollider>().setSize(size);
     return o;
 }
@@ -25,7 +25,7 @@ void BM_RestingCratesStep(benchmark::State& state) {
     staticBox(w, Vec3(0, -0.5f, 0), Vec3(400, 1, 400));
     for (int i = 0; i < 200; ++i) {
         GameObject& o = w.createObject("Crate");
-        o.transform().localPosition = Vec3(float(i % 20) * 2 - 20, 0.5f, float(i / 20) * 2 - 10);
+        o.transform().setLocalPosition(Vec3(float(i % 20) * 2 - 20, 0.5f, float(i / 20) * 2 - 10));
         o.addComponent<BoxCollider>();
         o.addComponent<Rigidbody>().setMaxAngularVelocity(50);
     }
@@ -57,7 +57,7 @@ void BM_TriggerTrafficStep(benchmark::State& state) {
         GameObject& t = staticBox(w, Vec3(float(i) * 4, 0, 0), Vec3(2, 2, 2));
         t.getComponent<BoxCollider>()->setIsTrigger(true);
         GameObject& b = w.createObject("Ball");
-        b.transform().localPosition = Vec3(float(i) * 4, 0, -3);
+        b.transform().setLocalPosition(Vec3(float(i) * 4, 0, -3));
         b.addComponent<SphereCollider>().setRadius(0.3f);
         auto& rb = b.addComponent<Rigidbody>();
         rb.setUseGravity(false);

@@ -24,13 +24,13 @@ const Vec3 kWheelAt[4] = {
 
 void addGround(World& w, float size) {
     GameObject& g = w.createObject("Ground");
-    g.transform().localPosition = Vec3(0, -0.5f, 0);
+    g.transform().setLocalPosition(Vec3(0, -0.5f, 0));
     g.addComponent<BoxCollider>().setSize(Vec3(size, 1, size));
 }
 
 void addCar(World& w, Vec3 at) {
     GameObject& car = w.createObject("Car");
-    car.transform().localPosition = at;
+    car.transform().setLocalPosition(at);
     auto& hull = car.addComponent<BoxCollider>();
     hull.setSize(Vec3(1.8f, 0.6f, 4));
     hull.setCenter(Vec3(0, 0.95f, 0));
@@ -39,7 +39,7 @@ void addCar(World& w, Vec3 at) {
     rb.setCenterOfMass(Vec3(0, 0.75f, 0));
     for (const Vec3& p : kWheelAt) {
         GameObject& wo = w.createObject("Wheel", &car);
-        wo.transform().localPosition = p;
+        wo.transform().setLocalPosition(p);
         auto& wc = wo.addComponent<WheelCollider>();
         wc.setRadius(kRadius);
         wc.setSuspensionDistance(kTravel);

@@ -16,50 +16,75 @@ Transform* Transform::parent() const {
     return p ? &p->transform() : nullptr;
 }
 
-Vec3 Transform::position() const {
-    Transform* p = parent();
-    return p ? p->transformPoint(localPosition) : localPosition;
+void Transform::setLocalPosition(const Vec3& p) {
+    if (p == pos_) return;
+    pos_ = p;
+    invalidate();
 }
 
-Quat Transform::rotation() const {
-    Transform* p = parent();
-    return p ? p->rotation() * localRotation : localRotation;
+void Transform::setLocalRotation(const Quat& r) {
+    if (r == rot_) return;
+    rot_ = r;
+    invalidate();
 }
 
-Vec3 Transform::lossyScale() const {
-    Transform* p = parent();
-    return p ? p->lossyScale() * localScale : localScale;
+void Transform::setLocalScale(const Vec3& s) {
+    if (s == scale_) return;
+    scale_ = s;
+    invalidate();
+}
+
+void Transform::invalidate() {
+    if (!valid_) return;  // stale already, and so is everything below it
+    valid_ = false;
+    for (auto& c : owner_.children_) c->transform_.invalidate();
+}
+
+void Transform::refresh() const {
+    glm::mat3 local = glm::mat3_cast(rot_);
+    local[0] *= scale_.x;
+    local[1] *= scale_.y;
+    local[2] *= scale_.z;
+    if (const Transform* p = parent()) {
+        const WorldPose& pw = p->world();
+        world_.pos = pw.pos + pw.linear * pos_;
+        world_.rot = pw.rot * rot_;
+        world_.scale = pw.scale * scale_;
+        world_.linear = pw.linear * local;
+    } else {
+        world_ = {pos_, rot_, scale_, local};
+    }
+    valid_ = true;
 }
 
 void Transform::setPosition(const Vec3& world) {
     Transform* p = parent();
-    localPosition = p ? p->inverseTransformPoint(world) : world;
+    setLocalPosition(p ? p->inverseTransformPoint(world) : world);
 }
 
 void Transform::setRotation(const Quat& world) {
     Transform* p = parent();
-    localRotation = p ? glm::normalize(glm::inverse(p->rotation()) * world) : glm::normalize(world);
+    setLocalRotation(p ? glm::normalize(glm::inverse(p->rotation()) * world)
+                       : glm::normalize(world));
 }
 
 Mat4 Transform::localToWorld() const {
-    Mat4 local = glm::translate(Mat4(1), localPosition) * glm::mat4_cast(localRotation) *
-                 glm::scale(Mat4(1), localScale);
+    Mat4 local = glm::translate(Mat4(1), pos_) * glm::mat4_cast(rot_) * glm::scale(Mat4(1), scale_);
     Transform* p = parent();
     return p ? p->localToWorld() * local : local;
 }
 
 Vec3 Transform::transformPoint(const Vec3& local) const {
-    Vec3 v = localPosition + localRotation * (localScale * local);
-    Transform* p = parent();
-    return p ? p->transformPoint(v) : v;
+    const WorldPose& w = world();
+    return w.pos + w.linear * local;
 }
 
 Vec3 Transform::inverseTransformPoint(const Vec3& world) const {
     Transform* p = parent();
     Vec3 inParent = p ? p->inverseTransformPoint(world) : world;
-    Vec3 v = glm::inverse(localRotation) * (inParent - localPosition);
+    Vec3 v = glm::inverse(rot_) * (inParent - pos_);
     auto safeDiv = [](float a, float s) { return std::abs(s) < 1e-12f ? 0.f : a / s; };
-    return {safeDiv(v.x, localScale.x), safeDiv(v.y, localScale.y), safeDiv(v.z, localScale.z)};
+    return {safeDiv(v.x, scale_.x), safeDiv(v.y, scale_.y), safeDiv(v.z, scale_.z)};
 }
 
 void Transform::translate(const Vec3& delta, bool worldSpace) {
@@ -74,7 +99,7 @@ void Transform::rotate(const Vec3& degrees, bool worldSpace) {
     if (worldSpace)
         setRotation(q * rotation());
     else
-        localRotation = glm::normalize(localRotation * q);
+        setLocalRotation(glm::normalize(rot_ * q));
 }
 
 void Transform::lookAt(const Vec3& target, const Vec3& worldUp) {
@@ -162,6 +187,7 @@ void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
     oldList.erase(it);
 
     parent_ = parent;
+    transform_.invalidate();
     if (parent) {
         parent->children_.push_back(std::move(self));
         if (parent->scene_ != scene_) world_.objectReparented(*this, from);

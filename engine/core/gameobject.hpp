@@ -15,25 +15,30 @@ class GameObject;
 class Scene;
 class World;
 
-// Local pose relative to the parent; world pose derived on demand.
+// Local pose relative to the parent. The world pose is cached: setting a local pose
+// marks the object and its descendants stale, and the next read recomputes only the
+// stale part of the chain (a valid cache implies a valid parent cache).
 class Transform {
   public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
 
-    Vec3 localPosition{0, 0, 0};
-    Quat localRotation = identityQuat();
-    Vec3 localScale{1, 1, 1};
+    const Vec3& localPosition() const { return pos_; }
+    const Quat& localRotation() const { return rot_; }
+    const Vec3& localScale() const { return scale_; }
+    void setLocalPosition(const Vec3& p);
+    void setLocalRotation(const Quat& r);
+    void setLocalScale(const Vec3& s);
 
     GameObject& gameObject() const { return owner_; }
     Transform* parent() const;
 
-    Vec3 position() const;
-    Quat rotation() const;
-    Vec3 lossyScale() const;
+    Vec3 position() const { return world().pos; }
+    Quat rotation() const { return world().rot; }
+    Vec3 lossyScale() const { return world().scale; }
     void setPosition(const Vec3& world);
     void setRotation(const Quat& world);
-    Vec3 localEulerAngles() const { return eulerFromQuat(localRotation); }
-    void setLocalEulerAngles(const Vec3& d) { localRotation = quatFromEuler(d); }
+    Vec3 localEulerAngles() const { return eulerFromQuat(rot_); }
+    void setLocalEulerAngles(const Vec3& d) { setLocalRotation(quatFromEuler(d)); }
     Vec3 eulerAngles() const { return eulerFromQuat(rotation()); }
     void setEulerAngles(const Vec3& d) { setRotation(quatFromEuler(d)); }
 
@@ -55,7 +60,27 @@ class Transform {
     void lookAt(const Vec3& target, const Vec3& worldUp = Vec3(0, 1, 0));
 
   private:
+    friend class GameObject;
+    struct WorldPose {
+        Vec3 pos{0, 0, 0};
+        Quat rot = identityQuat();
+        Vec3 scale{1, 1, 1};
+        glm::mat3 linear{1};  // rotation and scale of the whole chain, skew included
+    };
+    const WorldPose& world() const {
+        if (!valid_) refresh();
+        return world_;
+    }
+    void refresh() const;
+    // Marks this transform and every descendant stale.
+    void invalidate();
+
     GameObject& owner_;
+    Vec3 pos_{0, 0, 0};
+    Quat rot_ = identityQuat();
+    Vec3 scale_{1, 1, 1};
+    mutable WorldPose world_;
+    mutable bool valid_ = false;
 };
 
 class GameObject final : public Object {
@@ -119,6 +144,7 @@ class GameObject final : public Object {
   private:
     friend class World;
     friend class Scene;
+    friend class Transform;
 
     void propagateActivation(bool nowActive);
 

@@ -173,9 +173,9 @@ bool Animator::enterState(const std::string& name, bool snap) {
             continue;
         }
         const Transform& t = target->transform();
-        Tween tw{Ref<GameObject>(target), tr->property, {}, tr->value, t.localRotation,
+        Tween tw{Ref<GameObject>(target), tr->property, {}, tr->value, t.localRotation(),
                  quatFromEuler(tr->value)};
-        tw.fromVec = tr->property == TrackProperty::scale ? t.localScale : t.localPosition;
+        tw.fromVec = tr->property == TrackProperty::scale ? t.localScale() : t.localPosition();
         tweens_.push_back(tw);
     }
     if (snap || !(st->duration > 0)) {
@@ -195,13 +195,13 @@ void Animator::applyPose(float t) {
         Transform& tr = o->transform();
         switch (tw.property) {
             case TrackProperty::position:
-                tr.localPosition = glm::mix(tw.fromVec, tw.toVec, k);
+                tr.setLocalPosition(glm::mix(tw.fromVec, tw.toVec, k));
                 break;
             case TrackProperty::rotation:
-                tr.localRotation = glm::slerp(tw.fromRot, tw.toRot, k);
+                tr.setLocalRotation(glm::slerp(tw.fromRot, tw.toRot, k));
                 break;
             case TrackProperty::scale:
-                tr.localScale = glm::mix(tw.fromVec, tw.toVec, k);
+                tr.setLocalScale(glm::mix(tw.fromVec, tw.toVec, k));
                 break;
         }
     }

@@ -76,8 +76,8 @@ inline Pose poseUnder(const GameObject& o, const GameObject& top) {
     Pose p{Vec3(0), identityQuat()};
     for (const GameObject* g = &o; g && g != &top; g = g->parent()) {
         const Transform& t = g->transform();
-        p.pos = t.localPosition + t.localRotation * (t.localScale * p.pos);
-        p.rot = t.localRotation * p.rot;
+        p.pos = t.localPosition() + t.localRotation() * (t.localScale() * p.pos);
+        p.rot = t.localRotation() * p.rot;
     }
     return p;
 }

@@ -240,8 +240,8 @@ void PhysicsWorld::syncTransformsOut() {
             t.setRotation(rot);
         }
         if (!t.parent()) {
-            rb->syncedPos_ = t.localPosition;
-            rb->syncedRot_ = t.localRotation;
+            rb->syncedPos_ = t.localPosition();
+            rb->syncedRot_ = t.localRotation();
         } else {
             rb->syncedPos_ = t.position();
             rb->syncedRot_ = t.rotation();

@@ -85,10 +85,12 @@ void DevOverlay::inspectorWindow() {
         ImGui::TextUnformatted(o->path().c_str());
         ImGui::Text("tag %s   layer %d", o->tag().c_str(), o->layer());
         Transform& t = o->transform();
-        ImGui::DragFloat3("position", &t.localPosition.x, 0.05f);
+        Vec3 pos = t.localPosition();
+        if (ImGui::DragFloat3("position", &pos.x, 0.05f)) t.setLocalPosition(pos);
         Vec3 euler = t.localEulerAngles();
         if (ImGui::DragFloat3("rotation", &euler.x, 0.5f)) t.setLocalEulerAngles(euler);
-        ImGui::DragFloat3("scale", &t.localScale.x, 0.02f);
+        Vec3 scale = t.localScale();
+        if (ImGui::DragFloat3("scale", &scale.x, 0.02f)) t.setLocalScale(scale);
         for (auto& c : o->components()) {
             ImGui::PushID(c.get());
             std::string name = c->typeName();

@@ -25,12 +25,12 @@ constexpr int kInstanceFloats = 24;  // mat4 model, colour, emission
 constexpr GLsizei kInstanceStride = kInstanceFloats * sizeof(float);
 
 Mat4 trs(const Transform& t) {
-    glm::mat3 r = glm::mat3_cast(t.localRotation);
+    glm::mat3 r = glm::mat3_cast(t.localRotation());
     Mat4 m(1);
-    m[0] = glm::vec4(r[0] * t.localScale.x, 0);
-    m[1] = glm::vec4(r[1] * t.localScale.y, 0);
-    m[2] = glm::vec4(r[2] * t.localScale.z, 0);
-    m[3] = glm::vec4(t.localPosition, 1);
+    m[0] = glm::vec4(r[0] * t.localScale().x, 0);
+    m[1] = glm::vec4(r[1] * t.localScale().y, 0);
+    m[2] = glm::vec4(r[2] * t.localScale().z, 0);
+    m[3] = glm::vec4(t.localPosition(), 1);
     return m;
 }
 

@@ -76,9 +76,9 @@ GameObject& Copier::run(const GameObject& original, GameObject* parent, const Ve
         c.setActive(i == 0 ? false : o.activeSelf());
         c.setTag(o.tag());
         c.setLayer(o.layer());
-        c.transform().localPosition = o.transform().localPosition;
-        c.transform().localRotation = o.transform().localRotation;
-        c.transform().localScale = o.transform().localScale;
+        c.transform().setLocalPosition(o.transform().localPosition());
+        c.transform().setLocalRotation(o.transform().localRotation());
+        c.transform().setLocalScale(o.transform().localScale());
         remember(o, c);
         for (auto& comp : o.components()) {
             const ClassInfo* cls = comp->classInfo();

@@ -66,9 +66,9 @@ class Builder {
             g.setTag(o.tag);
             g.setLayer(o.layer);
             g.setActive(o.active);  // not live yet: only the flag
-            g.transform().localPosition = o.position;
-            g.transform().localRotation = o.rotation;
-            g.transform().localScale = o.scale;
+            g.transform().setLocalPosition(o.position);
+            g.transform().setLocalRotation(o.rotation);
+            g.transform().setLocalScale(o.scale);
             compStart_[i] = comps_.size();
             for (size_t k = 0; k < o.components.size(); ++k) {
                 const DocComponent& dc = o.components[k];

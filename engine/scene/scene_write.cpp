@@ -105,10 +105,10 @@ class Writer {
         j["tag"] = o.tag();
         j["layer"] = o.layer();
         const Transform& t = o.transform();
-        j["position"] = vec(t.localPosition);
-        const Quat& q = t.localRotation;
+        j["position"] = vec(t.localPosition());
+        const Quat& q = t.localRotation();
         j["rotation"] = ojson::array({tidy(q.x), tidy(q.y), tidy(q.z), tidy(q.w)});
-        j["scale"] = vec(t.localScale);
+        j["scale"] = vec(t.localScale());
         ojson comps = ojson::array();
         for (auto& c : o.components()) {
             const ClassInfo* cls = classOf(*c);

@@ -37,9 +37,9 @@ struct Kit {
     GameObject& part(GameObject* parent, const std::string& name, PrimitiveType shape,
                      Material& mat, Vec3 pos, Vec3 scale, Vec3 euler = {0, 0, 0}) {
         GameObject& o = world.createObject(name, parent, &scene);
-        o.transform().localPosition = pos;
-        o.transform().localScale = scale;
-        o.transform().localRotation = quatFromEuler(euler);
+        o.transform().setLocalPosition(pos);
+        o.transform().setLocalScale(scale);
+        o.transform().setLocalRotation(quatFromEuler(euler));
         o.addComponent<MeshFilter>().primitive = shape;
         o.addComponent<MeshRenderer>().materials = {Ref<Material>(&mat)};
         return o;
@@ -47,8 +47,8 @@ struct Kit {
 
     GameObject& empty(GameObject* parent, const std::string& name, Vec3 pos, float yaw = 0) {
         GameObject& o = world.createObject(name, parent, &scene);
-        o.transform().localPosition = pos;
-        o.transform().localRotation = quatFromEuler({0, yaw, 0});
+        o.transform().setLocalPosition(pos);
+        o.transform().setLocalRotation(quatFromEuler({0, yaw, 0}));
         return o;
     }
 
@@ -192,13 +192,13 @@ inline Text& uiText(GameObject& o, const std::string& text, int size, Color c,
 inline void stage(World& world, Scene& scene, Vec3 camPos, Vec3 camEuler, float groundSize) {
     Kit k{world, scene};
     GameObject& sun = k.empty(nullptr, "Sun", {0, 10, 0});
-    sun.transform().localRotation = quatFromEuler({50, -30, 0});
+    sun.transform().setLocalRotation(quatFromEuler({50, -30, 0}));
     auto& l = sun.addComponent<Light>();
     l.color = {1, 0.96f, 0.88f, 1};
     l.intensity = 1.05f;
     l.shadows = true;
     GameObject& cam = k.empty(nullptr, "Main Camera", camPos);
-    cam.transform().localRotation = quatFromEuler(camEuler);
+    cam.transform().setLocalRotation(quatFromEuler(camEuler));
     auto& c = cam.addComponent<Camera>();
     c.fieldOfView = 55;
     c.clearColor = {0.42f, 0.66f, 0.92f, 1};

@@ -73,7 +73,7 @@ class Offscreen : public ::testing::Test {
     }
     Camera& camera(Vec3 pos, Vec3 lookAt, Color sky = {0.3f, 0.5f, 0.8f, 1}) {
         GameObject& o = world.createObject("Camera");
-        o.transform().localPosition = pos;
+        o.transform().setLocalPosition(pos);
         o.transform().lookAt(lookAt, std::abs(pos.x - lookAt.x) + std::abs(pos.z - lookAt.z) < 1e-3f
                                          ? Vec3(0, 0, 1)
                                          : Vec3(0, 1, 0));
@@ -85,7 +85,7 @@ class Offscreen : public ::testing::Test {
     }
     Light& sun(Vec3 euler, bool shadows) {
         GameObject& o = world.createObject("Sun");
-        o.transform().localRotation = quatFromEuler(euler);
+        o.transform().setLocalRotation(quatFromEuler(euler));
         auto& l = o.addComponent<Light>();
         l.shadows = shadows;
         return l;
@@ -194,7 +194,7 @@ TEST_F(Offscreen, EveryShapeIsSeenFromOutsideAndOneSidedOnesOnlyFromTheFront) {
         Material& m = k.material("magenta", {1, 0, 1, 1});
         m.shader = "Unlit";
         GameObject& cam = w.createObject("Camera");
-        cam.transform().localPosition = c.from;
+        cam.transform().setLocalPosition(c.from);
         cam.transform().lookAt({0, 0, 0}, c.from.y != 0 ? Vec3(0, 0, 1) : Vec3(0, 1, 0));
         cam.addComponent<Camera>().clearColor = {0, 0, 0, 1};
         if (c.terrain) {

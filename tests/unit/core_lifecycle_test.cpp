@@ -180,17 +180,49 @@ TEST_F(CoreTest, ChildIndexIsCheckedAndNamesTheObject) {
 TEST_F(CoreTest, WorldPoseFollowsParent) {
     GameObject& p = world.createObject("p");
     GameObject& c = p.addChild("c");
-    p.transform().localPosition = {10, 0, 0};
+    p.transform().setLocalPosition({10, 0, 0});
     p.transform().setLocalEulerAngles({0, 90, 0});
-    c.transform().localPosition = {0, 0, 1};
+    c.transform().setLocalPosition({0, 0, 1});
     Vec3 w = c.transform().position();
     EXPECT_NEAR(w.x, 11, 1e-4);
     EXPECT_NEAR(w.z, 0, 1e-4);
     c.transform().setPosition({0, 0, 0});
     EXPECT_NEAR(glm::length(c.transform().position()), 0, 1e-4);
     c.setParent(nullptr);
-    EXPECT_NEAR(glm::length(c.transform().localPosition), 0, 1e-4);
+    EXPECT_NEAR(glm::length(c.transform().localPosition()), 0, 1e-4);
     EXPECT_EQ(world.activeScene().roots().size(), 2u);
+}
+
+// The world pose is cached: every way an ancestor's pose changes after a read must show.
+TEST_F(CoreTest, CachedWorldPoseSeesEveryAncestorChange) {
+    GameObject& a = world.createObject("a");
+    GameObject& b = a.addChild("b");
+    GameObject& c = b.addChild("c");
+    GameObject& other = world.createObject("other");
+    c.transform().setLocalPosition({0, 0, 1});
+    auto near = [](Vec3 got, Vec3 want) { return glm::length(got - want) < 1e-4f; };
+    EXPECT_TRUE(near(c.transform().position(), {0, 0, 1}));
+
+    a.transform().setLocalPosition({5, 0, 0});  // grandparent moves after the read
+    EXPECT_TRUE(near(c.transform().position(), {5, 0, 1}));
+    b.transform().setLocalEulerAngles({0, 90, 0});
+    EXPECT_TRUE(near(c.transform().position(), {6, 0, 0}));
+    a.transform().rotate({0, -90, 0});
+    EXPECT_TRUE(near(c.transform().forward(), {0, 0, 1}));
+
+    other.transform().setLocalPosition({0, 10, 0});
+    c.setParent(&other, false);  // keeps the local pose, so the world pose jumps
+    EXPECT_TRUE(near(c.transform().position(), {0, 10, 1}));
+    a.transform().setLocalPosition({100, 0, 0});  // the old chain no longer moves it
+    EXPECT_TRUE(near(c.transform().position(), {0, 10, 1}));
+
+    // A rotated child under a non-uniformly scaled parent is sheared, as a matrix chain
+    // would place it; the cached pose must agree with the full matrix.
+    other.transform().setLocalScale({2, 1, 1});
+    c.transform().setLocalEulerAngles({0, 45, 0});
+    Vec3 viaMatrix = Vec3(c.transform().localToWorld() * glm::vec4(1, 0, 0, 1));
+    EXPECT_TRUE(near(c.transform().transformPoint({1, 0, 0}), viaMatrix));
+    EXPECT_TRUE(near(c.transform().inverseTransformPoint(viaMatrix), {1, 0, 0}));
 }
 
 }  // namespace

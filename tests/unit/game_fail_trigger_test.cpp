@@ -194,14 +194,14 @@ TEST_F(FailTest, AStruckBarrierStopsForThreeSeconds) {
     strike(Mode::bikeParking, "/gate");
     EXPECT_FALSE(gate.enabled());
     EXPECT_EQ(counter(Mode::bikeParking).barrier.tryGet(), &object("/gate"));
-    const Quat stopped = object("/gate").transform().localRotation;
+    const Quat stopped = object("/gate").transform().localRotation();
     seconds(2.9f);
     EXPECT_FALSE(gate.enabled());
-    EXPECT_EQ(object("/gate").transform().localRotation, stopped);
+    EXPECT_EQ(object("/gate").transform().localRotation(), stopped);
     seconds(0.2f);
     EXPECT_TRUE(gate.enabled());
     seconds(0.3f);
-    EXPECT_NE(object("/gate").transform().localRotation, stopped);
+    EXPECT_NE(object("/gate").transform().localRotation(), stopped);
     // A barrier without an animator is not stopped, but the hit counts and flashes.
     strike(Mode::bikeParking, "/pole");
     EXPECT_EQ(counter(Mode::bikeParking).starscount, 2);

@@ -39,9 +39,9 @@ TEST(ModeTable, EveryModeHasItsOwnSceneAndKeysFromTheCatalogue) {
 TEST(OrbitCamera, LooksAtItsTargetAndCirclesIt) {
     World world;
     GameObject& target = world.createObject("Car");
-    target.transform().localPosition = Vec3(3, 0, 4);
+    target.transform().setLocalPosition(Vec3(3, 0, 4));
     GameObject& cam = world.createObject("Cam");
-    cam.transform().localPosition = Vec3(3, 2, -6);
+    cam.transform().setLocalPosition(Vec3(3, 2, -6));
     auto& orbit = cam.addComponent<camrotate>();
     orbit.Target = Ref<GameObject>(target);
     orbit.speed = 3;

@@ -63,14 +63,14 @@ struct AnimatorTest : ::testing::Test {
         transition("", "closed", "slide", AnimatorCondition::isFalse);
         ctl.defaultState = "closed";
         anim.controller = Ref<AnimatorController>(ctl);
-        arm.transform().localPosition = {0, 1, 0};  // off the default pose on purpose
+        arm.transform().setLocalPosition({0, 1, 0});  // off the default pose on purpose
     }
     void load() { world.activateScene(scene); }
     void run(float seconds) {
         for (int i = 0, n = static_cast<int>(std::lround(seconds / 0.05f)); i < n; ++i)
             world.frame(0.05f);
     }
-    float armY() const { return arm.transform().localPosition.y; }
+    float armY() const { return arm.transform().localPosition().y; }
     float hingeYaw() const { return hinge.transform().localEulerAngles().y; }
 };
 
@@ -133,7 +133,7 @@ TEST_F(AnimatorTest, PlayAndTriggersEnterStates) {
     anim.setTrigger("kick");
     EXPECT_EQ(anim.parameter("kick"), Value(true));
     world.frame(0.05f);
-    EXPECT_EQ(arm.transform().localScale, Vec3(2, 2, 2));
+    EXPECT_EQ(arm.transform().localScale(), Vec3(2, 2, 2));
     EXPECT_EQ(anim.currentState(), "closed") << "a finished state goes on to next";
     EXPECT_EQ(anim.parameter("kick"), Value(false)) << "the transition used the trigger up";
 }

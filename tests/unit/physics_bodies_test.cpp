@@ -89,7 +89,7 @@ TEST_F(BodiesTest, MovingTheTransformTeleportsTheBodyAndKeepsItsVelocity) {
 
 TEST_F(BodiesTest, RotationLockHoldsTheBodysOwnAxisWhateverItsHeading) {
     GameObject& b = box("Bike", Vec3(0, 10, 0), Vec3(0.5f, 1, 2));
-    b.transform().localRotation = quatFromEuler(Vec3(0, 90, 0));
+    b.transform().setLocalRotation(quatFromEuler(Vec3(0, 90, 0)));
     Rigidbody& rb = *b.getComponent<Rigidbody>();
     rb.setUseGravity(false);
     rb.setMaxAngularVelocity(100);
@@ -140,8 +140,8 @@ TEST_F(BodiesTest, ChildColliderMovedByGameCodeMovesWithinItsBody) {
     GameObject& flap = object("Flap", Vec3(0, 0, 3), &car);
     flap.addComponent<BoxCollider>();
     steps(1);
-    flap.transform().localPosition = Vec3(0, 0, 6);
-    flap.transform().localRotation = quatFromEuler(Vec3(0, 45, 0));
+    flap.transform().setLocalPosition(Vec3(0, 0, 6));
+    flap.transform().setLocalRotation(quatFromEuler(Vec3(0, 45, 0)));
     steps(1);
     RaycastHit hit;
     ASSERT_TRUE(physics().raycast(Vec3(0, 0, 20), Vec3(0, 0, -1), hit));

@@ -32,7 +32,7 @@ struct PhysicsScene {
 
     GameObject& object(const std::string& name, Vec3 pos = Vec3(0), GameObject* parent = nullptr) {
         GameObject& o = world.createObject(name, parent);
-        o.transform().localPosition = pos;
+        o.transform().setLocalPosition(pos);
         return o;
     }
     // A static slab whose top face is at y.

@@ -414,10 +414,10 @@ TEST(SceneFile, ReferencesListsCallsAndEnumsResolve) {
     EXPECT_EQ(a->sceneId(), "a");
     EXPECT_EQ(a->tag(), "Player");
     EXPECT_EQ(a->layer(), 8);
-    EXPECT_EQ(a->transform().localPosition, Vec3(1, 2, 3));
-    EXPECT_EQ(a->transform().localRotation, hp::quatFromEuler(Vec3(0, 90, 0)));
-    EXPECT_EQ(a->transform().localScale, Vec3(2, 2, 2));
-    EXPECT_NEAR(glm::length(b->transform().localRotation), 1.f, 1e-6f);
+    EXPECT_EQ(a->transform().localPosition(), Vec3(1, 2, 3));
+    EXPECT_EQ(a->transform().localRotation(), hp::quatFromEuler(Vec3(0, 90, 0)));
+    EXPECT_EQ(a->transform().localScale(), Vec3(2, 2, 2));
+    EXPECT_NEAR(glm::length(b->transform().localRotation()), 1.f, 1e-6f);
     EXPECT_FALSE(second->enabled());
 
     EXPECT_EQ(all->other.tryGet(), b);
@@ -478,9 +478,9 @@ void buildRich(hp::World& world) {
     root.setSceneId("root");
     root.setTag("Finish");
     root.setLayer(5);
-    root.transform().localPosition = Vec3(0.1f, -2.5f, 1e-7f);
-    root.transform().localRotation = hp::quatFromEuler(Vec3(10, 20, 30));
-    root.transform().localScale = Vec3(1, 3, 1);
+    root.transform().setLocalPosition(Vec3(0.1f, -2.5f, 1e-7f));
+    root.transform().setLocalRotation(hp::quatFromEuler(Vec3(10, 20, 30)));
+    root.transform().setLocalScale(Vec3(1, 3, 1));
     GameObject& kid = root.addChild("Kid");  // no id: the writer makes one
     kid.setActive(false);
     auto& target = kid.addComponent<SfTargetChild>();
@@ -540,8 +540,8 @@ TEST(SceneFile, WriteReadWriteGivesTheSameText) {
     EXPECT_EQ(root->sceneId(), "root");
     EXPECT_NE(twin->sceneId(), "root");
     EXPECT_FALSE(root->find("Kid")->sceneId().empty());
-    EXPECT_EQ(root->transform().localPosition, Vec3(0.1f, -2.5f, 1e-7f));
-    EXPECT_EQ(root->transform().localRotation, hp::quatFromEuler(Vec3(10, 20, 30)));
+    EXPECT_EQ(root->transform().localPosition(), Vec3(0.1f, -2.5f, 1e-7f));
+    EXPECT_EQ(root->transform().localRotation(), hp::quatFromEuler(Vec3(10, 20, 30)));
     EXPECT_FALSE(root->find("Kid")->activeSelf());
     auto* all = root->getComponent<SfAll>();
     ASSERT_NE(all, nullptr);

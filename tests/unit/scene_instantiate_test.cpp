@@ -66,8 +66,8 @@ class InstantiateTest : public ::testing::Test {
         wheel->setActive(false);
         body->setTag("Player");
         body->setLayer(9);
-        body->transform().localPosition = Vec3(0, 1, 2);
-        body->transform().localScale = Vec3(2, 2, 2);
+        body->transform().setLocalPosition(Vec3(0, 1, 2));
+        body->transform().setLocalScale(Vec3(2, 2, 2));
         carPart = &car->addComponent<SiPart>();
         bodyPart = &body->addComponent<SiPart>();
         wheelPart = &wheel->addComponent<SiPart>();
@@ -109,8 +109,8 @@ TEST_F(InstantiateTest, CopiesTheTreeAndMovesInnerReferencesToTheCopy) {
     GameObject& cWheel = cBody.child(0);
     EXPECT_EQ(cBody.tag(), "Player");
     EXPECT_EQ(cBody.layer(), 9);
-    EXPECT_EQ(cBody.transform().localPosition, Vec3(0, 1, 2));
-    EXPECT_EQ(cBody.transform().localScale, Vec3(2, 2, 2));
+    EXPECT_EQ(cBody.transform().localPosition(), Vec3(0, 1, 2));
+    EXPECT_EQ(cBody.transform().localScale(), Vec3(2, 2, 2));
     EXPECT_FALSE(cWheel.activeSelf());
     EXPECT_EQ(copy.components().size(), 1u) << "the unregistered component is left out";
 
@@ -163,10 +163,10 @@ TEST_F(InstantiateTest, CopyComesToLifeLikeARuntimeObject) {
 
 TEST_F(InstantiateTest, PlacesTheCopyUnderAParentOrAtAPose) {
     GameObject& holder = world.createObject("Holder");
-    holder.transform().localPosition = Vec3(10, 0, 0);
+    holder.transform().setLocalPosition(Vec3(10, 0, 0));
     GameObject& under = hp::instantiate(*body, &holder);
     EXPECT_EQ(under.parent(), &holder);
-    EXPECT_EQ(under.transform().localPosition, Vec3(0, 1, 2)) << "local pose kept";
+    EXPECT_EQ(under.transform().localPosition(), Vec3(0, 1, 2)) << "local pose kept";
 
     const Quat turn = hp::quatFromEuler(Vec3(0, 90, 0));
     GameObject& placed = hp::instantiate(*body, Vec3(5, 6, 7), turn, &holder);

@@ -122,7 +122,7 @@ TEST_F(CarTest, HoldingTheBrakeAtRestReversesUpToTheReverseLimit) {
 
 TEST_F(CarTest, ResetOverrideAfterARollOverKeepsTheHeadingAndLiftsThreeUnits) {
     Car car = makeCar("Car", Vec3(5, 2, 5));
-    car.object().transform().localRotation = quatFromEuler(Vec3(0, 30, 180));
+    car.object().transform().setLocalRotation(quatFromEuler(Vec3(0, 30, 180)));
     seconds(3);  // lands on its roof
     ASSERT_LT(car.object().transform().up().y, -0.9f);
     const Vec3 before = car.position();

@@ -24,7 +24,7 @@ struct VehicleScene : PhysicsScene {
     };
     Car makeCar(const std::string& name, Vec3 pos = Vec3(0, 0.2f, 0), float heading = 0) {
         Rig r = car(name, pos);
-        r.root->transform().localRotation = quatFromEuler(Vec3(0, heading, 0));
+        r.root->transform().setLocalRotation(quatFromEuler(Vec3(0, heading, 0)));
         return {r, &r.root->addComponent<CarController>()};
     }
     VehicleManager& manager() {
