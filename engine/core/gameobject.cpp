@@ -80,6 +80,10 @@ Vec3 Transform::transformPoint(const Vec3& local) const {
 }
 
 Vec3 Transform::inverseTransformPoint(const Vec3& world) const {
+    const WorldPose& w = this->world();
+    const float det = glm::determinant(w.linear);
+    if (std::abs(det) > 1e-12f) return glm::inverse(w.linear) * (world - w.pos);
+    // A zero scale somewhere on the chain: undo it level by level, flattening that axis.
     Transform* p = parent();
     Vec3 inParent = p ? p->inverseTransformPoint(world) : world;
     Vec3 v = glm::inverse(rot_) * (inParent - pos_);

@@ -50,6 +50,8 @@ constexpr Shape kShapes[] = {
     {"input", "key", 2, 2, "input key NAME press|down|up"},
     {"click", nullptr, 1, 1, "click OBJ"},
     {"activate", nullptr, 2, 2, "activate OBJ true|false"},
+    {"place", nullptr, 2, 2, "place OBJ OBJ"},
+    {"place", nullptr, 4, 4, "place OBJ X Y Z"},
     {"call", nullptr, 1, 2, "call Type.Op [ARG]"},
     {"set", nullptr, 2, 2, "set Type.field VALUE"},
     {"dump", nullptr, 0, 1, "dump [OBJ]"},
@@ -79,7 +81,10 @@ std::string checkShape(const std::vector<std::string>& w) {
             skip = 2;
         }
         int args = static_cast<int>(w.size() - skip);
-        if (args < s.minArgs || args > s.maxArgs) return fmt::format("usage: {}", s.usage);
+        if (args < s.minArgs || args > s.maxArgs) {
+            if (s.sub) return fmt::format("usage: {}", s.usage);
+            continue;  // another shape of the same command may fit
+        }
         // Comparisons stand where the usage shows them.
         std::string_view usage = s.usage;
         if (usage.find("==") != std::string_view::npos && !isComparison(w[w.size() - 2]))

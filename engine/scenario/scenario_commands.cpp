@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "engine/core/world.hpp"
+#include "engine/physics/rigidbody.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scenario/scenario_bridge.hpp"
@@ -127,6 +128,32 @@ bool ScenarioRunner::execute(const Line& line, std::string& error) {
         bool b;
         if (!o || !toBool(w[2], b, error)) return false;
         o->setActive(b);
+        return true;
+    }
+    if (cmd == "place") {
+        // Puts an object (a car into its goal, say) at a point or at another object, at rest.
+        GameObject* o = resolveObject(w[1], error);
+        if (!o) return false;
+        Vec3 to;
+        if (w.size() == 3) {
+            GameObject* at = resolveObject(w[2], error);
+            if (!at) return false;
+            to = at->transform().position();
+        } else {
+            for (int a = 0; a < 3; ++a) {
+                double v;
+                if (!toDouble(w[2 + size_t(a)], v)) {
+                    error = fmt::format("'{}' is not a number", w[2 + size_t(a)]);
+                    return false;
+                }
+                to[a] = float(v);
+            }
+        }
+        o->transform().setPosition(to);
+        if (auto* rb = o->getComponent<Rigidbody>()) {
+            rb->setVelocity(Vec3(0));
+            rb->setAngularVelocity(Vec3(0));
+        }
         return true;
     }
     if (cmd == "call") {

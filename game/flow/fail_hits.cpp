@@ -22,8 +22,8 @@ constexpr HitRules bikeHits{
 // A composite obstacle (a parked car, a barrier with a swinging arm) is drawn by a child.
 MeshRenderer& rendererOf(GameObject& o) {
     MeshRenderer* own = o.getComponent<MeshRenderer>();
-    return required(own ? own : o.getComponentInChildren<MeshRenderer>(),
-                    "MeshRenderer on the struck object");
+    if (!own) own = o.getComponentInChildren<MeshRenderer>(true);
+    return required(own, "MeshRenderer on the struck object " + o.path());
 }
 }  // namespace
 

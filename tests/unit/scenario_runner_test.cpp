@@ -84,13 +84,15 @@ TEST_F(RunnerTest, ReportsEachFailureWithItsLineAndASummary) {
 
 TEST_F(RunnerTest, BadLinesAreReportedBeforeAnythingRuns) {
     world.store().setInt("k", 1);
-    ScenarioResult r = run("store clear\nfrobnicate\nexpect store k\nexpect active\n");
-    EXPECT_EQ(r.failed, 3);
+    ScenarioResult r =
+        run("store clear\nfrobnicate\nexpect store k\nexpect active\nplace /Gate 1 2\n");
+    EXPECT_EQ(r.failed, 4);
     EXPECT_TRUE(world.store().hasKey("k"));  // "store clear" did not run
     std::string o = out.str();
     EXPECT_NE(o.find("t.hps:2: unknown command 'frobnicate'"), std::string::npos) << o;
     EXPECT_NE(o.find("t.hps:3: usage: expect store KEY == INT"), std::string::npos) << o;
     EXPECT_NE(o.find("t.hps:4: usage: expect active OBJ true|false"), std::string::npos) << o;
+    EXPECT_NE(o.find("t.hps:5: usage: place OBJ OBJ | place OBJ X Y Z"), std::string::npos) << o;
 }
 
 TEST_F(RunnerTest, ChildIndexesAndCurrentInstanceFields) {
