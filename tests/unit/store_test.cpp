@@ -363,6 +363,7 @@ TEST(PlayerStore, WritesThatReturnedSurviveSigkill) {
     std::mt19937 rng(20240611);
     constexpr int kRounds = 6;
     size_t totalReported = 0;
+    std::vector<size_t> reportedByRound;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         int fds[2];
@@ -405,6 +406,7 @@ TEST(PlayerStore, WritesThatReturnedSurviveSigkill) {
 
         const size_t reported = bytes.size() / sizeof(int32_t);
         totalReported += reported;
+        reportedByRound.push_back(reported);
         hp::log::Capture cap;
         PlayerStore s = PlayerStore::open(file);
         ASSERT_FALSE(s.inMemory());
@@ -426,9 +428,10 @@ TEST(PlayerStore, WritesThatReturnedSurviveSigkill) {
             EXPECT_GE(s.getInt(prefix + "counter", -1), static_cast<int32_t>(reported) - 1);
         }
         EXPECT_EQ(rawQuery(file, "PRAGMA quick_check"), "ok");
-        // Earlier rounds are still there.
+        // Earlier rounds are still there (a child killed before its first write left none).
         for (int r = 0; r < round; ++r) {
-            EXPECT_EQ(s.getInt("r" + std::to_string(r) + ".k0", -1), 0);
+            if (reportedByRound[size_t(r)] == 0) continue;
+            EXPECT_EQ(s.getInt("r" + std::to_string(r) + ".k0", -1), 0) << "round " << r;
         }
     }
     EXPECT_GT(totalReported, 100u) << "the children hardly wrote anything: nothing was tested";
