@@ -16,16 +16,29 @@ namespace hp {
 using phys::Pose;
 using phys::poseUnder;
 
+namespace {
+// Static scenery and static triggers get their bounds refreshed when game code moves them
+// (syncTransformsIn), so the per-step pass visits only what moves by itself.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+  public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void updateAabbs() override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if (!o->isStaticObject() && o->isActive()) updateSingleAabb(o);
+        }
+    }
+};
+}  // namespace
+
 PhysicsWorld::PhysicsWorld(World& world) : world_(world) {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    dynamics_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
-                                                          solver_.get(), config_.get());
+    dynamics_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(),
+                                                solver_.get(), config_.get());
     dynamics_->setGravity(bt::v(gravity_));
-    // Static scenery is refreshed when it moves, not every step.
-    dynamics_->setForceUpdateAllAabbs(false);
     empty_ = std::make_unique<btEmptyShape>();
 }
 
