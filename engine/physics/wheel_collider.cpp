@@ -168,7 +168,8 @@ void WheelCollider::GetWorldPose(Vec3& pos, Quat& rot) const {
     Vec3 up = frame * Vec3(0, 1, 0);
     float ext = std::clamp(extension_, 0.f, suspensionDistance_);
     pos = t.transformPoint(center()) - up * ext;
-    rot = frame * quatFromEuler(Vec3(0, steerAngle_, 0)) * quatFromEuler(Vec3(spinAngle_, 0, 0));
+    rot = frame * glm::angleAxis(glm::radians(steerAngle_), Vec3(0, 1, 0)) *
+          glm::angleAxis(glm::radians(spinAngle_), Vec3(1, 0, 0));
 }
 
 // --- simulation ---
@@ -320,7 +321,7 @@ void WheelCollider::substepForces(float h, const Vec3& gravity) {
     load_ = load;
 
     // Contact frame in the ground plane.
-    Vec3 fwd = frame * quatFromEuler(Vec3(0, steerAngle_, 0)) * Vec3(0, 0, 1);
+    Vec3 fwd = frame * glm::angleAxis(glm::radians(steerAngle_), Vec3(0, 1, 0)) * Vec3(0, 0, 1);
     fwd -= n * glm::dot(fwd, n);
     float fl = glm::length(fwd);
     fwd = fl > 1e-6f ? fwd / fl : glm::normalize(glm::cross(frame * Vec3(1, 0, 0), n));

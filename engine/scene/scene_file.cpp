@@ -129,7 +129,10 @@ class Builder {
         for (const DocField& f : fields) {
             std::string error;
             try {
-                error = f.info->set(target, resolve(f.value));
+                // Plain values go as they are: no copy of texts and lists.
+                error = f.value.kind == DocValue::Kind::plain
+                            ? f.info->set(target, f.value.plain)
+                            : f.info->set(target, resolve(f.value));
             } catch (const std::exception& e) {
                 error = e.what();
             }

@@ -42,7 +42,7 @@ void FollowCamera::place(float dt, bool snap) {
     float wanted =
         std::abs(f.x) + std::abs(f.z) > 1e-4f ? glm::degrees(std::atan2(f.x, f.z)) : heading_;
     heading_ = snap ? wanted : lerpAngle(heading_, wanted, 1 - std::exp(-headingSmoothing * dt));
-    Vec3 back = quatFromEuler(Vec3(0, heading_, 0)) * Vec3(0, 0, -1);
+    Vec3 back = glm::angleAxis(glm::radians(heading_), Vec3(0, 1, 0)) * Vec3(0, 0, -1);
     Vec3 pivot = t.position() + Vec3(0, lookHeight, 0);
     Vec3 desired = t.position() + back * distance + Vec3(0, height, 0);
 
