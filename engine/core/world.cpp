@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 
@@ -32,8 +33,12 @@ World::~World() {
     for (auto& r : routines_) destroyHandle(r.handle);
     routines_.clear();
     scenes_.clear();
-    for (auto it = systemOrder_.rbegin(); it != systemOrder_.rend(); ++it)
-        systems_.erase(typeid(**it));
+    for (auto it = systemOrder_.rbegin(); it != systemOrder_.rend(); ++it) systems_[*it].reset();
+}
+
+size_t World::nextSystemId() {
+    static std::atomic<size_t> next{0};
+    return next++;
 }
 
 PlayerStore& World::store() {
@@ -48,7 +53,8 @@ Scene& World::replaceActiveScene(std::string name, int buildIndex) {
     for (auto& s : scenes_) {
         if (s->isKeepAlive()) continue;
         unloadObjects(*s);
-        for (System* sys : systemOrder_) sys->sceneUnloaded(*s);
+        for (size_t i = 0; i < systemOrder_.size(); ++i)
+            systems_[systemOrder_[i]]->sceneUnloaded(*s);
     }
     std::erase_if(scenes_, [](auto& s) { return !s->isKeepAlive(); });
     scenes_.push_back(std::make_unique<Scene>(*this, std::move(name), buildIndex));
@@ -308,7 +314,8 @@ void World::frame(float dt) {
         time_.inFixedStep = true;
         time_.deltaTime = fixed;
         runStep(lists_[kFixed], kFixed, &Component::fixedUpdate, "fixedUpdate");
-        for (System* s : systemOrder_) s->fixedStep(fixed);
+        for (size_t i = 0; i < systemOrder_.size(); ++i)
+            systems_[systemOrder_[i]]->fixedStep(fixed);
         time_.inFixedStep = false;
         time_.deltaTime = scaled;
         fixedAccumulator_ -= fixed;
@@ -325,7 +332,7 @@ void World::frame(float dt) {
     runStep(lists_[kGui], kGui, &Component::onGUI, "onGUI");
     stepping.reset();
     runDestroyQueue(false);
-    for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->endOfFrame();
+    for (size_t i = 0; i < systemOrder_.size(); ++i) systems_[systemOrder_[i]]->endOfFrame();
     input_.endFrame();
 }
 

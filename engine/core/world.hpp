@@ -10,8 +10,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <typeindex>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -97,22 +95,23 @@ class World {
     void stopRoutines(const Component& c);
 
     // --- systems ---
+    // One instance of each system class per world, made on first use. Looked up by a small
+    // per-class number, since components reach their systems every step.
     template <class T>
     T& system() {
-        auto it = systems_.find(typeid(T));
-        if (it == systems_.end()) {
-            auto s = std::make_unique<T>(*this);
-            T& ref = *s;
-            systemOrder_.push_back(s.get());
-            systems_.emplace(typeid(T), std::move(s));
-            return ref;
-        }
-        return static_cast<T&>(*it->second);
+        const size_t id = systemId<T>();
+        if (id < systems_.size() && systems_[id]) return static_cast<T&>(*systems_[id]);
+        auto s = std::make_unique<T>(*this);
+        T& ref = *s;
+        if (id >= systems_.size()) systems_.resize(id + 1);
+        systemOrder_.push_back(id);
+        systems_[id] = std::move(s);
+        return ref;
     }
     template <class T>
     T* findSystem() const {
-        auto it = systems_.find(typeid(T));
-        return it == systems_.end() ? nullptr : static_cast<T*>(it->second.get());
+        const size_t id = systemId<T>();
+        return id < systems_.size() ? static_cast<T*>(systems_[id].get()) : nullptr;
     }
 
     // --- fault isolation ---
@@ -200,8 +199,14 @@ class World {
     long long delayedSeq_ = 0;
     std::vector<RoutineEntry> routines_;
     std::vector<PendingDestroy> destroyQueue_;
-    std::unordered_map<std::type_index, std::unique_ptr<System>> systems_;
-    std::vector<System*> systemOrder_;
+    static size_t nextSystemId();
+    template <class T>
+    static size_t systemId() {
+        static const size_t id = nextSystemId();
+        return id;
+    }
+    std::vector<std::unique_ptr<System>> systems_;  // by systemId, null where not made
+    std::vector<size_t> systemOrder_;               // ids in the order they were made
     double fixedAccumulator_ = 0;
     size_t errorCount_ = 0;
     std::unordered_set<std::string> reported_;

@@ -30,6 +30,11 @@ constexpr float kReverseSeconds = 1.5f;
 
 }  // namespace
 
+void Autopilot::onEnable() {
+    if (auto* car = getComponent<CarController>()) car->setAutopilot(this);
+    Restart();
+}
+
 void Autopilot::Restart() {
     next_ = 0;
     arrived_ = false;

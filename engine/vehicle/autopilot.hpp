@@ -34,7 +34,7 @@ class Autopilot : public Component {
     // Called by the car every physics step: the controls for this step.
     CarControls drive(CarController& car);
 
-    void onEnable() override { Restart(); }
+    void onEnable() override;
 
   private:
     Vec3 goalPoint() const;

@@ -59,6 +59,11 @@ void CarController::awake() {
     DrivingSettings::ensure(world());
     // A car built in code may get its wheels after this; the first physics step looks again.
     findWheels(false);
+    if (!autopilot_.tryGet()) setAutopilot(getComponent<Autopilot>());
+}
+
+void CarController::setAutopilot(Autopilot* pilot) {
+    autopilot_ = Ref<Autopilot>(pilot);
 }
 
 bool CarController::findWheels(bool report) {
@@ -143,7 +148,7 @@ void CarController::fixedUpdate() {
     }
     CarControls c;
     if (canControl) {
-        if (Autopilot* ap = getComponent<Autopilot>(); ap && ap->isActiveAndEnabled())
+        if (Autopilot* ap = autopilot_.tryGet(); ap && ap->isActiveAndEnabled())
             c = ap->drive(*this);
         else if (isPlayer())
             c = readPlayer();

@@ -101,6 +101,10 @@ class CarController : public Component {
     void fixedUpdate() override;
     void lateUpdate() override;
 
+    // The driver bot on this object announces itself when enabled (null: none), so the car
+    // need not look for it every step.
+    void setAutopilot(Autopilot* pilot);
+
   private:
     CarControls readPlayer() const;
     // Fills unset wheel slots from the wheel colliders below, front to back, left to right.
@@ -116,6 +120,7 @@ class CarController : public Component {
     bool reversing_ = false;
     float shiftTimer_ = 0;
     bool wheelsChecked_ = false;
+    Ref<Autopilot> autopilot_;
     WheelFrictionCurve baseForward_[4], baseSideways_[4];
     bool haveBase_ = false;
     float traction_[2] = {1, 1};        // drive torque kept per axle by traction control

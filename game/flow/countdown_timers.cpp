@@ -18,6 +18,12 @@ constexpr int levelsPerTimeTable = 10;
 constexpr float rearmSeconds = 10;
 // Longest time the display can show; beyond it the scene data is nonsense anyway.
 constexpr double longestShown = 2147483647.0;
+
+// Just below 0 after expiry (and for nonsense values) the display shows 00:00.
+long long wholeSeconds(float seconds) {
+    const double t = seconds > 0 ? std::min(static_cast<double>(seconds), longestShown) : 0.0;
+    return static_cast<long long>(std::trunc(t));
+}
 }  // namespace
 
 // The latch is held while the level's time is looked up: a scene without an entry for this
@@ -44,15 +50,18 @@ void CountdownTimer::update() {
         TimeUptext->text = timeUpMessage;
         controller().OnTimesUp();
     }
-    timecounterText->text = display(before);
+    const long long whole = wholeSeconds(before);
+    if (whole != shownSeconds_) {
+        shownSeconds_ = whole;
+        shownText_ = display(before);
+    }
+    Text& shown = *timecounterText;
+    if (shown.text != shownText_) shown.text = shownText_;
 }
 
 std::string CountdownTimer::display(float seconds) {
-    // Just below 0 after expiry (and for nonsense values) the display shows 00:00.
-    const double t = seconds > 0 ? std::min(static_cast<double>(seconds), longestShown) : 0.0;
-    const auto minutes = static_cast<long long>(std::trunc(t / 60));
-    const auto secs = static_cast<long long>(std::trunc(t)) % 60;
-    return fmt::format("0{}:{:02}", minutes, secs);
+    const long long whole = wholeSeconds(seconds);
+    return fmt::format("0{}:{:02}", whole / 60, whole % 60);
 }
 
 void CountdownTimer::starton_failtime() {

@@ -48,6 +48,10 @@ class CountdownTimer : public Component {
     virtual LevelUiController* controllerIfAny() const = 0;
 
   private:
+    // The display changes once a second; it is formatted only then.
+    long long shownSeconds_ = -1;
+    std::string shownText_;
+
     Routine failAfter(float t);
 };
 
