@@ -120,20 +120,22 @@ std::unique_ptr<btCollisionShape> SphereCollider::buildShape(const Vec3& scale) 
     return std::make_unique<btSphereShape>(r);
 }
 
-// --- capsule ---
+// --- capsule and cylinder ---
 
-void CapsuleCollider::setRadius(float r) {
+void AxialCollider::setRadius(float r) {
     if (!positive(r)) return warnSetting("radius", fmt::format("{} refused; must be above 0", r));
     radius_ = r;
     shapeChanged();
 }
-void CapsuleCollider::setHeight(float h) {
-    if (!(std::isfinite(h) && h >= 0))
-        return warnSetting("height", fmt::format("{} refused; must be 0 or more", h));
+void AxialCollider::setHeight(float h) {
+    const bool fits = zeroHeightAllowed_ ? std::isfinite(h) && h >= 0 : positive(h);
+    if (!fits)
+        return warnSetting("height", fmt::format("{} refused; must be {}", h,
+                                                 zeroHeightAllowed_ ? "0 or more" : "above 0"));
     height_ = h;
     shapeChanged();
 }
-void CapsuleCollider::setDirection(int32_t axis) {
+void AxialCollider::setDirection(int32_t axis) {
     if (axis < 0 || axis > 2) return warnSetting("direction", "must be 0 (x), 1 (y) or 2 (z)");
     direction_ = axis;
     shapeChanged();
@@ -153,24 +155,6 @@ std::unique_ptr<btCollisionShape> CapsuleCollider::buildShape(const Vec3& scale)
     return std::make_unique<btCapsuleShape>(r, straight);
 }
 
-// --- cylinder ---
-
-void CylinderCollider::setRadius(float r) {
-    if (!positive(r)) return warnSetting("radius", fmt::format("{} refused; must be above 0", r));
-    radius_ = r;
-    shapeChanged();
-}
-void CylinderCollider::setHeight(float h) {
-    if (!positive(h)) return warnSetting("height", fmt::format("{} refused; must be above 0", h));
-    height_ = h;
-    shapeChanged();
-}
-void CylinderCollider::setDirection(int32_t axis) {
-    if (axis < 0 || axis > 2) return warnSetting("direction", "must be 0 (x), 1 (y) or 2 (z)");
-    direction_ = axis;
-    shapeChanged();
-}
-
 std::unique_ptr<btCollisionShape> CylinderCollider::buildShape(const Vec3& scale) {
     float r = radius_ * crossScale(scale, direction_);
     float half = 0.5f * height_ * std::abs(scale[direction_]);
@@ -187,6 +171,7 @@ std::unique_ptr<btCollisionShape> CylinderCollider::buildShape(const Vec3& scale
 
 }  // namespace hp
 
+using hp::AxialCollider;
 using hp::BoxCollider;
 using hp::CapsuleCollider;
 using hp::Collider;
@@ -202,13 +187,10 @@ HP_REGISTER(BoxCollider)
 HP_REGISTER(SphereCollider)
     .inherits<Collider>()
     .property("radius", &SphereCollider::radius, &SphereCollider::setRadius);
-HP_REGISTER(CapsuleCollider)
+HP_REGISTER(AxialCollider)
     .inherits<Collider>()
-    .property("radius", &CapsuleCollider::radius, &CapsuleCollider::setRadius)
-    .property("height", &CapsuleCollider::height, &CapsuleCollider::setHeight)
-    .property("direction", &CapsuleCollider::direction, &CapsuleCollider::setDirection);
-HP_REGISTER(CylinderCollider)
-    .inherits<Collider>()
-    .property("radius", &CylinderCollider::radius, &CylinderCollider::setRadius)
-    .property("height", &CylinderCollider::height, &CylinderCollider::setHeight)
-    .property("direction", &CylinderCollider::direction, &CylinderCollider::setDirection);
+    .property("radius", &AxialCollider::radius, &AxialCollider::setRadius)
+    .property("height", &AxialCollider::height, &AxialCollider::setHeight)
+    .property("direction", &AxialCollider::direction, &AxialCollider::setDirection);
+HP_REGISTER(CapsuleCollider).inherits<AxialCollider>();
+HP_REGISTER(CylinderCollider).inherits<AxialCollider>();

@@ -101,9 +101,9 @@ class SphereCollider : public Collider {
     float radius_ = 0.5f;
 };
 
-// Capsule and cylinder: `height` is the whole length along `direction` (0 x, 1 y, 2 z); for a
-// capsule it includes both caps.
-class CapsuleCollider : public Collider {
+// Capsule and cylinder: round about one axis. `height` is the whole length along `direction`
+// (0 x, 1 y, 2 z); for a capsule it includes both caps and may be 0 (a sphere).
+class AxialCollider : public Collider {
   public:
     float radius() const { return radius_; }
     void setRadius(float r);
@@ -113,30 +113,30 @@ class CapsuleCollider : public Collider {
     void setDirection(int32_t axis);
 
   protected:
-    std::unique_ptr<btCollisionShape> buildShape(const Vec3& scale) override;
+    explicit AxialCollider(bool zeroHeightAllowed) : zeroHeightAllowed_(zeroHeightAllowed) {}
 
-  private:
     float radius_ = 0.5f;
     float height_ = 2.f;
     int32_t direction_ = 1;
+
+  private:
+    bool zeroHeightAllowed_;
 };
 
-class CylinderCollider : public Collider {
+class CapsuleCollider : public AxialCollider {
   public:
-    float radius() const { return radius_; }
-    void setRadius(float r);
-    float height() const { return height_; }
-    void setHeight(float h);
-    int32_t direction() const { return direction_; }
-    void setDirection(int32_t axis);
+    CapsuleCollider() : AxialCollider(true) {}
 
   protected:
     std::unique_ptr<btCollisionShape> buildShape(const Vec3& scale) override;
+};
 
-  private:
-    float radius_ = 0.5f;
-    float height_ = 2.f;
-    int32_t direction_ = 1;
+class CylinderCollider : public AxialCollider {
+  public:
+    CylinderCollider() : AxialCollider(false) {}
+
+  protected:
+    std::unique_ptr<btCollisionShape> buildShape(const Vec3& scale) override;
 };
 
 }  // namespace hp
