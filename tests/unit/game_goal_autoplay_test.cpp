@@ -10,13 +10,10 @@
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/store.hpp"
 #include "game/foundation/modes.hpp"
+#include "tests/unit/scene_test_util.hpp"
 
 namespace hp::test {
 namespace {
-
-std::filesystem::path builtScenes() {
-    return std::filesystem::path(HP_HAULPARK_BIN).parent_path() / "scenes";
-}
 
 struct AutoplayCase {
     game::Mode mode;
@@ -35,7 +32,7 @@ TEST(AutoplaySample, DriverWinsParkingAndOffroadLevels) {
         World world;
         PlayerStore store = PlayerStore::memory();
         world.setStore(&store);
-        ASSERT_TRUE(SceneManager::of(world).setBuildList(builtScenes() / "scenes.json"));
+        ASSERT_TRUE(SceneManager::of(world).setBuildList(builtSceneDir() / "scenes.json"));
         AutoplayOptions o;
         o.scene = std::string(info.scene);
         o.levelKey = std::string(info.selectedLevelKey);

@@ -21,6 +21,7 @@
 #include "game/level/game_control_160.hpp"
 #include "game/level/game_controler_bike.hpp"
 #include "game/level/level_setup.hpp"
+#include "tests/unit/scene_test_util.hpp"
 
 namespace hp::test {
 namespace {
@@ -28,22 +29,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace hp::game;
 
-fs::path sceneDir() {
-    return fs::path(HP_HAULPARK_BIN).parent_path() / "scenes";
-}
-
-std::string report(const std::vector<SceneProblem>& problems) {
-    std::string all;
-    for (auto& p : problems) all += p.toString() + "\n";
-    return all;
-}
-
 TEST(LevelSceneContracts, EveryGeneratedSceneHolds) {
-    const auto problems = checkSceneDir(sceneDir());
-    EXPECT_TRUE(problems.empty()) << report(problems);
+    const auto problems = checkSceneDir(builtSceneDir());
+    EXPECT_TRUE(problems.empty()) << problemText(problems);
     std::vector<std::string> names;
     std::vector<SceneProblem> unused;
-    ASSERT_TRUE(readBuildList(sceneDir() / "scenes.json", names, unused));
+    ASSERT_TRUE(readBuildList(builtSceneDir() / "scenes.json", names, unused));
     ASSERT_GE(names.size(), 7u);
     EXPECT_EQ(names[0], "Launcher");
     EXPECT_EQ(names[1], "M160_Menu");
@@ -53,7 +44,7 @@ TEST(LevelSceneContracts, EveryGeneratedSceneHolds) {
 TEST(LevelSceneContracts, BrokenSceneIsReportedBeforePlay) {
     const auto problems =
         checkSceneFile(fs::path(HP_TEST_DATA_DIR) / "level_contract" / "G160_Parking.scene.json");
-    const std::string all = report(problems);
+    const std::string all = problemText(problems);
     for (const char* expected : {
              "GameCheckerParking.Levels: has 2 entries, the mode needs 50",
              "GameCheckerParking.Startposition: has 1 entries, the mode needs 50",
@@ -75,7 +66,7 @@ TEST(LevelSceneContracts, BrokenSceneIsReportedBeforePlay) {
 // A generated scene changed in the ways a hand edit could: each change is caught.
 TEST(LevelSceneContracts, ShortArraysAndMissingTagsInATransportScene) {
     nlohmann::ordered_json doc;
-    std::ifstream(sceneDir() / "G160_CarTransfer.scene.json") >> doc;
+    std::ifstream(builtSceneDir() / "G160_CarTransfer.scene.json") >> doc;
     auto& objects = doc["objects"];
     for (auto& o : objects) {
         if (o["id"] == "game") {
@@ -95,7 +86,7 @@ TEST(LevelSceneContracts, ShortArraysAndMissingTagsInATransportScene) {
         fs::temp_directory_path() / ("hp_level_contract_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "G160_CarTransfer.scene.json") << doc.dump();
-    const std::string all = report(checkSceneFile(dir / "G160_CarTransfer.scene.json"));
+    const std::string all = problemText(checkSceneFile(dir / "G160_CarTransfer.scene.json"));
     fs::remove_all(dir);
     EXPECT_NE(all.find("GameControl160.vehicles: has 30 entries, the mode needs 31"),
               std::string::npos)
@@ -114,7 +105,7 @@ struct GeneratedScene : ::testing::Test {
     World world;
     void SetUp() override {
         world.setStore(&store);
-        ASSERT_TRUE(SceneManager::of(world).setBuildList(sceneDir() / "scenes.json"));
+        ASSERT_TRUE(SceneManager::of(world).setBuildList(builtSceneDir() / "scenes.json"));
     }
     static float flat(Vec3 a, Vec3 b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
     static GameObject& route(GameObject& level, size_t leg) {

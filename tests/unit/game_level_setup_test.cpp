@@ -26,6 +26,7 @@
 #include "game/level/game_checker_parking.hpp"
 #include "game/level/game_control_160.hpp"
 #include "game/level/game_controler_bike.hpp"
+#include "tests/unit/scene_test_util.hpp"
 
 namespace hp::test {
 namespace {
@@ -33,18 +34,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace hp::game;
 
-// The generated scenes sit beside the game binary, as the game finds them.
-fs::path sceneDir() {
-    return fs::path(HP_HAULPARK_BIN).parent_path() / "scenes";
-}
-
 struct LevelScene : ::testing::Test {
     PlayerStore store = PlayerStore::memory();
     World world;
 
     void SetUp() override {
         world.setStore(&store);
-        ASSERT_TRUE(SceneManager::of(world).setBuildList(sceneDir() / "scenes.json"));
+        ASSERT_TRUE(SceneManager::of(world).setBuildList(builtSceneDir() / "scenes.json"));
     }
 
     // The scene's creation steps only; start steps wait for starts().

@@ -8,15 +8,10 @@
 #include "engine/media/audio.hpp"
 #include "engine/media/mesh.hpp"
 #include "engine/scene/scene_file.hpp"
+#include "tests/unit/scene_test_util.hpp"
 
 namespace hp {
 namespace {
-
-std::string problems(const SceneLoadResult& r) {
-    std::string s;
-    for (auto& p : r.problems) s += p.toString() + "\n";
-    return s;
-}
 
 TEST(MediaSceneFile, BarrierFromAFileOpensOnItsParameter) {
     const char* text = R"({"name": "Yard",
@@ -38,7 +33,7 @@ TEST(MediaSceneFile, BarrierFromAFileOpensOnItsParameter) {
          "children": [{"name": "Arm", "rotation": [0, 0, 30]}]}]})";
     World world;
     SceneLoadResult r = readSceneText(world, world.activeScene(), text, "yard.scene.json");
-    ASSERT_TRUE(r.ok) << problems(r);
+    ASSERT_TRUE(r.ok) << test::problemText(r.problems);
     world.activateScene(world.activeScene());
 
     GameObject* barrier = world.find("/Barrier");
@@ -67,7 +62,7 @@ TEST(MediaSceneFile, BarrierFromAFileOpensOnItsParameter) {
     std::string written = writeScene(world.activeScene());
     World again;
     SceneLoadResult back = readSceneText(again, again.activeScene(), written, "again.scene.json");
-    ASSERT_TRUE(back.ok) << problems(back) << written;
+    ASSERT_TRUE(back.ok) << test::problemText(back.problems) << written;
     EXPECT_EQ(writeScene(again.activeScene()), written);
 }
 

@@ -11,15 +11,10 @@
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_events.hpp"
+#include "tests/unit/scene_test_util.hpp"
 
 namespace hp {
 namespace {
-
-std::string problems(const SceneLoadResult& r) {
-    std::string s;
-    for (auto& p : r.problems) s += p.toString() + "\n";
-    return s;
-}
 
 TEST(UiSceneFile, PauseMenuFromAFileClicksThroughTheHitPath) {
     const char* text = R"({"name": "Menu",
@@ -46,7 +41,7 @@ TEST(UiSceneFile, PauseMenuFromAFileClicksThroughTheHitPath) {
               {"id": "fill", "name": "Fill", "components": [{"type": "Image", "fillMethod": "horizontal"}]}]}]}]})";
     World world;
     SceneLoadResult r = readSceneText(world, world.activeScene(), text, "menu.scene.json");
-    ASSERT_TRUE(r.ok) << problems(r);
+    ASSERT_TRUE(r.ok) << test::problemText(r.problems);
     world.activateScene(world.activeScene());
     world.frame(1 / 60.f);
 
@@ -74,7 +69,7 @@ TEST(UiSceneFile, PauseMenuFromAFileClicksThroughTheHitPath) {
     std::string written = writeScene(world.activeScene());
     World again;
     SceneLoadResult back = readSceneText(again, again.activeScene(), written, "again.scene.json");
-    ASSERT_TRUE(back.ok) << problems(back) << written;
+    ASSERT_TRUE(back.ok) << test::problemText(back.problems) << written;
     EXPECT_EQ(writeScene(again.activeScene()), written);
 }
 
@@ -84,7 +79,7 @@ TEST(UiSceneFile, BadEnumNamesAreSceneProblems) {
     World world;
     SceneLoadResult r = readSceneText(world, world.activeScene(), text, "bad.scene.json");
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.problems.size(), 2u) << problems(r);
+    EXPECT_EQ(r.problems.size(), 2u) << test::problemText(r.problems);
 }
 
 }  // namespace
