@@ -55,8 +55,7 @@ void CountdownTimer::update() {
         shownSeconds_ = whole;
         shownText_ = display(before);
     }
-    Text& shown = *timecounterText;
-    if (shown.text != shownText_) shown.text = shownText_;
+    timecounterText->text = shownText_;
 }
 
 std::string CountdownTimer::display(float seconds) {
