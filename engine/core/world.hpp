@@ -86,6 +86,12 @@ class World {
     // routines, labels): nothing may free a component then. False during the destroy queue
     // and the systems' end of frame, where scene loads happen.
     bool inComponentSteps() const { return inSteps_; }
+    // Headless runs (tests, scenarios, bots) make background work (scene loads, web requests)
+    // finish on the frame after it was asked for, the frame waiting for its worker, so a run
+    // depends only on its seed and inputs. The window turns this off: work stays in the
+    // background.
+    bool waitsForBackgroundWork() const { return waitsForBackgroundWork_; }
+    void setWaitsForBackgroundWork(bool wait) { waitsForBackgroundWork_ = wait; }
 
     // --- delayed calls and routines ---
     void invoke(Component& c, std::string_view op, float seconds);
@@ -205,6 +211,7 @@ class World {
         static const size_t id = nextSystemId();
         return id;
     }
+    bool waitsForBackgroundWork_ = true;
     std::vector<std::unique_ptr<System>> systems_;  // by systemId, null where not made
     std::vector<size_t> systemOrder_;               // ids in the order they were made
     double fixedAccumulator_ = 0;

@@ -79,6 +79,8 @@ int runWindow(World& world, const WindowOptions& o) {
     if (!view.ready()) log::error("render: drawing is not fully set up; the picture may be blank");
     AudioOutput audio(vc.assetDirs);
     WindowInput input(world);
+    // A screenshot run stays reproducible; played in the window, loads run in the background.
+    world.setWaitsForBackgroundWork(shot);
     world.application().setVibrator([&input](float s, int ms) { input.vibrate(s, ms); });
     struct VibratorReset {
         World& w;
