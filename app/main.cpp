@@ -15,11 +15,11 @@
 #include "engine/reflect/registry.hpp"
 #include "engine/render/window_app.hpp"
 #include "engine/scenario/autoplay.hpp"
+#include "engine/scenario/autoplay_rules.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/scene_check.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/store.hpp"
-#include "game/foundation/modes.hpp"
 
 namespace fs = std::filesystem;
 using namespace hp;
@@ -131,22 +131,26 @@ int runScript(const Options& o) {
 }
 
 int runAutoplayCommand(const Options& o) {
-    const auto* mode = game::modeOfScene(o.autoplayScene);
-    if (!mode) {
-        log::error("autoplay: {} is not a level scene", o.autoplayScene);
+    const AutoplayCatalog::Entry* e = AutoplayCatalog::global().find(o.autoplayScene);
+    if (!e) {
+        std::string playable;
+        for (const auto* m : AutoplayCatalog::global().entries())
+            playable += (playable.empty() ? "" : ", ") + m->mode.scene;
+        log::error("autoplay: the driver cannot play {} (it plays {})", o.autoplayScene, playable);
         return 2;
     }
-    if (!o.autoplayAll && !mode->holdsLevel(o.autoplayLevel)) {
-        log::error("autoplay: {} has levels 1 to {}: pass --level 0..{} or --all", mode->scene,
-                   mode->levelCount, mode->levelCount - 1);
+    const AutoplayMode& mode = e->mode;
+    if (!o.autoplayAll && (o.autoplayLevel < 0 || o.autoplayLevel >= mode.levelCount)) {
+        log::error("autoplay: {} has levels 1 to {}: pass --level 0..{} or --all", mode.scene,
+                   mode.levelCount, mode.levelCount - 1);
         return 2;
     }
     Game g;
     if (!g.setUp(o, true)) return 2;
     AutoplayOptions a;
-    a.scene = std::string(mode->scene);
-    a.levelKey = std::string(mode->selectedLevelKey);
-    a.levelCount = mode->levelCount;
+    a.scene = mode.scene;
+    a.levelKey = mode.levelKey;
+    a.levelCount = mode.levelCount;
     a.level = o.autoplayAll ? -1 : o.autoplayLevel;
     return runAutoplay(g.world, a, std::cout);
 }
