@@ -7,6 +7,7 @@
 #include "engine/physics/collider.hpp"
 #include "engine/physics/contacts.hpp"
 #include "engine/physics/rigidbody.hpp"
+#include "engine/platform/application.hpp"
 #include "engine/reflect/registry.hpp"
 #include "game/flow/parking_ui_controllers.hpp"
 #include "game/foundation/current_instance.hpp"

@@ -2,6 +2,7 @@
 
 #include "engine/core/checked.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/application.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/vehicle/car_controller.hpp"
 #include "engine/vehicle/follow_camera.hpp"
