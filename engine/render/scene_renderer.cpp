@@ -95,7 +95,7 @@ void SceneRenderer::setupCamera(Camera* camera, int width, int height) {
     const Transform& t = camera->transform();
     cameraPos_ = t.position();
     Mat4 view = glm::inverse(glm::translate(Mat4(1), cameraPos_) * glm::mat4_cast(t.rotation()));
-    float fov = std::clamp(camera->fieldOfView, 1.f, 179.f);
+    float fov = camera->verticalFieldOfView(static_cast<float>(width) / height);
     float nearClip = std::max(camera->nearClipPlane, 0.01f);
     float farClip = std::max(camera->farClipPlane, nearClip + 0.1f);
     // Our world is left-handed and the camera looks along its +z.
