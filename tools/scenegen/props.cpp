@@ -59,10 +59,10 @@ void addEntranceAssets(SceneFile& s) {
 
 void entrance(Builder& b, Obj& group, Entrance kind, V3 at, float heading, float lane) {
     const V3 f = direction(heading), r = rightOf(heading);
-    // The moving panels carry no collider; this one, just behind them, keeps the chase camera
+    // The moving panels carry no collider; this one, just in front of them, keeps the chase camera
     // on the car's side of the entrance (its wall check pulls it in front).
     Obj back(b.nextId("entranceback"), "Entrance Back");
-    back.at(at - f * 0.5f + V3{0, 1.5f, 0}).rot({0, heading, 0});
+    back.at(at + f * 0.45f + V3{0, 1.5f, 0}).rot({0, heading, 0});
     back.add(boxCollider({lane + 0.8f, 3, 0.3f}));
     group.child(std::move(back));
     const V3 triggerAt = at + f * 3.5f;
