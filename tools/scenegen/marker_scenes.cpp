@@ -227,7 +227,7 @@ Obj offroadLevel(int i, const OffroadLevel& row, float& estimate) {
     const V3 goal = path.end() - f * 5;
     b.zone("Goal", goal, {8, 3, 8}, path.endHeading(), "goal", "",
            component("ParkingPoint_Offroad"));
-    group.child(goalBeacon(prefix + "_beacon", goal, 16));
+    group.child(goalBeacon(prefix + "_beacon", goal, 10));
     b.box("Flag Pole", goal + rightOf(path.endHeading()) * 4.5f + V3{0, 2, 0}, {0.15f, 4, 0.15f}, 0,
           "chrome");
     b.box("Flag", goal + rightOf(path.endHeading()) * 4.5f + V3{0.6f, 3.6f, 0}, {1.2f, 0.7f, 0.05f},

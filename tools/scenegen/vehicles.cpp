@@ -145,13 +145,25 @@ Obj car(const VehicleSpec& v) {
     headlights.add(component(
         "Light", {{"lightType", "spot"}, {"intensity", 1.4}, {"range", 25}, {"spotAngle", 50}}));
     root.child(std::move(headlights));
-    Obj exhaust(p + "_exhaust", "Exhaust");  // 6
-    exhaust.at({0.5f, 0.45f, -2.15f});
+    Obj exhaust(p + "_exhaust", "Exhaust");  // 6: turned round, so its smoke leaves backwards
+    exhaust.at({0.5f, 0.45f, -2.15f}).rot({0, 180, 0});
     exhaust.add(component("ParticleSystem", {{"emissionRate", 8},
                                              {"color", rgba(0.6f, 0.6f, 0.6f, 0.5f)},
                                              {"startSize", 0.25},
                                              {"startSpeed", 0.6},
                                              {"startLifetime", 1.2}}));
+    // Dust thrown up behind the rear wheels, more the faster the car goes.
+    for (float x : {-0.3f, 1.3f}) {
+        Obj dust(p + (x < 0 ? "_dust_r" : "_dust_l"), "Dust");
+        dust.at({x, -0.35f, -0.85f}).rot({-20, 0, 0});
+        dust.add(component("ParticleSystem", {{"emissionRate", 0},
+                                              {"rateOverSpeed", 0.8},
+                                              {"color", rgba(0.72f, 0.66f, 0.56f, 0.35f)},
+                                              {"startSize", 0.5},
+                                              {"startSpeed", 1.2},
+                                              {"startLifetime", 0.9}}));
+        exhaust.child(std::move(dust));
+    }
     root.child(std::move(exhaust));
     root.child(engineSound(p + "_engine"));  // 7
     if (v.orbitCamera) root.child(orbitCamera(p, p));
