@@ -94,6 +94,15 @@ auto& currentSetup() {
     return *SetupOf<M>::instance;
 }
 
+// The row of mode M in a per-mode rule table (rows carry their `mode`). Evaluated at compile
+// time: a mode without a row does not build.
+template <Mode M, class Row, size_t N>
+consteval const Row& modeRow(const Row (&rows)[N]) {
+    for (const Row& r : rows)
+        if (r.mode == M) return r;
+    throw "the table has no row for this mode";
+}
+
 namespace detail {
 template <size_t... I>
 constexpr auto classNameTable(std::index_sequence<I...>) {
