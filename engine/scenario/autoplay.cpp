@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ostream>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/gameobject.hpp"
 #include "engine/core/log.hpp"
@@ -15,6 +16,7 @@
 #include "engine/store/store.hpp"
 #include "engine/vehicle/autopilot.hpp"
 #include "engine/vehicle/car_controller.hpp"
+#include "engine/vehicle/car_input.hpp"
 #include "engine/vehicle/vehicle_manager.hpp"
 
 namespace hp {
@@ -148,6 +150,25 @@ bool giveRoute(World& world, int leg, std::string& error) {
     return true;
 }
 
+// The game holds the throttle button itself (a loading cut scene drives the car): the bot
+// lets go of the car for good, or it would brake against the game.
+std::vector<Ref<ThrottleButton>> throttleButtons(World& world) {
+    std::vector<Ref<ThrottleButton>> found;
+    world.forEachObject([&](GameObject& o) {
+        if (auto* t = o.getComponent<ThrottleButton>()) found.emplace_back(t);
+    });
+    return found;
+}
+
+void yieldToGame(const std::vector<Ref<ThrottleButton>>& buttons, const CarController* car) {
+    if (!car) return;
+    bool held = false;
+    for (const auto& b : buttons)
+        if (const ThrottleButton* t = b.tryGet(); t && t->pressed) held = true;
+    if (!held) return;
+    if (auto* pilot = car->gameObject().getComponent<Autopilot>()) pilot->setEnabled(false);
+}
+
 struct LevelResult {
     Outcome outcome = Outcome::timedOut;
     double gameSeconds = 0;
@@ -170,6 +191,7 @@ LevelResult playLevel(World& world, const AutoplayOptions& o, int level) {
     int leg = 0;
     const CarController* driving = nullptr;
     const Ref<Component> holder = panelHolder(world);
+    const auto throttles = throttleButtons(world);
     r.outcome = Outcome::playing;
     while (r.outcome == Outcome::playing) {
         const CarController* now = VehicleManager::instance.tryGet()
@@ -182,6 +204,7 @@ LevelResult playLevel(World& world, const AutoplayOptions& o, int level) {
         }
         r.gameSeconds += world.time().timeScale * dt;
         world.frame(dt);
+        yieldToGame(throttles, driving);
         r.outcome = outcomeOf(world, holder);
         if (r.outcome == Outcome::playing && r.gameSeconds > o.maxGameSeconds)
             r.outcome = Outcome::timedOut;

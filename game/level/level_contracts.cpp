@@ -121,6 +121,10 @@ constexpr ModeContract contracts[] = {
 bool unused(std::string_view field) {
     return field == "rend" || field == "Car_Done";
 }
+// References the game fills in itself while the level plays.
+bool setInPlay(std::string_view field) {
+    return field == "OtherObjContain";
+}
 
 class Checker {
   public:
@@ -158,7 +162,7 @@ class Checker {
     void references(const DocObject& o, const DocComponent& c) {
         if (!c.cls) return;
         for (const FieldInfo* f : c.cls->fields()) {
-            if (unused(f->name)) continue;
+            if (unused(f->name) || setInPlay(f->name)) continue;
             const bool list = f->type.kind == ValueKind::list && f->type.element &&
                               f->type.element->kind == ValueKind::ref;
             if (f->type.kind != ValueKind::ref && !list) continue;
