@@ -12,6 +12,7 @@
 #include "engine/vehicle/car_input.hpp"
 #include "game/flow/transport_ui_controllers.hpp"
 #include "game/foundation/current_instance.hpp"
+#include "game/foundation/mode_binding.hpp"
 #include "game/foundation/static_variable.hpp"
 #include "game/level/game_control_160.hpp"
 #include "game/transport/parking_point_collider.hpp"
@@ -20,13 +21,15 @@ namespace hp::game {
 
 namespace {
 
+constexpr Mode mode = Mode::carTransport;
+
 // The cut scene's timetable, in game seconds from its start.
-constexpr float waitBeforeGas = 3;   // 0 → 3: the car stands at the foot of the ramp
-constexpr float gasSeconds = 4;      // 3 → 7: the throttle drives it up onto the deck
-constexpr float cameraBack = 1;      // 7 → 8: the level camera is back
-constexpr float frozenSeconds = 1;   // 8 → 9: held where it got to
+constexpr float waitBeforeGas = 3;      // 0 → 3: the car stands at the foot of the ramp
+constexpr float gasSeconds = 4;         // 3 → 7: the throttle drives it up onto the deck
+constexpr float cameraBack = 1;         // 7 → 8: the level camera is back
+constexpr float frozenSeconds = 1;      // 8 → 9: held where it got to
 constexpr float controllerOff = 0.01f;  // 9 → 9.01
-constexpr float settleSeconds = 1;   // 9.01 → 10.01: settles under gravity
+constexpr float settleSeconds = 1;      // 9.01 → 10.01: settles under gravity
 
 Animator& truckAnimator(GameObject& truck) {
     return required(truck.getComponent<Animator>(), "Animator on StaticTruck");
@@ -79,7 +82,7 @@ void newpick::Exicute() {
     const Transform& spot = OtherObjContain->transform();
     car.setPosition(spot.position());
     car.setRotation(spot.rotation());
-    UIcONTROL160::instance->cam->setActive(false);
+    currentUi<mode>().cam->setActive(false);
     truckAnimator(*StaticTruck).setEnabled(true);
     startRoutine(CutScene());
 }
@@ -89,7 +92,7 @@ Routine newpick::CutScene() {
     setGas(true);
     co_await WaitSeconds{gasSeconds};
     AnimaCam->setActive(false);
-    UIcONTROL160::instance->cam->setActive(true);
+    currentUi<mode>().cam->setActive(true);
     truckAnimator(*StaticTruck).setEnabled(false);
     co_await WaitSeconds{cameraBack};
     setGas(false);
@@ -104,7 +107,7 @@ Routine newpick::CutScene() {
     co_await WaitSeconds{settleSeconds};
     setKinematic(true);
     showDrivingControls(true);
-    const UIcONTROL160& ui = *UIcONTROL160::instance;
+    const UiOf<mode>& ui = currentUi<mode>();
     if (HP_AT(ui.Container, ui.LevelIndex) == StaticVariable::count)
         ParkingPointCollider::instance->Complete();
     else
@@ -123,7 +126,7 @@ void newpick::setKinematic(bool kinematic) {
 }
 
 void newpick::showDrivingControls(bool shown) {
-    GameObject& controls = *GameControl160::instance->CarController;
+    GameObject& controls = *currentSetup<mode>().CarController;
     required(controls.getComponent<Canvas>(), "Canvas on CarController").setEnabled(shown);
 }
 

@@ -18,9 +18,9 @@ class newpick final : public Component {
 
     Ref<GameObject> healthimg;
     Ref<GameObject> coinimg;
-    Ref<GameObject> StaticTruck;  // carries the animator with "Go"
-    Ref<GameObject> AnimaCam;     // the cut-scene camera
-    Ref<GameObject> GasButton;    // carries the car package's ThrottleButton
+    Ref<GameObject> StaticTruck;      // carries the animator with "Go"
+    Ref<GameObject> AnimaCam;         // the cut-scene camera
+    Ref<GameObject> GasButton;        // carries the car package's ThrottleButton
     Ref<GameObject> OtherObjContain;  // the park point entered, set in play
 
     void start() override;

@@ -8,8 +8,10 @@
 #include "engine/vehicle/car_controller.hpp"
 #include "game/flow/transport_ui_controllers.hpp"
 #include "game/foundation/current_instance.hpp"
-#include "game/foundation/progress_keys.hpp"
+#include "game/foundation/mode_binding.hpp"
+#include "game/foundation/progress_counter.hpp"
 #include "game/foundation/static_variable.hpp"
+#include "game/foundation/vehicle_parts.hpp"
 #include "game/level/game_control_160.hpp"
 #include "game/props/scenery_props.hpp"
 #include "game/transport/newpick.hpp"
@@ -19,13 +21,16 @@ namespace hp::game {
 
 namespace {
 
+constexpr Mode mode = Mode::carTransport;
+
 ParkingPointCollider& detectorOf(GameObject& vehicle) {
     return required(vehicle.getComponentInChildren<ParkingPointCollider>(true),
                     "ParkingPointCollider under " + vehicle.path());
 }
 
 hp::CarController& carOf(GameObject& vehicle) {
-    return required(vehicle.getComponent<hp::CarController>(), "CarController on " + vehicle.path());
+    return required(vehicle.getComponent<hp::CarController>(),
+                    "CarController on " + vehicle.path());
 }
 
 }  // namespace
@@ -38,7 +43,7 @@ void ParkingPointCollider::awake() {
 
 void ParkingPointCollider::NextCall() {
     ++StaticVariable::count;
-    UIcONTROL160& ui = *UIcONTROL160::instance;
+    UiOf<mode>& ui = currentUi<mode>();
     newpick& pick = *newpick::ins;
     // The last car of the level: the truck drives off with it.
     if (HP_AT(ui.Container, ui.LevelIndex) == StaticVariable::count) {
@@ -51,23 +56,24 @@ void ParkingPointCollider::NextCall() {
 }
 
 void ParkingPointCollider::Complete() {
-    UIcONTROL160::instance->SuccessPannel();
+    currentUi<mode>().SuccessPannel();
     PlayerStore& store = world().store();
-    store.setInt(keys::UnlockedLevels, store.getInt(keys::UnlockedLevels, 0) + 1);
-    GameControl160::instance->CarController->setActive(false);
+    const std::string_view key = modeInfo(mode).unlockedKey;
+    store.setInt(key, raisedCounter(store.getInt(key, 0)));
+    currentSetup<mode>().CarController->setActive(false);
     StaticVariable::count = 0;
 }
 
 void ParkingPointCollider::NextCarSelection() {
-    const HandOver* row = handOverOf(carHandOvers, UIcONTROL160::instance->LevelIndex);
+    const HandOver* row = handOverOf(carHandOvers, currentUi<mode>().LevelIndex);
     if (!row) return;
-    GameControl160& setup = *GameControl160::instance;
+    SetupOf<mode>& setup = currentSetup<mode>();
     GameObject& delivered = *HP_AT(setup.vehicles, row->delivered);
     GameObject& next = *HP_AT(setup.vehicles, row->next);
 
     HP_AT(setup.endPositions, row->delivered)->setActive(false);
     detectorOf(delivered).setEnabled(false);
-    if (row->hidesPart7) delivered.child(7).setActive(false);
+    if (row->hidesPart7) delivered.child(parts::carHidden).setActive(false);
 
     if (row->extra == HandOverExtra::firstOrder) {
         // Vehicle 1's own controller is left as the scene has it.
@@ -79,7 +85,7 @@ void ParkingPointCollider::NextCarSelection() {
     }
     if (row->extra == HandOverExtra::parentFirstChild)
         required(gameObject().parent(), "parent of " + gameObject().path())
-            .child(0)
+            .child(parts::vehicleFirst)
             .setActive(true);
     setup.VehicleSelection(row->next);
     HP_AT(setup.endPositions, row->next)->setActive(true);

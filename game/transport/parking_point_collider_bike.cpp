@@ -14,8 +14,10 @@
 #include "engine/vehicle/car_controller.hpp"
 #include "game/flow/transport_ui_controllers.hpp"
 #include "game/foundation/current_instance.hpp"
-#include "game/foundation/progress_keys.hpp"
+#include "game/foundation/mode_binding.hpp"
+#include "game/foundation/progress_counter.hpp"
 #include "game/foundation/static_variable.hpp"
+#include "game/foundation/vehicle_parts.hpp"
 #include "game/level/game_controler_bike.hpp"
 #include "game/transport/transport_tables.hpp"
 
@@ -23,9 +25,9 @@ namespace hp::game {
 
 namespace {
 
+constexpr Mode mode = Mode::bikeTransport;
 // Level 0 finishes on a motorbike: its controls go, not the cars'.
 constexpr int32_t bikeControlsLevel = 0;
-constexpr int deliveredCarPart = 5;
 
 ParkingPointColliderBike& detectorOf(GameObject& vehicle) {
     return required(vehicle.getComponentInChildren<ParkingPointColliderBike>(true),
@@ -74,15 +76,16 @@ void ParkingPointColliderBike::update() {
 }
 
 void ParkingPointColliderBike::deliver(Collider& park) {
-    UiCheckerBike& ui = *UiCheckerBike::instance;
+    UiOf<mode>& ui = currentUi<mode>();
     GameObject& image = *ui.ParkingImage;
     image.setActive(true);
     Image& fill = required(image.getComponent<Image>(), "Image on ParkingImage");
     fill.setFillAmount(fill.fillAmount() + 1);
     GameObject& vehicle = required(gameObject().parent(), "parent of " + gameObject().path());
-    vehicle.child(0).setActive(false);
+    vehicle.child(parts::vehicleFirst).setActive(false);
     Rigidbody* body = nullptr;
-    for (GameObject* o = &gameObject(); o && !body; o = o->parent()) body = o->getComponent<Rigidbody>();
+    for (GameObject* o = &gameObject(); o && !body; o = o->parent())
+        body = o->getComponent<Rigidbody>();
     required(body, "Rigidbody on or above " + gameObject().path()).setIsKinematic(true);
     park.setEnabled(false);  // each park point counts once
 
@@ -92,17 +95,18 @@ void ParkingPointColliderBike::deliver(Collider& park) {
     if (!bikeLevelComplete(level, StaticVariable::count)) return;
     world().time().timeScale = 0;
     ui.SuccessPannel();
-    GameControlerBike& setup = *GameControlerBike::instance;
+    SetupOf<mode>& setup = currentSetup<mode>();
     (level == bikeControlsLevel ? setup.BikeController : setup.CarController)->setActive(false);
     PlayerStore& store = world().store();
-    store.setInt(keys::UnlockedLevelsBike, store.getInt(keys::UnlockedLevelsBike, level) + 1);
+    const std::string_view key = modeInfo(mode).unlockedKey;
+    store.setInt(key, raisedCounter(store.getInt(key, level)));
     StaticVariable::count = 0;
 }
 
 void ParkingPointColliderBike::NextCarSelection() {
-    const HandOver* row = handOverOf(bikeHandOvers, UiCheckerBike::instance->LevelIndexBike);
+    const HandOver* row = handOverOf(bikeHandOvers, currentUi<mode>().LevelIndexBike);
     if (!row) return;
-    GameControlerBike& setup = *GameControlerBike::instance;
+    SetupOf<mode>& setup = currentSetup<mode>();
     GameObject& delivered = *HP_AT(setup.vehicles, row->delivered);
     GameObject& next = *HP_AT(setup.vehicles, row->next);
 
@@ -129,10 +133,10 @@ void ParkingPointColliderBike::NextCarSelection() {
     }
     if (row->extra == HandOverExtra::parentFirstChild)
         required(gameObject().parent(), "parent of " + gameObject().path())
-            .child(0)
+            .child(parts::vehicleFirst)
             .setActive(true);
     if (row->extra == HandOverExtra::hidePartAndImage)
-        delivered.child(deliveredCarPart).setActive(false);
+        delivered.child(parts::carDelivered).setActive(false);
     setup.VehicleSelection(row->next);
     HP_AT(setup.endPositions, row->next)->setActive(true);
     detectorOf(next).setEnabled(true);
@@ -148,7 +152,7 @@ void ParkingPointColliderBike::NextCarSelection() {
 }
 
 void ParkingPointColliderBike::imgfalse() {
-    UiCheckerBike::instance->ParkingImage->setActive(false);
+    currentUi<mode>().ParkingImage->setActive(false);
 }
 
 }  // namespace hp::game

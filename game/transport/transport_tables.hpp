@@ -13,21 +13,21 @@ namespace hp::game {
 // The few rows of the hand-over that do more than the common steps.
 enum class HandOverExtra : uint8_t {
     none,
-    firstOrder,       // row 0: its own order of steps (car: vehicle 0's controller off)
-    parentFirstChild, // the first child of the detector's parent comes on before the switch
-    switchPlanks,     // car row 2: the level's second ramp plank replaces the first
-    hidePartAndImage, // bike rows 17, 19: vehicle k's child 5 off, the parking image hidden
+    firstOrder,        // row 0: its own order of steps (car: vehicle 0's controller off)
+    parentFirstChild,  // the first child of the detector's parent comes on before the switch
+    switchPlanks,      // car row 2: the level's second ramp plank replaces the first
+    hidePartAndImage,  // bike rows 17, 19: vehicle k's child 5 off, the parking image hidden
 };
 
 // What the next vehicle is in bike transport; car transport always hands over to a car.
 enum class NextKind : uint8_t { car, bike, neither };
 
 struct HandOver {
-    int32_t delivered;  // k: the vehicle just delivered
-    int32_t next;       // n: the vehicle that takes over
-    bool hidesPart7 = false;     // car transport: vehicle k's child 7 goes off
+    int32_t delivered;        // k: the vehicle just delivered
+    int32_t next;             // n: the vehicle that takes over
+    bool hidesPart7 = false;  // car transport: vehicle k's child 7 goes off
     NextKind kind = NextKind::car;
-    bool policeOff = false;      // bike transport: vehicle k's police lights go off
+    bool policeOff = false;  // bike transport: vehicle k's police lights go off
     HandOverExtra extra = HandOverExtra::none;
 };
 

@@ -160,9 +160,8 @@ Obj carTransportCar(const VehicleSpec& spec, const std::string& truck, bool star
     // ahead in the frame; it gives way to the level camera whenever that is on.
     Obj cam(id + "_animacam", "AnimaCam");  // 9
     cam.at({-6.5f, 4.2f, -7.5f});
-    cam.add(component("Camera", {{"fieldOfView", 58},
-                                 {"depth", 0.5},
-                                 {"clearColor", rgba(0.55f, 0.72f, 0.9f)}}));
+    cam.add(component(
+        "Camera", {{"fieldOfView", 58}, {"depth", 0.5}, {"clearColor", rgba(0.55f, 0.72f, 0.9f)}}));
     cam.add(component("camrotate", {{"Target", objRef(id)}, {"speed", 1.2}}));
     c.child(std::move(cam));
     c.add(component("newpick", {{"healthimg", objRef("healthimg")},
@@ -195,9 +194,9 @@ Obj pickupIndicators() {
         const char* caption;
         Json color;
         float x;
-    } badges[] = {{"coinimg", "CoinIndicator", "+1 COIN", rgba(1, 0.8f, 0.1f, 0.92f), -330},
-                  {"healthimg", "HealthIndicator", "+ HEALTH", rgba(0.9f, 0.15f, 0.2f, 0.92f),
-                   -130}};
+    } badges[] = {
+        {"coinimg", "CoinIndicator", "+1 COIN", rgba(1, 0.8f, 0.1f, 0.92f), -330},
+        {"healthimg", "HealthIndicator", "+ HEALTH", rgba(0.9f, 0.15f, 0.2f, 0.92f), -130}};
     for (const auto& b : badges) {
         Obj o(b.id, b.name);
         o.inactive().add(rect("top-right", b.x, 110, 180, 60)).add(image(b.color));
@@ -264,8 +263,8 @@ SceneFile transportScene(bool bike) {
         // The road ends at the park point, behind the truck's ramp.
         const V3 park = path.end();
         const float heading = path.endHeading();
-        const std::string truckId = usesSharedTruck(bike, i) ? std::string("truck_shared")
-                                                             : "truck" + std::to_string(i);
+        const std::string truckId =
+            usesSharedTruck(bike, i) ? std::string("truck_shared") : "truck" + std::to_string(i);
         Obj lorry = truck({truckId, park, heading, !bike});
         if (!usesSharedTruck(bike, i))
             group.child(std::move(lorry));
@@ -284,8 +283,7 @@ SceneFile transportScene(bool bike) {
             for (int k = 0; k < row.coins; ++k)
                 b.pickup(
                     path.points[1 + static_cast<size_t>(k) % (path.points.size() - 1)] -
-                        direction(path.headings[static_cast<size_t>(k) % path.headings.size()]) *
-                            6,
+                        direction(path.headings[static_cast<size_t>(k) % path.headings.size()]) * 6,
                     "coin");
             b.pickup(path.points[path.points.size() / 2] + f0 * 0.5f, "health");
         }
@@ -356,7 +354,8 @@ SceneFile transportScene(bool bike) {
         const Path reach = trace("F" + std::to_string(truckLength), own.end(), own.endHeading());
         for (size_t i = 0; i < t.paths.size(); ++i) {
             if (usesSharedTruck(bike, i)) continue;
-            for (const V3& q : {reach.points[0], reach.end(), (reach.points[0] + reach.end()) * 0.5f})
+            for (const V3& q :
+                 {reach.points[0], reach.end(), (reach.points[0] + reach.end()) * 0.5f})
                 if (distanceToPath(q, t.paths[i], static_cast<size_t>(-1)) < 30)
                     throw std::runtime_error("the shared truck stands in level " +
                                              std::to_string(i));
@@ -422,8 +421,8 @@ SceneFile transportScene(bool bike) {
         for (const auto& row : bike ? hp::game::bikeTransportStarts : hp::game::carTransportStarts)
             starts = starts || row.vehicle == v;
         if (bike)
-            vehicles.child(withBikeDetector(isBike ? motorbike(spec2) : car(spec2), id, isBike,
-                                            starts));
+            vehicles.child(
+                withBikeDetector(isBike ? motorbike(spec2) : car(spec2), id, isBike, starts));
         else
             vehicles.child(carTransportCar(spec2, t.truckOf[static_cast<size_t>(v)], starts));
         list.push_back(objRef(id));

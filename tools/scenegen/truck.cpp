@@ -38,11 +38,10 @@ Obj plankHinge(const std::string& id, float pitch) {
     // Hinged at the deck's rear edge; the plank reaches back down to the road.
     Obj hinge(id, "Ramp Plank");
     hinge.at({0, truckDeckHeight - 0.15f, truckRampFoot + truckRampLength}).rot({pitch, 0, 0});
-    const float len = std::sqrt(truckRampLength * truckRampLength +
-                                truckDeckHeight * truckDeckHeight) +
-                      0.3f;
-    hinge.child(solid(id + "_board", "Board", {0, 0, -len / 2}, {width - 0.4f, 0.3f, len},
-                      "plank"));
+    const float len =
+        std::sqrt(truckRampLength * truckRampLength + truckDeckHeight * truckDeckHeight) + 0.3f;
+    hinge.child(
+        solid(id + "_board", "Board", {0, 0, -len / 2}, {width - 0.4f, 0.3f, len}, "plank"));
     for (float side : {-1.f, 1.f})
         hinge.child(look(id + (side < 0 ? "_stripe_l" : "_stripe_r"), "Stripe", "box",
                          {side * (width / 2 - 0.45f), 0.16f, -len / 2}, {0.25f, 0.02f, len},
@@ -59,8 +58,8 @@ Obj truck(const TruckSpec& t) {
     root.add(component("Animator", {{"controller", assetRef("truckGo")}}));
 
     Obj plank = plankHinge(p + "_plank", t.rampRaised ? raisedPitch : -slopeDegrees());
-    plank.add(component("Animator",
-                        {{"controller", assetRef(t.rampRaised ? "rampFold" : "rampDown")}}));
+    plank.add(
+        component("Animator", {{"controller", assetRef(t.rampRaised ? "rampFold" : "rampDown")}}));
     root.child(std::move(plank));  // 0
 
     const float deckStart = truckRampFoot + truckRampLength;
@@ -90,8 +89,8 @@ Obj truck(const TruckSpec& t) {
     // The bar that swings down behind the loaded cars when the truck is told to go.
     Obj bar(p + "_bar", "Safety Bar");
     bar.at({width / 2 - 0.1f, truckDeckHeight + 0.9f, deckStart + 0.3f}).rot({0, 0, -90});
-    bar.child(look(p + "_bar_m", "Bar", "box", {-width / 2 + 0.1f, 0, 0}, {width - 0.2f, 0.14f, 0.14f},
-                   "hazard"));
+    bar.child(look(p + "_bar_m", "Bar", "box", {-width / 2 + 0.1f, 0, 0},
+                   {width - 0.2f, 0.14f, 0.14f}, "hazard"));
     root.child(std::move(bar));
     return root;
 }
@@ -112,7 +111,8 @@ void addBeacon(Obj& goal, const std::string& id) {
     goal.child(look(id + "_pillar", "Beacon", "cylinder", {0, 6, 0}, {1.6f, 12, 1.6f}, "beacon"));
     Obj ring(id + "_ring", "Ring");
     ring.add(component("Animator", {{"controller", assetRef("beaconPulse")}}));
-    ring.child(look(id + "_ring_m", "Ring", "cylinder", {0, 0.05f, 0}, {3.2f, 0.04f, 3.2f}, "goal"));
+    ring.child(
+        look(id + "_ring_m", "Ring", "cylinder", {0, 0.05f, 0}, {3.2f, 0.04f, 3.2f}, "goal"));
     goal.child(std::move(ring));
     goal.child(look(id + "_arrow", "Arrow", "sphere", {0, 3.2f, 0}, {0.9f, 0.9f, 0.9f}, "goal"));
 }

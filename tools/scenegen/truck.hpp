@@ -11,10 +11,10 @@
 namespace scenegen {
 
 struct TruckSpec {
-    std::string id;  // root id; parts take it as prefix
-    V3 park;         // the park point on the road, where the car stands before loading
-    float heading;   // the truck faces this way, ramp at the back
-    bool rampRaised; // the plank starts folded up (car transport lowers it on approach)
+    std::string id;   // root id; parts take it as prefix
+    V3 park;          // the park point on the road, where the car stands before loading
+    float heading;    // the truck faces this way, ramp at the back
+    bool rampRaised;  // the plank starts folded up (car transport lowers it on approach)
 };
 
 // Distances along the truck from the park point.

@@ -16,7 +16,7 @@ struct UiSpec {
     bool carDone = false;       // car transport: a "car delivered" banner
     std::string startText = "PARK THE CAR";
     std::string tutorialText;  // the mode's task, shown by the help button
-    Json timer;  // the countdown timer component, on the "timer" object
+    Json timer;                // the countdown timer component, on the "timer" object
 };
 
 // Ids: controls, bikecontrols, gas, pause, pausepanel, completepanel, failpanel, timeuppanel,
