@@ -80,25 +80,46 @@ float distanceToPath(V3 p, const Path& path, size_t skip) {
     return best;
 }
 
-// Water along the longest straight, on a side where it keeps clear of the rest of the level.
-void addWater(Builder& b, const Path& path, float road, V3 besideSpot) {
-    size_t seg = 0;
-    for (size_t i = 1; i + 1 < path.points.size(); ++i)
-        if ((path.points[i + 1] - path.points[i]).length() >
-            (path.points[seg + 1] - path.points[seg]).length())
-            seg = i;
-    const V3 a = path.points[seg], d = path.points[seg + 1] - a;
-    const float len = d.length();
-    if (len < 14) return;
-    for (float side : {-1.f, 1.f}) {
-        const V3 c = a + d * 0.5f + rightOf(path.headings[seg]) * (side * (road / 2 + 5));
-        const float clear = road / 2 + 4 + len / 2;
-        if (distanceToPath(c, path, seg) < clear || (c - besideSpot).length() < clear ||
-            (c - path.end()).length() < clear + 10)
-            continue;
-        b.water(c, {6, 1, len - 6}, path.headings[seg], component("Fail_In_Water"));
-        return;
+// Water where a wrong turn ends: a pond straight on past each of the first two corners where
+// it fits, else one beside a straight, always clear of the road, the truck and the cars
+// waiting at the start. Touching it fails the level.
+int addWater(Builder& b, const Path& path, float road, const std::vector<V3>& keepClear) {
+    constexpr float depth = 8;
+    // Every sampled point of the pond keeps off the road (and its kerbs) and the kept places.
+    auto fits = [&](V3 c, V3 size, float h) {
+        const V3 f = direction(h), r = rightOf(h);
+        for (float u : {-0.5f, 0.f, 0.5f})
+            for (float w : {-0.5f, 0.f, 0.5f}) {
+                const V3 q = c + r * (u * size.x) + f * (w * size.z);
+                if (distanceToPath(q, path, static_cast<size_t>(-1)) < road / 2 + 1.5f)
+                    return false;
+                for (const V3& k : keepClear)
+                    if ((q - k).length() < 6) return false;
+            }
+        return true;
+    };
+    int ponds = 0;
+    for (size_t i = 1; i + 1 < path.points.size() && ponds < 2; ++i) {
+        const float h = path.headings[i - 1];
+        const V3 size{road + 8, 1, depth};
+        const V3 c = path.points[i] + direction(h) * (road / 2 + 6 + depth / 2);
+        if (!fits(c, size, h)) continue;
+        b.water(c, size, h, component("Fail_In_Water"));
+        ++ponds;
     }
+    for (size_t i = 0; i + 1 < path.points.size() && ponds == 0; ++i) {
+        const V3 a = path.points[i], d = path.points[i + 1] - a;
+        const float len = d.length(), h = path.headings[i];
+        if (len < 16) continue;
+        const V3 size{depth, 1, len * 0.45f};
+        for (float side : {-1.f, 1.f}) {
+            const V3 c = a + d * 0.5f + rightOf(h) * (side * (road / 2 + 3 + depth / 2));
+            if (ponds || !fits(c, size, h)) continue;
+            b.water(c, size, h, component("Fail_In_Water"));
+            ++ponds;
+        }
+    }
+    return ponds;
 }
 
 Obj introCamera(const Path& path, Json& assets) {
@@ -278,7 +299,14 @@ SceneFile transportScene(bool bike) {
         }
         const V3 f0 = direction(0), r0 = rightOf(0);
         const V3 first = origin + f0 * 3, second = first + r0 * besideRoad;
-        if (row.water && !bike) addWater(b, path, road, second);
+        if (row.water && !bike) {
+            std::vector<V3> clear{first, second, park};
+            for (float k = 0; k <= truckLength; k += 4)
+                clear.push_back(park + direction(heading) * k);
+            if (addWater(b, path, road, clear) == 0)
+                throw std::runtime_error("transport level " + std::to_string(i) +
+                                         " has no room for its water");
+        }
         if (!bike) {
             for (int k = 0; k < row.coins; ++k)
                 b.pickup(
