@@ -355,7 +355,7 @@ SceneFile transportScene(bool bike) {
             Obj parkPoint(gid + "_park", "ParkPoint");
             parkPoint.tag("ParkPoint");
             if (bike) {
-                parkPoint.add(boxCollider({2.8f, 0.25f, 3.2f}, {0, 0.125f, 0}, true));
+                parkPoint.add(boxCollider({2.8f, 0.25f, 4.4f}, {0, 0.125f, 0}, true));
             } else {
                 parkPoint.at({0, 0.2f, 0});
                 parkPoint.add(boxCollider({3, 1.6f, 2}, {0, 0.8f, 0}, true));
