@@ -81,9 +81,7 @@ inline constexpr std::array<HandOver, transportLevelCount> bikeHandOvers{{
 
 // Bike-transport levels delivered with one vehicle: complete at every delivery. The others
 // need exactly two.
-inline constexpr std::array<bool, transportLevelCount> bikeOneVehicleLevels{
-    false, true,  false, true,  false, false, false, true,  false, false,
-    false, false, false, false, true,  false, true,  false, true,  false};
+inline constexpr std::array<int32_t, 7> bikeOneVehicleLevels{1, 3, 7, 10, 14, 16, 18};
 
 // The row of a level, or null outside the table.
 constexpr const HandOver* handOverOf(std::span<const HandOver> table, int64_t level) {
@@ -94,7 +92,9 @@ constexpr const HandOver* handOverOf(std::span<const HandOver> table, int64_t le
 // Whether the delivery that brought the counter to `count` completes the bike level.
 constexpr bool bikeLevelComplete(int64_t level, int32_t count) {
     if (level < 0 || level >= transportLevelCount) return false;
-    return bikeOneVehicleLevels[static_cast<size_t>(level)] || count == 2;
+    for (int32_t one : bikeOneVehicleLevels)
+        if (level == one) return true;
+    return count == 2;
 }
 
 // The vehicles the tables name must exist in the scenes.
@@ -106,6 +106,15 @@ constexpr int32_t highestVehicle(std::span<const HandOver> table) {
 static_assert(highestVehicle(carHandOvers) < carTransportVehicleCount);
 static_assert(highestVehicle(bikeHandOvers) < bikeTransportVehicleCount);
 static_assert(bikeLevelComplete(3, 1) && !bikeLevelComplete(0, 1) && !bikeLevelComplete(0, 3));
+// The one-vehicle levels are those that start directly with their row's second vehicle.
+static_assert([] {
+    for (int32_t level = 0; level < transportLevelCount; ++level) {
+        const bool startsWithNext = bikeTransportStarts[static_cast<size_t>(level)].vehicle ==
+                                    bikeHandOvers[static_cast<size_t>(level)].next;
+        if (startsWithNext != bikeLevelComplete(level, 1)) return false;
+    }
+    return true;
+}());
 static_assert(!bikeLevelComplete(20, 2));
 
 }  // namespace hp::game
