@@ -12,6 +12,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/platform/application.hpp"
+#include "engine/platform/settings.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/render/window_app.hpp"
 #include "engine/scenario/autoplay.hpp"
@@ -32,6 +33,7 @@ constexpr long long kFallbackFrames = 600;
 struct Options {
     std::optional<uint64_t> seed;
     std::string storePath;
+    std::string settingsPath;
     std::string logLevel;  // empty: warnings and errors, more with -v
     int verbose = 0;
     std::string sceneDir;
@@ -73,6 +75,8 @@ struct Game {
     std::optional<PlayerStore> store;
 
     bool setUp(const Options& o, bool temporaryStore) {
+        // Only the played window reads the player's settings file unless one is named.
+        if (!o.settingsPath.empty()) Settings::current().load(o.settingsPath);
         if (!o.storePath.empty())
             store.emplace(PlayerStore::open(o.storePath));
         else if (temporaryStore)
@@ -134,6 +138,8 @@ int runWindowed(const Options& o) {
     if (!fs::exists("/dev/snd")) setenv("ALSOFT_DRIVERS", "pulse,null", 0);
     Game g;
     if (!g.setUp(o, false)) return 2;
+    if (o.settingsPath.empty() && o.screenshot.empty())
+        Settings::current().load(Settings::defaultPath());
     if (!loadFirstScene(g.world, o)) {
         reportUnknownScene(o);
         return 2;
@@ -221,6 +227,9 @@ int main(int argc, char** argv) {
     app.add_option("--seed", o.seed, "seed of the game's random numbers");
     app.add_option("--store", o.storePath,
                    "progress store file (default under $XDG_DATA_HOME/haulpark)")
+        ->check(nonEmpty);
+    app.add_option("--settings", o.settingsPath,
+                   "settings file (default $XDG_CONFIG_HOME/haulpark/settings.toml)")
         ->check(nonEmpty);
     app.add_option("--log-level", o.logLevel, "debug, info, warn, error or off (default warn)")
         ->check(CLI::IsMember({"debug", "info", "warn", "error", "off"}));

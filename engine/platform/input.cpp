@@ -41,6 +41,12 @@ bool Input::getKeyUp(std::string_view n) const {
     return s && s->up;
 }
 
+std::string Input::firstKeyDown() const {
+    for (const auto& [name, s] : keys_)
+        if (s.down) return name;
+    return {};
+}
+
 void Input::setAxis(std::string_view name, float value) {
     if (!std::isfinite(value)) value = 0;
     axes_.insert_or_assign(std::string(name), std::clamp(value, -1.f, 1.f));

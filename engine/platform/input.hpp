@@ -16,6 +16,8 @@ class Input {
     bool getKey(std::string_view name) const;
     bool getKeyDown(std::string_view name) const;
     bool getKeyUp(std::string_view name) const;
+    // A key that went down this frame (the first by name), or empty: for key rebinding.
+    std::string firstKeyDown() const;
 
     // Feeding side. Axis values are clamped to -1..1.
     void setAxis(std::string_view name, float value);

@@ -13,6 +13,7 @@ union SDL_Event;
 
 namespace hp {
 
+enum class ShadowQuality;
 class DevOverlay;
 class SceneRenderer;
 class TextureCache;
@@ -64,6 +65,8 @@ class GameView {
     bool writeScreenshot(const std::filesystem::path& file) const;
 
     DevOverlay& overlay() { return *overlay_; }
+    // Shadow map size and filtering for a quality step (cheaper on software GL).
+    void setShadowQuality(ShadowQuality q);
     SceneRenderer& scene() { return *scene_; }
     TextureCache& textures() { return *textures_; }
     const UiFonts& fonts() const { return *fonts_; }

@@ -3,12 +3,14 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/platform/application.hpp"
+#include "engine/platform/settings.hpp"
 #include "engine/render/audio_output.hpp"
 #include "engine/render/dev_overlay.hpp"
 #include "engine/render/game_view.hpp"
@@ -55,6 +57,19 @@ std::filesystem::path screenshotName(const std::filesystem::path& dir) {
     return p;
 }
 
+// Writes an F12 screenshot into `dir` and tells the player where it went.
+void takeScreenshot(const GameView& view, const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        log::error("screenshot: cannot make the folder {} ({})", dir.string(), ec.message());
+        return;
+    }
+    std::filesystem::path file = screenshotName(dir);
+    if (view.writeScreenshot(file)) fmt::print("screenshot: {}\n", file.string());
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int runWindow(World& world, const WindowOptions& o) {
@@ -62,7 +77,8 @@ int runWindow(World& world, const WindowOptions& o) {
     WindowConfig wc;
     wc.width = o.width;
     wc.height = o.height;
-    wc.fullscreen = o.fullscreen;
+    Settings& settings = Settings::current();
+    wc.fullscreen = o.fullscreen || (settings.values().fullscreen && !shot);
     wc.vsync = o.vsync && !shot;
     std::unique_ptr<Window> window = Window::open(wc);
     if (!window && shot && !std::getenv("SDL_VIDEODRIVER")) {
@@ -82,7 +98,26 @@ int runWindow(World& world, const WindowOptions& o) {
     WindowInput input(world);
     // A screenshot run stays reproducible; played in the window, loads run in the background.
     world.setWaitsForBackgroundWork(shot);
-    world.application().setVibrator([&input](float s, int ms) { input.vibrate(s, ms); });
+    world.application().setVibrator([&input, &settings](float s, int ms) {
+        if (settings.values().vibration) input.vibrate(s, ms);
+    });
+    // The settings as last applied; fullscreen starts as the window opened.
+    uint64_t applied = 0;
+    bool fullscreen = wc.fullscreen;
+    auto applySettings = [&] {
+        if (applied == settings.revision()) return;
+        applied = settings.revision();
+        const SettingsValues& s = settings.values();
+        audio.setVolumes(s.masterVolume, s.musicVolume, s.soundVolume);
+        view.setShadowQuality(s.shadows);
+        input.setKeyBindings(s.keys);
+        if (!shot && s.fullscreen != fullscreen) {
+            window->toggleFullscreen();
+            fullscreen = s.fullscreen;
+        }
+    };
+    const std::filesystem::path shotDir =
+        o.screenshotDir.empty() ? Settings::screenshotDir() : o.screenshotDir;
     struct VibratorReset {
         World& w;
         ~VibratorReset() { w.application().setVibrator({}); }
@@ -131,13 +166,19 @@ int runWindow(World& world, const WindowOptions& o) {
             if (e.type == SDL_KEYDOWN && !e.key.repeat) {
                 SDL_Keycode k = e.key.keysym.sym;
                 if (k == SDLK_F1) view.overlay().toggle();
-                if (k == SDLK_F11) window->toggleFullscreen();
+                if (k == SDLK_F11) {
+                    SettingsValues s = settings.values();
+                    s.fullscreen = !fullscreen;
+                    settings.set(s);
+                    settings.save();
+                }
                 if (k == SDLK_F12) wantShot = true;
                 if (k == SDLK_F1 || k == SDLK_F11 || k == SDLK_F12) continue;
             }
             input.handle(e, overlayHasIt);
         }
         if (quit) break;
+        applySettings();
         if (world.screen().sleepTimeout() == Screen::neverSleep)
             SDL_DisableScreenSaver();
         else
@@ -164,7 +205,7 @@ int runWindow(World& world, const WindowOptions& o) {
         audio.update(world, true);
         view.render(world, times);
         ++frame;
-        if (wantShot) view.writeScreenshot(screenshotName(o.screenshotDir));
+        if (wantShot) takeScreenshot(view, shotDir);
         if (shot && frame >= shotFrames) {
             failed = !view.writeScreenshot(o.screenshotFile);
             quit = true;

@@ -98,14 +98,32 @@ void WindowInput::key(SDL_Keycode k, bool down) {
         heldKeys_.insert(name);
     else
         heldKeys_.erase(name);
-    if (k == SDLK_SPACE) in.setButton("Jump", down || padJump_);
+    if (name == handbrake_ || name == "space") updateJump();
+    if (name == camera_ && camera_ != "c") in.setKey("c", down || held("c"));
+}
+
+void WindowInput::updateJump() {
+    world_.input().setButton("Jump", held("space") || held(handbrake_) || padJump_);
+}
+
+void WindowInput::setKeyBindings(const std::map<std::string, std::string>& keys) {
+    auto pick = [&](const char* action, std::string& out) {
+        auto it = keys.find(action);
+        if (it != keys.end() && !it->second.empty()) out = it->second;
+    };
+    pick("throttle", throttle_);
+    pick("brake", brake_);
+    pick("left", left_);
+    pick("right", right_);
+    pick("handbrake", handbrake_);
+    pick("camera", camera_);
 }
 
 void WindowInput::padButton(Uint8 b, bool down) {
     Input& in = world_.input();
     if (b == SDL_CONTROLLER_BUTTON_A) {
         padJump_ = down;
-        in.setButton("Jump", down || heldKeys_.count("space"));
+        updateJump();
     }
     if (const char* k = padKey(b)) in.setKey(k, down || heldKeys_.count(k));
 }
@@ -177,11 +195,11 @@ void WindowInput::handle(const SDL_Event& e, bool pointerBlocked) {
 }
 
 void WindowInput::updateAxes() {
-    auto held = [&](const char* a, const char* b) {
-        return heldKeys_.count(a) || heldKeys_.count(b) ? 1.f : 0.f;
+    auto either = [&](const char* arrow, const std::string& bound) {
+        return held(arrow) || held(bound) ? 1.f : 0.f;
     };
-    float h = held("right", "d") - held("left", "a");
-    float v = held("up", "w") - held("down", "s");
+    float h = either("right", right_) - either("left", left_);
+    float v = either("up", throttle_) - either("down", brake_);
     if (pad_) {
         h += stick(pad_, SDL_CONTROLLER_AXIS_LEFTX);
         v -= stick(pad_, SDL_CONTROLLER_AXIS_LEFTY);

@@ -1,8 +1,9 @@
 #pragma once
 // Window input into the engine's named Input and the UI's pointer events.
 //
-// Keyboard: arrows and WASD drive the "Horizontal" and "Vertical" axes, Space the "Jump"
-// button; every key is also an Input key under its lower-case name ("left shift", "page up",
+// Keyboard: arrows and the bound driving keys (WASD unless the settings say otherwise) drive
+// the "Horizontal" and "Vertical" axes, Space and the bound handbrake key the "Jump" button, the
+// bound camera key also reads as key "c"; every key is also an Input key under its lower-case name ("left shift", "page up",
 // "g", "escape", "space", "up", ...). Held keys and axes are re-read every frame.
 //
 // Gamepad (the first SDL game controller): left stick x to "Horizontal"; left stick y, and the
@@ -14,6 +15,7 @@
 // 1 + finger id), in screen pixels, so a held on-screen pedal stays pressed while held.
 #include <SDL.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -37,6 +39,8 @@ class WindowInput {
     void updateAxes();
     // Lets go of every held key, button and pointer (the window lost focus), without clicks.
     void releaseAll();
+    // Driving keys by action (throttle, brake, left, right, handbrake, camera): Input key names.
+    void setKeyBindings(const std::map<std::string, std::string>& keys);
     // Rumbles the gamepad, or logs a line when there is none.
     void vibrate(float strength = 0.75f, int milliseconds = 250);
     bool hasGamepad() const { return pad_ != nullptr; }
@@ -49,7 +53,12 @@ class WindowInput {
     void padButton(Uint8 b, bool down);
     void openPad(int index);
 
+    bool held(const std::string& name) const { return heldKeys_.count(name) != 0; }
+    void updateJump();
+
     World& world_;
+    std::string throttle_ = "w", brake_ = "s", left_ = "a", right_ = "d", handbrake_ = "space",
+                camera_ = "c";
     float pixelRatio_ = 1;
     std::set<std::string> heldKeys_;
     std::set<int> heldPointers_;

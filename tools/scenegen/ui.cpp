@@ -1,5 +1,7 @@
 #include "ui.hpp"
 
+#include "settings_panel.hpp"
+
 namespace scenegen {
 
 namespace {
@@ -146,11 +148,15 @@ Obj levelCanvas(const UiSpec& plan) {
     Obj pause =
         button("pause", "Pause", "II", rect("top-right", -100, 20, 80, 80), clickOn("PauseButton"));
     ui.child(std::move(pause.inactive()));
-    ui.child(
+    Obj pausePanel =
         window("pausepanel", "PausePannel", "PAUSED",
                {button("resume", "Resume", "RESUME", slot(0), clickOn("ResumeButton")),
                 button("pause_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
-                button("pause_home", "Home", "HOME", slot(2), clickOn("HomeButton"))}));
+                button("pause_home", "Home", "HOME", slot(2), clickOn("HomeButton"))});
+    // Below the pause window; the page opens over it.
+    pausePanel.child(settingsButton("pause_settings", "settings", rect("center", -170, 225, 340, 76)));
+    pausePanel.child(settingsPanel("settings"));
+    ui.child(std::move(pausePanel));
     ui.child(
         window("completepanel", "CompletePannel", "LEVEL COMPLETE",
                {button("next", "Next", "NEXT LEVEL", slot(0), clickOn("NextLevelButton")),

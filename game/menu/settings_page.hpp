@@ -1,0 +1,55 @@
+#pragma once
+// The settings page of the main menu and the pause panel: volume sliders, vibration,
+// fullscreen and shadow toggles, and the driving keys. It edits a copy of the player's settings;
+// Apply makes them current and saves the file, Back leaves them as they were. Lives on the
+// page's panel object, which Open shows and Back / Apply hide.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/core/object.hpp"
+#include "engine/platform/settings.hpp"
+
+namespace hp {
+class Slider;
+class Text;
+}  // namespace hp
+
+namespace hp::game {
+
+class SettingsPage final : public Component {
+  public:
+    // Actions shown in KeyTexts, in this order.
+    static constexpr const char* kActions[] = {"throttle", "brake", "left",
+                                               "right",    "handbrake", "camera"};
+
+    Ref<Slider> MasterSlider, MusicSlider, SoundSlider;
+    Ref<Text> VibrationText, FullscreenText, ShadowsText;
+    std::vector<Ref<Text>> KeyTexts;  // one caption per action, as kActions
+    Ref<Text> HintText;               // "PRESS A KEY" while rebinding
+
+    void Open();
+    void Back();
+    void Apply();
+    void ToggleVibration();
+    void ToggleFullscreen();
+    void NextShadows();
+    // Waits for the next key and binds it to action `index` (Escape keeps the old one).
+    void RebindKey(int32_t index);
+    void ResetDefaults();
+
+    const SettingsValues& draft() const { return draft_; }
+    bool rebinding() const { return rebinding_ >= 0; }
+
+    void update() override;
+
+  private:
+    void readSliders();
+    void refresh();
+
+    SettingsValues draft_;
+    int rebinding_ = -1;
+};
+
+}  // namespace hp::game
