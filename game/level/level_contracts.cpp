@@ -17,6 +17,7 @@
 #include "game/foundation/scene_names.hpp"
 #include "game/foundation/vehicle_parts.hpp"
 #include "game/level/level_tables.hpp"
+#include "game/transport/transport_tables.hpp"
 
 namespace hp::game {
 
@@ -281,6 +282,22 @@ class Checker {
         if (m.containerEntries > 0) {
             list(o, ui, "Container", static_cast<size_t>(m.containerEntries));
             list(o, ui, "AudioSrc", 3);
+            containerCounts(o, ui);
+        }
+    }
+
+    // A car-transport level that starts with its hand-over row's next car has that one car to
+    // deliver; every other level two. Another count would end the level early or never.
+    void containerCounts(const DocObject& o, const DocComponent& ui) {
+        const DocField* f = ui.field("Container");
+        const auto* counts = f ? f->value.plain.as<Value::List>() : nullptr;
+        if (!counts) return;
+        for (size_t i = 0; i < counts->size() && i < carHandOvers.size(); ++i) {
+            const int32_t want = carTransportStarts[i].vehicle == carHandOvers[i].next ? 1 : 2;
+            double got = 0;
+            if (!(*counts)[i].toNumber(got) || static_cast<int32_t>(got) != want)
+                report(&o, fmt::format("UIcONTROL160.Container[{}]", i),
+                       fmt::format("the level delivers {} car(s)", want));
         }
     }
 

@@ -80,6 +80,7 @@ TEST(LevelSceneContracts, ShortArraysAndMissingTagsInATransportScene) {
             setup["vehicles"].erase(setup["vehicles"].end() - 1);
             setup["endPositions"].erase(setup["endPositions"].end() - 1);
         }
+        if (o["id"] == "uictl") o["components"][0]["Container"][3] = 2;
         if (o["id"] == "endpositions")
             for (auto& goal : o["children"])
                 if (goal["id"] == "goal3")
@@ -111,6 +112,8 @@ TEST(LevelSceneContracts, ShortArraysAndMissingTagsInATransportScene) {
               std::string::npos)
         << all;
     EXPECT_NE(all.find("/Vehicles/Car 6: newpick.AnimaCam: is none"), std::string::npos) << all;
+    EXPECT_NE(all.find("UIcONTROL160.Container[3]: the level delivers 1 car(s)"), std::string::npos)
+        << all;
 }
 
 // ---- the level design ----
