@@ -61,6 +61,9 @@ Obj drivingControls(const std::string& id, const std::string& name) {
                   "Release");
     g.add(component("ThrottleButton"));
     o.child(std::move(g));
+    // Steps the chase camera through its views, as the C key does.
+    o.child(button(id + "_camera", "Camera", "CAM", rect("right", -100, -40, 80, 80),
+                   Json::array({call("carcam", "NextView")})));
     o.child(button(id + "_reset", "Reset", "RESET", rect("top-right", -250, 20, 130, 80),
                    clickOn("ResetPosition")));
     return o;
