@@ -109,6 +109,61 @@ GameObject* activeRoute(World& world) {
     return nullptr;
 }
 
+// Vehicles the car package does not drive, by their controller's registered class, and the
+// registered driver bot that rides them through the player's inputs (an operation
+// "FollowRoute" taking the route leg).
+constexpr struct {
+    std::string_view controller, driver;
+} otherDrivers[] = {{"BikeHandler", "BikeDriver"}};
+
+// The first active, enabled controller of another vehicle kind (the player's vehicle).
+Component* otherVehicle(World& world, std::string_view* driver) {
+    Component* found = nullptr;
+    eachComponent(world, [&](const Component& c) {
+        if (found || !c.isActiveAndEnabled() || !c.classInfo()) return;
+        for (const auto& d : otherDrivers)
+            if (c.classInfo()->name() == d.controller) {
+                found = const_cast<Component*>(&c);
+                *driver = d.driver;
+            }
+    });
+    return found;
+}
+
+GameObject* routeLeg(World& world, int leg, std::string& error) {
+    GameObject* route = activeRoute(world);
+    if (!route || route->childCount() == 0) {
+        error = "no active Route in the scene";
+        return nullptr;
+    }
+    const long long index =
+        std::min<long long>(leg, static_cast<long long>(route->childCount()) - 1);
+    GameObject& markers = route->child(index);
+    if (markers.childCount() == 0) {
+        error = "empty route leg";
+        return nullptr;
+    }
+    return &markers;
+}
+
+bool giveOtherRoute(World& world, Component& vehicle, std::string_view driverClass, int leg,
+                    std::string& error) {
+    GameObject* markers = routeLeg(world, leg, error);
+    if (!markers) return false;
+    GameObject& o = vehicle.gameObject();
+    Component* driver = o.getComponent(driverClass);
+    if (!driver) {
+        auto made = Registry::global().createComponent(driverClass);
+        if (!made) {
+            error = fmt::format("no driver class {}", driverClass);
+            return false;
+        }
+        driver = &o.addComponent(std::move(made));
+    }
+    error = Registry::call(*driver, "FollowRoute", Value(ObjectRef{Ref<Object>(markers)}));
+    return error.empty();
+}
+
 // The player's car takes the route's leg `leg`; false when there is no car or no route.
 bool giveRoute(World& world, int leg, std::string& error) {
     CarController* car = VehicleManager::instance.tryGet()
@@ -118,18 +173,9 @@ bool giveRoute(World& world, int leg, std::string& error) {
         error = "no player car";
         return false;
     }
-    GameObject* route = activeRoute(world);
-    if (!route || route->childCount() == 0) {
-        error = "no active Route in the scene";
-        return false;
-    }
-    const long long index =
-        std::min<long long>(leg, static_cast<long long>(route->childCount()) - 1);
-    GameObject& markers = route->child(index);
-    if (markers.childCount() == 0) {
-        error = "empty route leg";
-        return false;
-    }
+    GameObject* found = routeLeg(world, leg, error);
+    if (!found) return false;
+    GameObject& markers = *found;
     GameObject& carObject = car->gameObject();
     Autopilot* pilot = carObject.getComponent<Autopilot>();
     if (!pilot) pilot = &carObject.addComponent<Autopilot>();
@@ -168,17 +214,22 @@ LevelResult playLevel(World& world, const AutoplayOptions& o, int level) {
     world.frame(dt);
     // Transport levels hand over to another vehicle: each new player car takes the next leg.
     int leg = 0;
-    const CarController* driving = nullptr;
+    const Component* driving = nullptr;
     const Ref<Component> holder = panelHolder(world);
     r.outcome = Outcome::playing;
     while (r.outcome == Outcome::playing) {
-        const CarController* now = VehicleManager::instance.tryGet()
+        const CarController* car = VehicleManager::instance.tryGet()
                                        ? VehicleManager::instance->activePlayerVehicle.tryGet()
                                        : nullptr;
+        std::string_view driverClass;
+        Component* other = car ? nullptr : otherVehicle(world, &driverClass);
+        const Component* now = car ? static_cast<const Component*>(car) : other;
         if (now && now != driving) {
             if (driving) ++leg;
             driving = now;
-            if (!giveRoute(world, leg, r.error)) break;
+            const bool given = car ? giveRoute(world, leg, r.error)
+                                   : giveOtherRoute(world, *other, driverClass, leg, r.error);
+            if (!given) break;
         }
         r.gameSeconds += world.time().timeScale * dt;
         world.frame(dt);
@@ -190,7 +241,7 @@ LevelResult playLevel(World& world, const AutoplayOptions& o, int level) {
     // Where the car ended up tells a stuck driver from a wrong route.
     if (r.outcome != Outcome::won && r.error.empty() && driving) {
         const Vec3 at = driving->transform().position();
-        r.error = fmt::format("car at {:.1f} {:.1f} {:.1f}", at.x, at.y, at.z);
+        r.error = fmt::format("vehicle at {:.1f} {:.1f} {:.1f}", at.x, at.y, at.z);
     }
     double hits = 0;
     if (firstField(world, "starscount").toNumber(hits)) r.hits = static_cast<int>(hits);

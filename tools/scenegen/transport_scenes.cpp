@@ -7,6 +7,7 @@
 #include "game/level/level_tables.hpp"
 #include "layout.hpp"
 #include "level_design.hpp"
+#include "motorbike.hpp"
 #include "scenes.hpp"
 #include "vehicles.hpp"
 
@@ -283,12 +284,7 @@ SceneFile transportScene(bool bike) {
     s.add(std::move(t.goals));
 
     if (bike) {
-        Obj bikecam("bikecam", "BikeCamera");
-        bikecam.at({0, 4, -8}).inactive();
-        bikecam.add(component(
-            "Camera",
-            {{"fieldOfView", 60}, {"depth", 1}, {"clearColor", rgba(0.55f, 0.72f, 0.9f)}}));
-        s.add(std::move(bikecam));
+        s.add(bikeCamera("bikecam", 0));
         Obj siren("policesiren", "PoliceSiren");
         siren.inactive().add(component(
             "AudioSource", {{"clip", assetRef("siren")}, {"loop", true}, {"volume", 0.4}}));
