@@ -10,6 +10,7 @@
 #include "engine/media/camera.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigidbody.hpp"
+#include "engine/platform/input.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"

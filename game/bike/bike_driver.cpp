@@ -5,6 +5,7 @@
 
 #include "engine/core/world.hpp"
 #include "engine/physics/rigidbody.hpp"
+#include "engine/platform/input.hpp"
 #include "engine/reflect/registry.hpp"
 #include "game/bike/bike_handler.hpp"
 

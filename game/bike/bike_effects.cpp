@@ -8,6 +8,7 @@
 #include "engine/core/world.hpp"
 #include "engine/media/audio.hpp"
 #include "engine/media/light.hpp"
+#include "engine/platform/application.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/ui/gui_labels.hpp"
 

@@ -11,6 +11,7 @@
 #include "engine/media/particles.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/physics/wheel_collider.hpp"
+#include "engine/platform/input.hpp"
 #include "engine/reflect/registry.hpp"
 
 namespace hp::game {

@@ -11,6 +11,7 @@
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/physics/wheel_collider.hpp"
+#include "engine/platform/input.hpp"
 #include "game/bike/bike_handler.hpp"
 #include "game/bike/skidmarks.hpp"
 
