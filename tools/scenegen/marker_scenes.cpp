@@ -7,6 +7,7 @@
 #include "layout.hpp"
 #include "level_design.hpp"
 #include "level_scene.hpp"
+#include "motorbike.hpp"
 #include "props.hpp"
 #include "scenes.hpp"
 #include "terrain.hpp"
@@ -335,6 +336,20 @@ SceneFile markerScene(const LevelScenePlan& base, const std::string& setupClass,
     return s;
 }
 
+// The car camera object follows the motorbike as the motorbike's own camera: the level setup
+// switches that object on and sets no target, so the scene points it at the bike.
+void rideWithBikeCamera(SceneFile& s) {
+    for (Json& o : s.objects) {
+        if (o["id"] != "carcam") continue;
+        for (Json& c : o["components"])
+            if (c["type"] == "FollowCamera") c["enabled"] = false;
+        Json cam = bikeCameraComponent("carcam", kBikeSightLayers);
+        cam["target"] = objRef("v0");
+        o["components"].push_back(std::move(cam));
+        o["children"].push_back(bikeDials("carcam").json());
+    }
+}
+
 }  // namespace
 
 SceneFile parkingScene(bool bike) {
@@ -360,6 +375,7 @@ SceneFile parkingScene(bool bike) {
     SceneFile s = markerScene(plan, bike ? "GameCheckerBikeParking" : "GameCheckerParking",
                               std::move(groups), std::move(vehicle));
     addHitFeedback(s, bike);
+    if (bike) rideWithBikeCamera(s);
     if (!bike) {
         addLevelColours(s);
         addEntranceAssets(s);

@@ -266,25 +266,25 @@ Obj motorbike(const VehicleSpec& v) {
     return root;
 }
 
-Obj bikeCamera(const std::string& id, int lineOfSightMask) {
-    Obj cam(id, "BikeCamera");
-    cam.at({0, 4, -8}).inactive();
-    cam.add(component(
-        "Camera", {{"fieldOfView", 60}, {"depth", 1}, {"clearColor", rgba(0.55f, 0.72f, 0.9f)}}));
-    cam.add(component("BikeCamera", {{"distance", 5.5},
-                                     {"height", 1.4},
-                                     {"Angle", 14},
-                                     {"lineOfSightMask", lineOfSightMask},
-                                     {"BikeUI.tachometerNeedle", objRef(id + "_needle") + ":Image"},
-                                     {"BikeUI.barShiftGUI", objRef(id + "_boost") + ":Image"},
-                                     {"BikeUI.speedText", objRef(id + "_speed") + ":Text"},
-                                     {"BikeUI.GearText", objRef(id + "_gear") + ":Text"}}));
+Json bikeCameraComponent(const std::string& id, int lineOfSightMask) {
+    // High and pitched down, so the rider sits below the road a few metres ahead.
+    return component("BikeCamera", {{"distance", 5.5},
+                                    {"height", 2.5},
+                                    {"Angle", 22},
+                                    {"lineOfSightMask", lineOfSightMask},
+                                    {"BikeUI.tachometerNeedle", objRef(id + "_needle") + ":Image"},
+                                    {"BikeUI.barShiftGUI", objRef(id + "_boost") + ":Image"},
+                                    {"BikeUI.speedText", objRef(id + "_speed") + ":Text"},
+                                    {"BikeUI.GearText", objRef(id + "_gear") + ":Text"}});
+}
+
+Obj bikeDials(const std::string& id) {
     Obj dials(id + "_dials", "Dials");
     dials.add(component("Canvas", {{"sortOrder", 1}}));
     Obj dial(id + "_dial", "Tachometer");
-    dial.add(rect("bottom", -110, -250, 220, 110)).add(image(rgba(0, 0, 0, 0.55f)));
+    dial.add(rect("top-right", -240, 120, 220, 110)).add(image(rgba(0, 0, 0, 0.55f)));
     Obj needle(id + "_needle", "Needle");
-    needle.add(rect("bottom", -4, -100, 8, 90)).add(image(rgba(1, 0.3f, 0.2f)));
+    needle.add(rect("bottom", -3, -100, 6, 80)).add(image(rgba(1, 0.3f, 0.2f)));
     dial.child(std::move(needle));
     Obj speed(id + "_speed", "Speed");
     speed.add(rect("top-left", 10, 8, 90, 40)).add(text("0", 30, rgba(1, 1, 1), "middle-left"));
@@ -296,7 +296,16 @@ Obj bikeCamera(const std::string& id, int lineOfSightMask) {
     boost.add(rect("bottom-left", 0, -8, 220, 8)).add(image(rgba(0.2f, 0.7f, 1)));
     dial.child(std::move(boost));
     dials.child(std::move(dial));
-    cam.child(std::move(dials));
+    return dials;
+}
+
+Obj bikeCamera(const std::string& id, int lineOfSightMask) {
+    Obj cam(id, "BikeCamera");
+    cam.at({0, 4, -8}).inactive();
+    cam.add(component(
+        "Camera", {{"fieldOfView", 60}, {"depth", 1}, {"clearColor", rgba(0.55f, 0.72f, 0.9f)}}));
+    cam.add(bikeCameraComponent(id, lineOfSightMask));
+    cam.child(bikeDials(id));
     return cam;
 }
 

@@ -15,6 +15,11 @@ Obj motorbike(const VehicleSpec& v);
 // The motorbike camera (inactive until a level rides a motorbike) with its dials: speed, gear,
 // rev needle and boost bar. `lineOfSightMask` holds the layers that pull the camera in.
 Obj bikeCamera(const std::string& id, int lineOfSightMask);
+// The same camera's parts, for a camera object built elsewhere (ids start with `id`).
+Json bikeCameraComponent(const std::string& id, int lineOfSightMask);
+Obj bikeDials(const std::string& id);
+// Layer 0, where walls and obstacles stand: the follow view stays in front of them.
+inline constexpr int kBikeSightLayers = 1;
 // Materials and sounds the motorbike uses, for the scene's assets.
 void motorbikeAssets(Json& assets);
 

@@ -284,7 +284,7 @@ SceneFile transportScene(bool bike) {
     s.add(std::move(t.goals));
 
     if (bike) {
-        s.add(bikeCamera("bikecam", 0));
+        s.add(bikeCamera("bikecam", kBikeSightLayers));
         Obj siren("policesiren", "PoliceSiren");
         siren.inactive().add(component(
             "AudioSource", {{"clip", assetRef("siren")}, {"loop", true}, {"volume", 0.4}}));
