@@ -43,10 +43,10 @@ void BikeCamera::BikeSteer(float amount) {
     if (BikeHandler* b = bike()) b->steerAmount = amount;
 }
 void BikeCamera::BikeHandBrake(bool held) {
-    if (BikeHandler* b = bike()) b->brake = held;
+    if (BikeHandler* b = bike()) b->brake = b->touchBrake = held;
 }
 void BikeCamera::BikeShift(bool held) {
-    if (BikeHandler* b = bike()) b->shift = held;
+    if (BikeHandler* b = bike()) b->shift = b->touchShift = held;
 }
 
 void BikeCamera::cameraswitch() {

@@ -118,6 +118,9 @@ class BikeHandler final : public Component {
     float accel = 0;
     bool brake = false, shift = false;
     float accelFwd = 0, accelBack = 0, steerAmount = 0;
+    // What the on-screen hooks hold, kept apart from `brake` and `shift` (which the simple
+    // mode's input step rewrites), so the pedals also ride a bike in the simple mode.
+    bool touchBrake = false, touchShift = false;
     bool crash = false;
     bool grounded = true;
     int32_t currentGear = 0;

@@ -66,10 +66,13 @@ void BikeHandler::readInput() {
         return;
     }
     const Input& in = world().input();
-    steer = moveTowards(steer, in.getAxis("Horizontal"), 0.1f);
-    accel = in.getAxis("Vertical");
-    brake = in.getButton("Jump");
-    shift = in.getKey("left shift") || in.getKey("right shift");
+    // The on-screen pedals (the touch hooks) count too, where the window has both.
+    const float touchAccel = accelFwd != 0 ? accelFwd : accelBack;
+    const float wheel = steerAmount != 0 ? steerAmount : in.getAxis("Horizontal");
+    steer = moveTowards(steer, wheel, 0.1f);
+    accel = touchAccel != 0 ? touchAccel : in.getAxis("Vertical");
+    brake = in.getButton("Jump") || touchBrake;
+    shift = in.getKey("left shift") || in.getKey("right shift") || touchShift;
 }
 
 void BikeHandler::automaticGearbox() {

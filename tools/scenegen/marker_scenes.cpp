@@ -338,8 +338,33 @@ SceneFile markerScene(const LevelScenePlan& base, const std::string& setupClass,
 
 // The car camera object follows the motorbike as the motorbike's own camera: the level setup
 // switches that object on and sets no target, so the scene points it at the bike.
+// The on-screen pedals ride the motorbike through its camera's hooks.
+void pedalsRideTheBike(Json& controls) {
+    const struct {
+        const char* id;
+        const char* op;
+        Json down, up;
+    } pedals[] = {{"controls_left", "BikeSteer", -1, 0},
+                  {"controls_right", "BikeSteer", 1, 0},
+                  {"controls_brake", "BikeAccelBack", -1, 0},
+                  {"controls_handbrake", "BikeHandBrake", true, false},
+                  {"gas", "BikeAccelForward", 1, 0}};
+    for (Json& pedal : controls["children"])
+        for (const auto& p : pedals) {
+            if (pedal["id"] != p.id) continue;
+            for (Json& c : pedal["components"])
+                if (c["type"] == "Button") {
+                    c["onDown"] = Json::array({call("carcam", p.op, p.down)});
+                    c["onUp"] = Json::array({call("carcam", p.op, p.up)});
+                }
+        }
+}
+
 void rideWithBikeCamera(SceneFile& s) {
     for (Json& o : s.objects) {
+        if (o["id"] == "ui")
+            for (Json& c : o["children"])
+                if (c["id"] == "controls") pedalsRideTheBike(c);
         if (o["id"] != "carcam") continue;
         for (Json& c : o["components"])
             if (c["type"] == "FollowCamera") c["enabled"] = false;
