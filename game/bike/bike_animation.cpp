@@ -13,6 +13,7 @@
 #include "game/bike/bike_handler.hpp"
 #include "game/flow/parking_ui_controllers.hpp"
 #include "game/flow/transport_ui_controllers.hpp"
+#include "game/foundation/mode_binding.hpp"
 #include "game/foundation/progress_keys.hpp"
 
 namespace hp::game {
@@ -46,11 +47,10 @@ void BikeAnimation::DisableRagdoll(bool active) {
 
 void BikeAnimation::onfailfall() {
     const int32_t mode = world().store().getInt(keys::Mode_Select, 0);
-    if (mode == 4) {
-        UICheckerBikeParking::instance->OnFail();
-    } else if (mode == 2) {
-        UiCheckerBike::instance->OnFail();
-    }
+    if (mode == modeInfo(Mode::bikeParking).number())
+        currentUi<Mode::bikeParking>().OnFail();
+    else if (mode == modeInfo(Mode::bikeTransport).number())
+        currentUi<Mode::bikeTransport>().OnFail();
 }
 
 void BikeAnimation::fallProbe(BikeHandler& bike) {
