@@ -72,8 +72,8 @@ Obj rider(const VehicleSpec& v) {
     r.child(part(p + "_visor", "Visor", "box", "glass", {0, 1.86f, 0.07f}, {0.22f, 0.1f, 0.04f}));
     for (float side : {-1.f, 1.f}) {
         const std::string s = side < 0 ? "_l" : "_r";
-        r.child(part(p + "_arm" + s, "Arm", "capsule", top, {side * 0.24f, 1.42f, 0.08f},
-                     {0.11f, 0.3f, 0.11f}, {62, 0, 0}));
+        r.child(part(p + "_arm" + s, "Arm", "capsule", top, {side * 0.24f, 1.3f, 0.16f},
+                     {0.11f, 0.3f, 0.11f}, {-56, 0, 0}));
         r.child(part(p + "_thigh" + s, "Thigh", "capsule", "jeans", {side * 0.17f, 0.98f, -0.05f},
                      {0.14f, 0.26f, 0.14f}, {80, 0, 0}));
         r.child(part(p + "_shin" + s, "Shin", "capsule", "jeans", {side * 0.2f, 0.68f, 0.14f},
@@ -213,6 +213,8 @@ Obj motorbike(const VehicleSpec& v) {
          {"bikeSetting.stiffness", kGrip},
          {"bikeSetting.brakePower", kBrake},
          {"bikeSetting.LimitForwardSpeed", 27},
+         // Full lean needs speed 100; at the lanes' 27 this leans about 24 degrees.
+         {"bikeSetting.maxTurn", 3},
          {"bikeSetting.LimitBackwardSpeed", 15}}));
     root.add(
         component("BikeAnimation", {{"myBike", objRef(p)},
