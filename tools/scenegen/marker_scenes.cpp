@@ -406,7 +406,10 @@ SceneFile parkingScene(bool bike) {
     SceneFile s = markerScene(plan, bike ? "GameCheckerBikeParking" : "GameCheckerParking",
                               std::move(groups), std::move(vehicle));
     addHitFeedback(s, bike);
-    if (bike) rideWithBikeCamera(s);
+    if (bike) {
+        rideWithBikeCamera(s);
+        s.add(skidmarks());
+    }
     if (!bike) {
         addLevelColours(s);
         addEntranceAssets(s);

@@ -311,13 +311,22 @@ Obj bikeCamera(const std::string& id, int lineOfSightMask) {
     return cam;
 }
 
+Obj skidmarks() {
+    Obj o("skidmarks", "Skidmarks");
+    o.add(component("MeshFilter", {{"primitive", "custom"}}));
+    o.add(component("MeshRenderer", {{"materials", Json::array({assetRef("skidmark")})}}));
+    o.add(component("Skidmarks"));
+    return o;
+}
+
 void motorbikeAssets(Json& assets) {
     const struct {
         const char* name;
         Json color;
     } mats[] = {{"chrome", rgba(0.7f, 0.72f, 0.75f)},
                 {"seat", rgba(0.12f, 0.1f, 0.09f)},
-                {"jeans", rgba(0.16f, 0.2f, 0.35f)}};
+                {"jeans", rgba(0.16f, 0.2f, 0.35f)},
+                {"skidmark", rgba(0.05f, 0.05f, 0.05f)}};
     for (const auto& m : mats) assets[m.name] = {{"type", "Material"}, {"color", m.color}};
     assets["enginehigh"] = {
         {"type", "AudioClip"}, {"kind", "engine"}, {"frequency", 110}, {"duration", 2}};

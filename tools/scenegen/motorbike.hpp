@@ -20,6 +20,8 @@ Json bikeCameraComponent(const std::string& id, int lineOfSightMask);
 Obj bikeDials(const std::string& id);
 // Layer 0, where walls and obstacles stand: the follow view stays in front of them.
 inline constexpr int kBikeSightLayers = 1;
+// The scene's skid-mark ribbon (one per scene; every wheel collider lays marks on it).
+Obj skidmarks();
 // Materials and sounds the motorbike uses, for the scene's assets.
 void motorbikeAssets(Json& assets);
 
