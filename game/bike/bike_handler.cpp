@@ -198,6 +198,8 @@ auto hitGroundList(M HitGround::*m) {
 
 }  // namespace
 
+// The settings records are fields of their own records; scenes name them with dotted paths
+// ("bikeSetting.springs"), as the scene format has no nested records.
 #define HP_BIKE_FIELD(NAME, EXPR)                                                         \
     .property(                                                                            \
         NAME, [](const BikeHandler& b) { return b.EXPR; },                                \
