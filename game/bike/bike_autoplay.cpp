@@ -1,6 +1,6 @@
 // What the driver bot needs to know of bike parking: the level's UI controller shows the
 // complete or the fail panel, the mode's timer says whether the time ran out, the hit counter
-// holds the hits, and the active level's "Route" holds the markers to the bay. The motorbike
+// holds the hits, and the scene's active "Route" holds the markers to the bay. The motorbike
 // gets a BikeDriver, which rides it through the player's inputs.
 #include <memory>
 #include <string>
@@ -39,11 +39,13 @@ class BikeAutoplayRules final : public AutoplayRules {
                                                                                       : nullptr;
     }
 
-    std::string giveRoute(World&, GameObject& bike, int leg) override {
+    // Also asked by the transport modes' rules for their motorbikes: the route is the scene's
+    // first active "Route", as in every mode.
+    std::string giveRoute(World& world, GameObject& bike, int leg) override {
         GameObject* route = nullptr;
-        for (const Ref<GameObject>& level : SetupOf<M>::instance->Levels)
-            if (GameObject* g = level.tryGet(); g && g->activeInHierarchy())
-                if ((route = g->find("Route"))) break;
+        world.forEachObject([&](GameObject& o) {
+            if (!route && o.name() == "Route" && o.activeInHierarchy()) route = &o;
+        });
         if (!route || route->childCount() == 0) return "no active Route in the level";
         const long long index =
             std::min<long long>(leg, static_cast<long long>(route->childCount()) - 1);

@@ -32,6 +32,15 @@ constexpr float kReverseSeconds = 1.2f;
 }  // namespace
 
 void BikeDriver::FollowRoute(Ref<GameObject> leg) {
+    // The inputs are the player's: one rider at a time feeds them (a transport level hands
+    // over from a delivered bike to the next).
+    std::vector<BikeDriver*> others;
+    world().forEachObject([&](GameObject& o) {
+        if (auto* d = o.getComponent<BikeDriver>(); d && d != this && d->enabled())
+            others.push_back(d);
+    });
+    for (BikeDriver* d : others) d->setEnabled(false);
+    setEnabled(true);
     waypoints.clear();
     goal = nullptr;
     if (GameObject* l = leg.tryGet()) {
