@@ -57,6 +57,17 @@ std::string defaultSceneDir() {
     return HP_DEFAULT_SCENE_DIR;
 }
 
+// The read-only pictures the game fetches at run time (consent and splash pages).
+std::string streamingAssetsDir() {
+    if (const char* env = std::getenv("HAULPARK_ASSETS"))
+        return (fs::path(env) / "streaming").string();
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && fs::exists(exe.parent_path() / "assets/streaming"))
+        return (exe.parent_path() / "assets/streaming").string();
+    return HP_DEFAULT_ASSET_DIR "/streaming";
+}
+
 // The world every mode runs: store, seed and build list wired up.
 struct Game {
     World world;
@@ -78,6 +89,7 @@ struct Game {
             return false;
         }
         for (auto& extra : o.extraSceneDirs) scenes.addSearchDir(extra);
+        world.application().setStreamingAssetsPath(streamingAssetsDir());
         return true;
     }
 };
