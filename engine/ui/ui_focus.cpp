@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/platform/input.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/controls.hpp"

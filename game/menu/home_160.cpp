@@ -7,6 +7,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/media/audio.hpp"
+#include "engine/platform/application.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/store.hpp"

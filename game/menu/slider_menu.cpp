@@ -6,6 +6,7 @@
 
 #include "engine/core/checked.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/application.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/store/store.hpp"
 #include "engine/ui/canvas.hpp"
