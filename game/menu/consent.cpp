@@ -6,6 +6,7 @@
 #include "engine/core/world.hpp"
 #include "engine/media/animator.hpp"
 #include "engine/platform/application.hpp"
+#include "engine/platform/web_request.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/store.hpp"
@@ -13,7 +14,6 @@
 #include "game/foundation/current_instance.hpp"
 #include "game/foundation/progress_keys.hpp"
 #include "game/foundation/scene_names.hpp"
-#include "game/menu/picture_fetch.hpp"
 
 namespace hp::game {
 
@@ -130,17 +130,17 @@ void AdsConsentFirstController::Consent2Load() {
 }
 
 Routine AdsConsentFirstController::loadPicture(std::string url, Picture which) {
-    PictureResponse response;
-    co_await fetchPicture(world(), url, response);
+    // A local file read through the web request, delivered on the main thread.
+    WebResponse response = co_await WebGet{world(), url};
     if (!response.ok()) {
-        log::info("filenotfound{}", response.error.empty()
+        log::warn("filenotfound{}", response.error.empty()
                                         ? fmt::format("status {} for {}", response.status, url)
                                         : response.error);
         co_return;
     }
     auto texture = std::make_unique<Sprite>();
     if (!pictureSize(response.body, texture->width, texture->height)) {
-        log::info("filenotfound{} is not a picture", url);
+        log::warn("filenotfound{} is not a picture", url);
         co_return;
     }
     GameObject& page = which == Picture::splash     ? *UserSplash
