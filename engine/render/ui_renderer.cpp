@@ -93,7 +93,7 @@ void UiRenderer::draw(World& world, ImDrawList& list, float unit) {
             ++drawn_;
         }
     }
-    // The keyboard and gamepad focus: a bright frame round the focused button.
+    // The keyboard and gamepad focus: a white frame round the focused button.
     if (UiFocus* focus = world.findSystem<UiFocus>())
         if (Button* b = focus->focused())
             if (const RectTransform* rt = b->getComponent<RectTransform>()) {
@@ -101,7 +101,7 @@ void UiRenderer::draw(World& world, ImDrawList& list, float unit) {
                 const float pad = 4 * scale;
                 list.AddRect(ImVec2((r.x - pad) * unit, (r.y - pad) * unit),
                              ImVec2((r.right() + pad) * unit, (r.bottom() + pad) * unit),
-                             IM_COL32(255, 214, 40, 255), 10.f * scale * unit, 0,
+                             IM_COL32(255, 255, 255, 255), 10.f * scale * unit, 0,
                              4.f * scale * unit);
             }
     for (const GuiLabel& l : GuiLabels::of(world).labels()) {

@@ -93,23 +93,26 @@ bool UiFocus::cancel() {
 
 void UiFocus::endOfFrame() {
     Input& in = world_.input();
-    if (in.getKeyDown("escape")) {
-        cancel();
-        return;
-    }
-    if (in.getKeyDown("return") || in.getKeyDown("keypad enter")) {
-        submit();
-        return;
-    }
     const struct {
         const char* key;
         Vec2 d;
     } arrows[] = {{"up", {0, -1}}, {"down", {0, 1}}, {"left", {-1, 0}}, {"right", {1, 0}}};
-    for (const auto& a : arrows)
-        if (in.getKeyDown(a.key)) {
-            move(a.d);
-            return;
-        }
+    if (in.getKeyDown("escape")) {
+        keyboard_ = true;
+        cancel();
+    } else if (in.getKeyDown("return") || in.getKeyDown("keypad enter")) {
+        keyboard_ = true;
+        submit();
+    } else {
+        for (const auto& a : arrows)
+            if (in.getKeyDown(a.key)) {
+                keyboard_ = true;
+                move(a.d);
+                break;
+            }
+    }
+    // Once the menus are worked with keys, a page that opens gets a focus of its own.
+    if (keyboard_ && !focused()) move({0, 0});
 }
 
 }  // namespace hp

@@ -5,8 +5,9 @@
 //
 // A button takes part when it is interactable, has click bindings, carries no NoNavigation and
 // is what a mouse would hit at its centre (so buttons under an open panel, under a lock or off
-// screen are left out). The focus moves to the nearest button in the pressed direction. Keys are
-// read at the end of each frame, after the game's own steps, from the world's Input.
+// screen are left out). The focus moves to the nearest button in the pressed direction; once a
+// menu key was used, a newly opened page focuses its first button. Keys are read at the end of
+// each frame, after the game's own steps, from the world's Input.
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
@@ -43,6 +44,7 @@ class UiFocus : public System {
     bool takesPart(Button& b);
     World& world_;
     Ref<Button> focus_;
+    bool keyboard_ = false;  // a menu key was used: keep a focus on whatever page is open
 };
 
 }  // namespace hp

@@ -114,7 +114,7 @@ Obj levelPage(const ModeList& l) {
         entry.child(std::move(b));
         // Drawn over the button, and not part of it, so a locked level cannot be pressed.
         Obj lock(e + "_lock", "Lock");
-        lock.add(rect("stretch", 0, 0, 0, 0)).add(image(rgba(0.05f, 0.06f, 0.1f, 0.88f)));
+        lock.add(rect("stretch", 0, 0, 0, 0)).add(image(rgba(0.07f, 0.09f, 0.15f, 1)));
         lock.child(label(e + "_locktext", "LOCKED", 24, rect("stretch", 0, 0, 0, 0),
                          rgba(0.8f, 0.8f, 0.85f)));
         entry.child(std::move(lock));
