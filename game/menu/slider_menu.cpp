@@ -9,7 +9,6 @@
 #include "engine/platform/application.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/store/store.hpp"
-#include "engine/ui/canvas.hpp"
 #include "engine/ui/controls.hpp"
 #include "game/foundation/modes.hpp"
 #include "game/foundation/progress_keys.hpp"
@@ -74,8 +73,8 @@ void SliderMenu::PreviousButton() {
     step(-ScrollStep);
 }
 
-// After an arrow press the list glides to k; the content follows the bar in any case, so a
-// dragged bar scrolls it too.
+// After an arrow press the bar glides to k; the page nearest the bar's value shows, so a
+// dragged bar turns the pages too.
 void SliderMenu::update() {
     Scrollbar* bar = scrollbar();
     if (!bar) return;
@@ -86,14 +85,16 @@ void SliderMenu::update() {
         bar->setValue(next);
         if (next == k) ButtonClicked = false;
     }
-    if (RectTransform* rt = content.tryGet()) {
-        float& axis = ScrollType == scrolltype::Horizontal ? rt->x : rt->y;
-        if (!originKnown_) {
-            contentOrigin_ = axis;
-            originKnown_ = true;
-        }
-        axis = contentOrigin_ - bar->value() * contentTravel;
-    }
+    showPage(bar->value());
+}
+
+void SliderMenu::showPage(float value) {
+    if (pages.empty()) return;
+    const int last = static_cast<int>(pages.size()) - 1;
+    const int page = std::clamp(static_cast<int>(std::lround(value * last)), 0, last);
+    if (page == shown_) return;
+    for (int i = 0; i <= last; ++i) HP_AT(pages, i)->setActive(i == page);
+    shown_ = page;
 }
 
 }  // namespace hp::game
@@ -111,8 +112,7 @@ HP_REGISTER(SliderMenu)
     .field("ScrollStep", &SliderMenu::ScrollStep)
     .field("k", &SliderMenu::k)
     .field("ButtonClicked", &SliderMenu::ButtonClicked)
-    .field("content", &SliderMenu::content)
-    .field("contentTravel", &SliderMenu::contentTravel)
+    .field("pages", &SliderMenu::pages)
     .field("scrollSpeed", &SliderMenu::scrollSpeed)
     .op("NextButton", &SliderMenu::NextButton)
     .op("PreviousButton", &SliderMenu::PreviousButton);

@@ -1,6 +1,7 @@
 #pragma once
 // A mode's level list in the selection scene: hides the locks of the levels the player has
-// reached (capping the mode's counter to the list), and scrolls with its arrow buttons.
+// reached (capping the mode's counter to the list), and scrolls page by page with its arrow
+// buttons and its scroll bar.
 #include <cstdint>
 #include <vector>
 
@@ -8,7 +9,6 @@
 #include "engine/core/object.hpp"
 
 namespace hp {
-class RectTransform;
 class Scrollbar;
 }  // namespace hp
 
@@ -25,9 +25,8 @@ class SliderMenu : public Component {
     float ScrollStep = 0.25f;
     float k = 0;  // where the last arrow press sends the list
     bool ButtonClicked = false;
-    // The list's content and how far it travels between scroll values 0 and 1 (reference units).
-    Ref<RectTransform> content;
-    float contentTravel = 0;
+    // The list's pages, in order: the one the scroll value is nearest to shows.
+    std::vector<Ref<GameObject>> pages;
     float scrollSpeed = 3;  // scroll values per second at most, towards k
 
     void awake() override;
@@ -38,8 +37,8 @@ class SliderMenu : public Component {
   private:
     Scrollbar* scrollbar() const;
     void step(float by);
-    float contentOrigin_ = 0;
-    bool originKnown_ = false;
+    void showPage(float value);
+    int shown_ = -1;
 };
 
 }  // namespace hp::game

@@ -133,33 +133,34 @@ void splash(Canvas& c, const Font& bold, const Font& regular) {
     regular.centred(c, "park - deliver - drive off-road", 260, 40, {0.1f, 0.15f, 0.3f});
 }
 
-// The box at (250, 470) 56 x 56 and the OK button at (540, 590) 200 x 76 in 1280 x 720 units.
+// The card sits in the middle 700 x 620 so it stays whole on a portrait screen. Box at
+// (320, 470) 56 x 56, OK button at (540, 590) 200 x 76, privacy link from (760, 650), all in
+// 1280 x 720 picture pixels: the first scene's buttons lie over them.
 void consent(Canvas& c, const Font& bold, const Font& regular, bool ticked) {
     c.gradient({0.08f, 0.12f, 0.22f}, {0.04f, 0.06f, 0.12f}, 0, H);
-    c.rect(140, 60, 1000, 620, {0.96f, 0.96f, 0.97f});
-    bold.centred(c, "Your privacy", 150, 60, {0.1f, 0.14f, 0.3f});
+    c.rect(290, 60, 700, 620, {0.96f, 0.96f, 0.97f});
+    bold.centred(c, "Your privacy", 150, 56, {0.1f, 0.14f, 0.3f});
     const char* lines[] = {
-        "haulpark is free because it shows advertisements.",
-        "With your agreement, our ad partner may use an identifier of",
-        "this device to choose ads that suit you better. You can change",
-        "your mind at any time in the privacy settings.",
+        "haulpark is free because it shows ads.",    "With your agreement, our ad partner may",
+        "use an identifier of this device to pick",  "ads that suit you. You can change your",
+        "mind at any time in the privacy settings.",
     };
-    float y = 240;
+    float y = 225;
     for (const char* l : lines) {
-        regular.centred(c, l, y, 34, {0.15f, 0.15f, 0.18f});
-        y += 48;
+        regular.centred(c, l, y, 30, {0.15f, 0.15f, 0.18f});
+        y += 42;
     }
-    c.rect(250, 470, 56, 56, {1, 1, 1});
-    c.frame(250, 470, 56, 56, 5, {0.1f, 0.14f, 0.3f});
+    c.rect(320, 470, 56, 56, {1, 1, 1});
+    c.frame(320, 470, 56, 56, 5, {0.1f, 0.14f, 0.3f});
     if (ticked) {
-        c.line(262, 498, 276, 514, 8, {0.1f, 0.6f, 0.25f});
-        c.line(276, 514, 298, 478, 8, {0.1f, 0.6f, 0.25f});
+        c.line(332, 498, 346, 514, 8, {0.1f, 0.6f, 0.25f});
+        c.line(346, 514, 368, 478, 8, {0.1f, 0.6f, 0.25f});
     }
-    regular.draw(c, "I agree to personalised advertising", 330, 510, 36, {0.15f, 0.15f, 0.18f});
+    regular.draw(c, "I agree to personalised ads", 396, 510, 32, {0.15f, 0.15f, 0.18f});
     c.rect(540, 590, 200, 76, ticked ? Rgb{0.16f, 0.45f, 0.85f} : Rgb{0.55f, 0.6f, 0.7f});
     bold.centred(c, "OK", 642, 44, {1, 1, 1});
-    regular.draw(c, "Privacy policy", 930, 650, 26, {0.16f, 0.35f, 0.75f});
-    c.rect(930, 656, int(regular.width("Privacy policy", 26)), 2, {0.16f, 0.35f, 0.75f});
+    regular.draw(c, "Privacy policy", 770, 650, 24, {0.16f, 0.35f, 0.75f});
+    c.rect(770, 656, int(regular.width("Privacy policy", 24)), 2, {0.16f, 0.35f, 0.75f});
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ SceneFile menuScene() {
                                  {"fillAmount", 0},
                                  {"raycastTarget", false}}));
     Obj bar("loadingbar", "LoadingBar");
-    bar.add(rect("center", -400, 10, 800, 36))
+    bar.add(rect("center", -320, 10, 640, 36))
         .add(image(rgba(0.2f, 0.22f, 0.28f)))
         .add(component("Slider",
                        {{"fillImage", objRef("loadingfill") + ":Image"}, {"interactable", false}}));

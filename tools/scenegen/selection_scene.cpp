@@ -47,34 +47,37 @@ constexpr std::array<ModeButton, 7> modeButtons{{
     {"DESERT RALLY", 5, 3, "levels_offroad", false},
 }};
 
-constexpr float entryStep = 150, rowStep = 170, listLeft = 90, visibleWidth = 1100;
+// Everything stays inside a centred column 720 units wide, so a portrait screen shows it all.
+// A level list page holds 5 x 2 levels.
+constexpr int perRow = 5, perPage = 10;
+constexpr float entryStep = 138, rowStep = 150, entryWidth = 124, entryHeight = 136;
 
 Json backTo(const std::string& page) {
     return Json::array({call("home", "buttonaudio"), call("home", "EnableMenu", objRef(page))});
 }
 
 Obj backButton(const std::string& id, Json onClick) {
-    Obj b = menuButton(id, "Back", "BACK", rect("top-left", 20, 20, 150, 70), std::move(onClick),
+    Obj b = menuButton(id, "Back", "BACK", rect("top-left", 20, 20, 150, 76), std::move(onClick),
                        rgba(0.35f, 0.38f, 0.45f));
     return std::move(cancelButton(b));
 }
 
 Obj modePage() {
     Obj p = page("modepage", "ModePage", rgba(0.1f, 0.14f, 0.24f), true);
-    Obj title = label("modetitle", "CHOOSE A MODE", 56, rect("top", -400, 30, 800, 90));
+    Obj title = label("modetitle", "CHOOSE A MODE", 52, rect("top", -360, 30, 720, 90));
     title.add(pulseAnimator());
     p.child(std::move(title));
     for (size_t i = 0; i < modeButtons.size(); ++i) {
         const ModeButton& m = modeButtons[i];
         const int n = static_cast<int>(i) + 1;
-        const bool top = i < 4;
-        const float x = top ? 80 + i * 290.f : 225 + (i - 4) * 290.f;
-        const float y = top ? 170 : 390;
+        // Two columns; the seventh button sits alone in the middle of the last row.
+        const float x = i == 6 ? -165 : (i % 2 == 0 ? -345 : 15);
+        const float y = 140 + static_cast<float>(i / 2) * 118;
         Obj flare("flare" + std::to_string(n), "Flare" + std::to_string(n));
         if (n != 1) flare.inactive();
-        flare.add(rect("top-left", x - 10, y - 10, 280, 180))
+        flare.add(rect("top", x - 8, y - 8, 346, 112))
             .add(component("Image",
-                           {{"color", rgba(1, 0.84f, 0.2f, 0.9f)}, {"raycastTarget", false}}));
+                           {{"color", rgba(1, 0.62f, 0.1f, 0.95f)}, {"raycastTarget", false}}));
         p.child(std::move(flare));
         Json onClick =
             Json::array({call("home", "buttonaudio"), call("modes", "mode_select", m.mode),
@@ -82,8 +85,8 @@ Obj modePage() {
         if (m.look) onClick.push_back(call("envs", "modeselect", m.look));
         onClick.push_back(call("home", "EnableMenu", objRef(m.opens)));
         Obj b = menuButton("mode" + std::to_string(n), "Mode" + std::to_string(n), m.caption,
-                           rect("top-left", x, y, 260, 160), std::move(onClick),
-                           rgba(0.16f, 0.45f, 0.85f), 30, m.open);
+                           rect("top", x, y, 330, 96), std::move(onClick),
+                           rgba(0.16f, 0.45f, 0.85f), 28, m.open);
         if (n <= 4) b.add(pulseAnimator(false));
         p.child(std::move(b));
     }
@@ -95,58 +98,63 @@ Obj modePage() {
 Obj levelPage(const ModeList& l) {
     const std::string id = l.id;
     Obj p = page(id, l.title, rgba(0.1f, 0.14f, 0.24f), false);
-    const int columns = (l.entries + 1) / 2;
-    const float width = columns * entryStep;
-    Json locks = Json::array();
+    const int pageCount = (l.entries + perPage - 1) / perPage;
+    Json locks = Json::array(), pages = Json::array();
     Obj content(id + "_content", "Content");
-    content.add(rect("top-left", listLeft, 190, width, 2 * rowStep));
-    for (int i = 0; i < l.entries; ++i) {
-        const std::string e = id + "_entry" + std::to_string(i);
-        Obj entry(e, "Level " + std::to_string(i + 1));
-        entry.add(rect("top-left", (i / 2) * entryStep, (i % 2) * rowStep, 130, 150));
-        const bool playable = i < l.levels;
-        Obj b = menuButton(
-            e + "_button", "Button", playable ? std::to_string(i + 1) : "SOON",
-            rect("stretch", 0, 0, 0, 0),
-            Json::array({call("home", "buttonaudio_Selection"), call("home", l.levelOp, i),
-                         call("loadinglevel", "SetActive", true)}),
-            rgba(0.2f, 0.5f, 0.9f), playable ? 48 : 26, playable);
-        entry.child(std::move(b));
-        // Drawn over the button, and not part of it, so a locked level cannot be pressed.
-        Obj lock(e + "_lock", "Lock");
-        lock.add(rect("stretch", 0, 0, 0, 0)).add(image(rgba(0.07f, 0.09f, 0.15f, 1)));
-        lock.child(label(e + "_locktext", "LOCKED", 24, rect("stretch", 0, 0, 0, 0),
-                         rgba(0.8f, 0.8f, 0.85f)));
-        entry.child(std::move(lock));
-        locks.push_back(objRef(e + "_lock"));
-        content.child(std::move(entry));
+    content.add(rect("top", -perRow * entryStep / 2, 130, perRow * entryStep, 2 * rowStep));
+    for (int pg = 0; pg < pageCount; ++pg) {
+        Obj sheet(id + "_page" + std::to_string(pg), "Page " + std::to_string(pg + 1));
+        if (pg > 0) sheet.inactive();
+        sheet.add(rect("stretch", 0, 0, 0, 0));
+        pages.push_back(objRef(id + "_page" + std::to_string(pg)));
+        for (int i = pg * perPage; i < std::min(l.entries, (pg + 1) * perPage); ++i) {
+            const std::string e = id + "_entry" + std::to_string(i);
+            const int slot = i - pg * perPage;
+            Obj entry(e, "Level " + std::to_string(i + 1));
+            entry.add(rect("top-left", (slot % perRow) * entryStep + 7, (slot / perRow) * rowStep,
+                           entryWidth, entryHeight));
+            const bool playable = i < l.levels;
+            entry.child(menuButton(
+                e + "_button", "Button", playable ? std::to_string(i + 1) : "SOON",
+                rect("stretch", 0, 0, 0, 0),
+                Json::array({call("home", "buttonaudio_Selection"), call("home", l.levelOp, i),
+                             call("loadinglevel", "SetActive", true)}),
+                rgba(0.2f, 0.5f, 0.9f), playable ? 48 : 26, playable));
+            // Drawn over the button, and not part of it, so a locked level cannot be pressed.
+            Obj lock(e + "_lock", "Lock");
+            lock.add(rect("stretch", 0, 0, 0, 0)).add(image(rgba(0.07f, 0.09f, 0.15f, 1)));
+            lock.child(label(e + "_locktext", "LOCKED", 22, rect("stretch", 0, 0, 0, 0),
+                             rgba(0.7f, 0.72f, 0.8f)));
+            entry.child(std::move(lock));
+            locks.push_back(objRef(e + "_lock"));
+            sheet.child(std::move(entry));
+        }
+        content.child(std::move(sheet));
     }
     p.child(std::move(content));
-    p.child(label(id + "_title", l.title, 52, rect("top", -400, 30, 800, 90)));
-    p.child(menuButton(id + "_prev", "Previous", "<", rect("left", 10, -60, 66, 120),
+    p.child(label(id + "_title", l.title, 52, rect("top", -360, 30, 720, 80)));
+    p.child(menuButton(id + "_prev", "Previous", "<", rect("top", -300, 450, 110, 80),
                        Json::array({call(id, "PreviousButton")}), rgba(0.35f, 0.38f, 0.45f), 48));
-    p.child(menuButton(id + "_next", "Next", ">", rect("right", -76, -60, 66, 120),
+    p.child(menuButton(id + "_next", "Next", ">", rect("top", 190, 450, 110, 80),
                        Json::array({call(id, "NextButton")}), rgba(0.35f, 0.38f, 0.45f), 48));
     Obj bar(id + "_scroll", "Scrollbar");
-    bar.add(rect("bottom", -500, -70, 1000, 24))
+    bar.add(rect("top", -160, 478, 320, 24))
         .add(image(rgba(0.25f, 0.28f, 0.36f)))
-        .add(component("Scrollbar", {{"size", 0.3}}));
+        .add(component("Scrollbar", {{"size", 1.0 / pageCount}}));
     p.child(std::move(bar));
     p.child(backButton(id + "_back", backTo("modepage")));
-    const float travel = std::max(0.f, width - visibleWidth);
     p.add(component("SliderMenu", {{"Slide_Locks", locks},
                                    {"ScrollType", "Horizontal"},
                                    {"HorizontalScrollbar", objRef(id + "_scroll") + ":Scrollbar"},
                                    {"VerticalScrollbar", objRef(id + "_scroll") + ":Scrollbar"},
-                                   {"ScrollStep", columns > 8 ? 4.f / (columns - 7) : 1.f},
-                                   {"content", objRef(id + "_content") + ":RectTransform"},
-                                   {"contentTravel", travel}}));
+                                   {"ScrollStep", pageCount > 1 ? 1.0 / (pageCount - 1) : 1.0},
+                                   {"pages", pages}}));
     return p;
 }
 
 Obj environmentPage() {
     Obj p = page("envpage", "Environment", rgba(0.1f, 0.14f, 0.24f), false);
-    p.child(label("env_title", "CHOOSE THE GROUND", 52, rect("top", -400, 30, 800, 90)));
+    p.child(label("env_title", "CHOOSE THE GROUND", 48, rect("top", -360, 30, 720, 90)));
     const struct {
         const char* caption;
         int look;
@@ -158,7 +166,7 @@ Obj environmentPage() {
     for (const auto& l : looks) {
         p.child(
             menuButton(std::string("env_") + l.caption, l.caption, l.caption,
-                       rect("top-left", 110 + i * 370.f, 230, 320, 240),
+                       rect("top", -345 + i * 235.f, 200, 220, 200),
                        Json::array({call("home", "buttonaudio"), call("envs", "modeselect", l.look),
                                     call("home", "EnableMenu", objRef("levels_offroad"))}),
                        l.color, 40));

@@ -11,9 +11,14 @@ namespace {
 constexpr const char* privacyURL = "https://haulpark.example/privacy";
 constexpr const char* moreGamesURL = "https://haulpark.example/games";
 
-// A page showing its picture; `backdrop` is what it shows until the picture is there.
+// A page showing its picture, 1280 x 720 in the middle of the screen (on a portrait screen
+// its sides are cut; the consent card and its buttons stay whole); `backdrop` is what it shows
+// until the picture is there.
 Obj picturePage(const std::string& id, const std::string& name, Json backdrop, bool active) {
-    return page(id, name, std::move(backdrop), active);
+    Obj p(id, name);
+    if (!active) p.inactive();
+    p.add(rect("center", -640, -360, 1280, 720)).add(image(std::move(backdrop)));
+    return p;
 }
 
 Json consent(const char* op) {
@@ -21,12 +26,12 @@ Json consent(const char* op) {
 }
 
 void consentButtons(Obj& p, const std::string& prefix, bool ticked) {
-    p.child(menuButton(prefix + "_box", "TickBox", "", rect("top-left", 244, 464, 68, 68),
+    p.child(menuButton(prefix + "_box", "TickBox", "", rect("top-left", 308, 458, 80, 80),
                        consent(ticked ? "On_Untickbutton" : "On_tickbutton"), clear()));
     if (ticked)
         p.child(menuButton(prefix + "_ok", "Ok", "", rect("top-left", 540, 590, 200, 76),
                            consent("Okbutton"), clear()));
-    p.child(menuButton(prefix + "_privacy", "Privacy", "", rect("top-left", 920, 620, 190, 44),
+    p.child(menuButton(prefix + "_privacy", "Privacy", "", rect("top-left", 758, 606, 170, 72),
                        consent("PrivacyOpen"), clear()));
 }
 
@@ -40,6 +45,7 @@ SceneFile splashScene() {
 
     Obj ui("ui", "Canvas");
     ui.add(component("Canvas"));
+    ui.child(page("backdrop", "Backdrop", rgba(0.06f, 0.09f, 0.17f), true));
     Obj splash = picturePage("splash", "UserSplash", rgba(0.33f, 0.55f, 0.85f), true);
     // The returning player's progress bar; its animator starts on that path only.
     Obj bar("slider", "Slider");

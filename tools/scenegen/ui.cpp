@@ -62,7 +62,7 @@ Obj drivingControls(const std::string& id, const std::string& name) {
     g.add(component("ThrottleButton"));
     o.child(std::move(g));
     // The arrow keys drive while playing: they must not wander onto the level's buttons.
-    Obj reset = button(id + "_reset", "Reset", "RESET", rect("top-right", -200, 20, 80, 80),
+    Obj reset = button(id + "_reset", "Reset", "RESET", rect("top-right", -250, 20, 130, 80),
                        clickOn("ResetPosition"));
     o.child(std::move(reset.add(component("NoNavigation"))));
     return o;
@@ -101,7 +101,11 @@ Obj levelCanvas(const UiSpec& plan) {
     ui.child(std::move(badge));
 
     Obj timer("timer", "Timer");
-    timer.inactive().add(rect("top", -100, 20, 200, 70)).add(text("00:00", 40));
+    // On a portrait screen the top row is full: the timer drops below it.
+    Json timerRect = rect("top", -100, 20, 200, 70);
+    timerRect["portraitAnchor"] = "top";
+    timerRect["portraitRect"] = Json::array({-100, 115, 200, 70});
+    timer.inactive().add(std::move(timerRect)).add(text("00:00", 40));
     if (!plan.timer.is_null()) timer.add(plan.timer);
     ui.child(std::move(timer));
 
@@ -115,8 +119,9 @@ Obj levelCanvas(const UiSpec& plan) {
 
     if (plan.startEffect) {
         Obj effect("starteffect", "StartEffect");
-        effect.inactive().add(rect("center", -320, -160, 640, 110)).add(image(dark(0.6f)));
-        effect.child(label("starteffect_text", plan.startText, 56, rect("stretch", 0, 0, 0, 0)));
+        // Below the car and between the pedals: the goal lies ahead, above the car on screen.
+        effect.inactive().add(rect("center", -260, 110, 520, 84)).add(image(dark(0.6f)));
+        effect.child(label("starteffect_text", plan.startText, 44, rect("stretch", 0, 0, 0, 0)));
         ui.child(std::move(effect));
     }
     if (plan.carDone) {
@@ -126,7 +131,7 @@ Obj levelCanvas(const UiSpec& plan) {
         ui.child(std::move(done));
     }
     if (plan.tutorial) {
-        Obj help = button("help", "Help", "?", rect("top-right", -300, 20, 80, 80),
+        Obj help = button("help", "Help", "?", rect("top-right", -350, 20, 80, 80),
                           clickOn("TutorailStart"));
         ui.child(std::move(help.add(component("NoNavigation"))));
         Obj tut("tutorial", "Tutorial");
@@ -148,10 +153,11 @@ Obj levelCanvas(const UiSpec& plan) {
     pause.add(component("NoNavigation")).add(component("CancelButton"));
     ui.child(std::move(pause.inactive()));
     Obj resume = button("resume", "Resume", "RESUME", slot(0), clickOn("ResumeButton"));
-    ui.child(window("pausepanel", "PausePannel", "PAUSED",
-                    {std::move(resume.add(component("CancelButton"))),
-                     button("pause_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
-                     button("pause_home", "Home", "HOME", slot(2), clickOn("HomeButton"))}));
+    ui.child(
+        window("pausepanel", "PausePannel", "PAUSED",
+               {std::move(resume.add(component("CancelButton"))),
+                button("pause_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
+                button("pause_home", "Home", "HOME", slot(2), clickOn("HomeButton"))}));
     Obj completeHome = button("complete_home", "Home", "HOME", slot(2), clickOn("HomeButton"));
     ui.child(
         window("completepanel", "CompletePannel", "LEVEL COMPLETE",
