@@ -23,10 +23,18 @@ constexpr std::string_view splashFile = "UserSplash.jpg";
 constexpr std::string_view consent1File = "ConsentS1.jpg";
 constexpr std::string_view consent2File = "ConsentS2.jpg";
 
-// The interstitial on the way to the main menu goes through the ads manager's current instance.
-// The ads manager is not part of this build yet, so there is none and the request is skipped.
+// The interstitial on the way to the main menu goes through the ads manager's current instance,
+// reached by its registered name so the menus do not depend on the ads code. Without a current
+// manager (none in this build, or its scene never started one) the request is skipped.
 void requestInterstitial(Component& from) {
-    log::info("{}: no ads manager, interstitial skipped", from.gameObject().path());
+    const ClassInfo* ads = Registry::global().find("AdsManager");
+    Object* manager = ads ? ads->currentInstance() : nullptr;
+    const OpInfo* show = ads ? ads->op("ShowInterstitialAd") : nullptr;
+    if (!manager || !show) {
+        log::info("{}: no ads manager, interstitial skipped", from.gameObject().path());
+        return;
+    }
+    show->call(*manager, Value());
 }
 
 }  // namespace
