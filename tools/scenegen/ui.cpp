@@ -61,7 +61,11 @@ Obj drivingControls(const std::string& id, const std::string& name) {
                   "Release");
     g.add(component("ThrottleButton"));
     o.child(std::move(g));
-    // The arrow keys drive while playing: they must not wander onto the level's buttons.
+    // Steps the chase camera through its views, as the C key does. The arrow keys drive while
+    // playing: they must not wander onto the level's buttons.
+    Obj camera = button(id + "_camera", "Camera", "CAM", rect("right", -100, -40, 80, 80),
+                        Json::array({call("carcam", "NextView")}));
+    o.child(std::move(camera.add(component("NoNavigation"))));
     Obj reset = button(id + "_reset", "Reset", "RESET", rect("top-right", -250, 20, 130, 80),
                        clickOn("ResetPosition"));
     o.child(std::move(reset.add(component("NoNavigation"))));
@@ -136,10 +140,7 @@ Obj levelCanvas(const UiSpec& plan) {
         ui.child(std::move(help.add(component("NoNavigation"))));
         Obj tut("tutorial", "Tutorial");
         tut.inactive().add(rect("center", -380, -230, 760, 460)).add(image(dark(0.92f)));
-        tut.child(label("tutorial_text",
-                        "Drive each vehicle up the ramp onto the truck before the time runs out. "
-                        "Keep out of the water.",
-                        28, rect("top", -340, 40, 680, 260)));
+        tut.child(label("tutorial_text", plan.tutorialText, 28, rect("top", -340, 40, 680, 260)));
         Obj ok = button("tutorial_ok", "Ok", "OK", rect("bottom", -100, -110, 200, 80),
                         Json::array({call("tutorial", "SetActive", false)}));
         tut.child(std::move(ok.add(component("CancelButton"))));
