@@ -63,6 +63,17 @@ std::string defaultSceneDir() {
     return HP_DEFAULT_SCENE_DIR;
 }
 
+// The read-only pictures the game fetches at run time (consent and splash pages).
+std::string streamingAssetsDir() {
+    if (const char* env = std::getenv("HAULPARK_ASSETS"))
+        return (fs::path(env) / "streaming").string();
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && fs::exists(exe.parent_path() / "assets/streaming"))
+        return (exe.parent_path() / "assets/streaming").string();
+    return HP_DEFAULT_ASSET_DIR "/streaming";
+}
+
 std::string sceneDirOf(const Options& o) {
     return o.sceneDir.empty() ? defaultSceneDir() : o.sceneDir;
 }
@@ -88,6 +99,7 @@ struct Game {
             return false;
         }
         for (auto& extra : o.extraSceneDirs) scenes.addSearchDir(extra);
+        world.application().setStreamingAssetsPath(streamingAssetsDir());
         return true;
     }
 };

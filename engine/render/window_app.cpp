@@ -14,6 +14,7 @@
 #include "engine/render/game_view.hpp"
 #include "engine/render/window.hpp"
 #include "engine/render/window_input.hpp"
+#include "engine/ui/ui_focus.hpp"
 
 namespace hp {
 namespace {
@@ -80,12 +81,18 @@ int runWindow(World& world, const WindowOptions& o) {
     if (!view.ready()) log::error("render: drawing is not fully set up; the picture may be blank");
     AudioOutput audio(vc.assetDirs);
     WindowInput input(world);
+    UiFocus::of(world);  // arrow keys, Enter and Escape (and the gamepad) work the menus
     // A screenshot run stays reproducible; played in the window, loads run in the background.
     world.setWaitsForBackgroundWork(shot);
     world.application().setVibrator([&input](float s, int ms) { input.vibrate(s, ms); });
+    // Links open in the desktop's browser from the window; headless they are only logged.
+    if (!shot) world.application().setUrlOpener(Application::desktopOpener);
     struct VibratorReset {
         World& w;
-        ~VibratorReset() { w.application().setVibrator({}); }
+        ~VibratorReset() {
+            w.application().setVibrator({});
+            w.application().setUrlOpener({});
+        }
     } vibratorReset{world};
 
     bool focused = true, minimised = false, quit = false, failed = false;

@@ -36,7 +36,8 @@ TEST(LevelSceneContracts, EveryGeneratedSceneHolds) {
     std::vector<SceneProblem> unused;
     ASSERT_TRUE(readBuildList(builtSceneDir() / "scenes.json", names, unused));
     ASSERT_GE(names.size(), 7u);
-    EXPECT_EQ(names[0], "Launcher");
+    EXPECT_EQ(names[0], "Splash");
+    EXPECT_EQ(names[2], "G160_Selection");
     EXPECT_EQ(names[1], "M160_Menu");
 }
 

@@ -61,11 +61,14 @@ Obj drivingControls(const std::string& id, const std::string& name) {
                   "Release");
     g.add(component("ThrottleButton"));
     o.child(std::move(g));
-    // Steps the chase camera through its views, as the C key does.
-    o.child(button(id + "_camera", "Camera", "CAM", rect("right", -100, -40, 80, 80),
-                   Json::array({call("carcam", "NextView")})));
-    o.child(button(id + "_reset", "Reset", "RESET", rect("top-right", -250, 20, 130, 80),
-                   clickOn("ResetPosition")));
+    // Steps the chase camera through its views, as the C key does. The arrow keys drive while
+    // playing: they must not wander onto the level's buttons.
+    Obj camera = button(id + "_camera", "Camera", "CAM", rect("right", -100, -40, 80, 80),
+                        Json::array({call("carcam", "NextView")}));
+    o.child(std::move(camera.add(component("NoNavigation"))));
+    Obj reset = button(id + "_reset", "Reset", "RESET", rect("top-right", -250, 20, 130, 80),
+                       clickOn("ResetPosition"));
+    o.child(std::move(reset.add(component("NoNavigation"))));
     return o;
 }
 
@@ -132,34 +135,41 @@ Obj levelCanvas(const UiSpec& plan) {
         ui.child(std::move(done));
     }
     if (plan.tutorial) {
-        ui.child(button("help", "Help", "?", rect("top-right", -350, 20, 80, 80),
-                        clickOn("TutorailStart")));
+        Obj help = button("help", "Help", "?", rect("top-right", -350, 20, 80, 80),
+                          clickOn("TutorailStart"));
+        ui.child(std::move(help.add(component("NoNavigation"))));
         Obj tut("tutorial", "Tutorial");
         tut.inactive().add(rect("center", -380, -230, 760, 460)).add(image(dark(0.92f)));
         tut.child(label("tutorial_text", plan.tutorialText, 28, rect("top", -340, 40, 680, 260)));
-        tut.child(button("tutorial_ok", "Ok", "OK", rect("bottom", -100, -110, 200, 80),
-                         Json::array({call("tutorial", "SetActive", false)})));
+        Obj ok = button("tutorial_ok", "Ok", "OK", rect("bottom", -100, -110, 200, 80),
+                        Json::array({call("tutorial", "SetActive", false)}));
+        tut.child(std::move(ok.add(component("CancelButton"))));
         ui.child(std::move(tut));
     }
 
-    // The level setup shows it once the level begins.
+    // The level setup shows it once the level begins. Escape (gamepad B) pauses, resumes from
+    // the pause panel and goes home from the end panels.
     Obj pause =
         button("pause", "Pause", "II", rect("top-right", -100, 20, 80, 80), clickOn("PauseButton"));
+    pause.add(component("NoNavigation")).add(component("CancelButton"));
     ui.child(std::move(pause.inactive()));
+    Obj resume = button("resume", "Resume", "RESUME", slot(0), clickOn("ResumeButton"));
     ui.child(
         window("pausepanel", "PausePannel", "PAUSED",
-               {button("resume", "Resume", "RESUME", slot(0), clickOn("ResumeButton")),
+               {std::move(resume.add(component("CancelButton"))),
                 button("pause_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
                 button("pause_home", "Home", "HOME", slot(2), clickOn("HomeButton"))}));
+    Obj completeHome = button("complete_home", "Home", "HOME", slot(2), clickOn("HomeButton"));
     ui.child(
         window("completepanel", "CompletePannel", "LEVEL COMPLETE",
                {button("next", "Next", "NEXT LEVEL", slot(0), clickOn("NextLevelButton")),
                 button("complete_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
-                button("complete_home", "Home", "HOME", slot(2), clickOn("HomeButton"))}));
+                std::move(completeHome.add(component("CancelButton")))}));
+    Obj failHome = button("fail_home", "Home", "HOME", slot(2), clickOn("HomeButton"));
     Obj fail =
         window("failpanel", "FailPannel", "LEVEL FAILED",
                {button("fail_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
-                button("fail_home", "Home", "HOME", slot(2), clickOn("HomeButton"))});
+                std::move(failHome.add(component("CancelButton")))});
     // The countdown shows its message here when the time runs out.
     Obj timeUp("timeuppanel", "TimeUpPanel");
     timeUp.inactive().add(rect("top", -300, 120, 600, 80)).add(image(rgba(0.6f, 0.1f, 0.1f, 0.9f)));
