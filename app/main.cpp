@@ -9,6 +9,7 @@
 #include <iostream>
 #include <optional>
 
+#include "app/bench.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/window_app.hpp"
@@ -149,6 +150,12 @@ int runAutoplayCommand(const Options& o) {
     return runAutoplay(g.world, a, std::cout);
 }
 
+int runBenchCommand(const Options& o, bool allLevels) {
+    Game g;
+    if (!g.setUp(o, true)) return 2;
+    return runBenchCommand(g.world, allLevels, std::cout);
+}
+
 int checkScenes(const Options& o) {
     std::string dir =
         o.checkDir.empty() ? (o.sceneDir.empty() ? defaultSceneDir() : o.sceneDir) : o.checkDir;
@@ -190,6 +197,10 @@ int main(int argc, char** argv) {
     auto* levelOpt = autoplay->add_option("--level", o.autoplayLevel, "zero-based level index");
     autoplay->add_flag("--all", o.autoplayAll, "every level of the scene")->excludes(levelOpt);
 
+    bool benchOneLevel = false;
+    auto* bench = app.add_subcommand("bench", "simulation speed, frame cost, load time, memory");
+    bench->add_flag("--one-level", benchOneLevel, "play only the timed level of each mode");
+
     CLI11_PARSE(app, argc, argv);
     LogLevel level = LogLevel::info;
     log::parseLevel(o.logLevel, level);
@@ -198,6 +209,7 @@ int main(int argc, char** argv) {
     if (*run) return runScript(o);
     if (*check) return checkScenes(o);
     if (*autoplay) return runAutoplayCommand(o);
+    if (*bench) return runBenchCommand(o, !benchOneLevel);
     if (o.headless) return runHeadless(o);
     int rc = runWindowed(o);
     if (rc == 3 && o.screenshot.empty()) {

@@ -153,6 +153,9 @@ struct LevelResult {
     double gameSeconds = 0;
     int hits = 0;
     double wallSeconds = 0;
+    double frameWallSeconds = 0;
+    long long frames = 0;
+    Vec3 endPosition{0, 0, 0};
     std::string error;
 };
 
@@ -171,6 +174,7 @@ LevelResult playLevel(World& world, const AutoplayOptions& o, int level) {
     const CarController* driving = nullptr;
     const Ref<Component> holder = panelHolder(world);
     r.outcome = Outcome::playing;
+    const auto framesStart = std::chrono::steady_clock::now();
     while (r.outcome == Outcome::playing) {
         const CarController* now = VehicleManager::instance.tryGet()
                                        ? VehicleManager::instance->activePlayerVehicle.tryGet()
@@ -182,11 +186,15 @@ LevelResult playLevel(World& world, const AutoplayOptions& o, int level) {
         }
         r.gameSeconds += world.time().timeScale * dt;
         world.frame(dt);
+        ++r.frames;
         r.outcome = outcomeOf(world, holder);
         if (r.outcome == Outcome::playing && r.gameSeconds > o.maxGameSeconds)
             r.outcome = Outcome::timedOut;
     }
+    r.frameWallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - framesStart).count();
     if (r.outcome == Outcome::playing) r.outcome = Outcome::timedOut;
+    if (driving) r.endPosition = driving->transform().position();
     // Where the car ended up tells a stuck driver from a wrong route.
     if (r.outcome != Outcome::won && r.error.empty() && driving) {
         const Vec3 at = driving->transform().position();
@@ -212,6 +220,8 @@ int runAutoplay(World& world, const AutoplayOptions& o, std::ostream& out) {
         out << fmt::format("autoplay: scene {} has no level key or level count\n", o.scene);
         return 2;
     }
+    const bool drewPicture = world.drawsPicture();
+    world.setDrawsPicture(!o.skipPicture);
     const int first = o.level < 0 ? 0 : o.level;
     const int last = o.level < 0 ? o.levelCount - 1 : o.level;
     int notWon = 0;
@@ -221,10 +231,14 @@ int runAutoplay(World& world, const AutoplayOptions& o, std::ostream& out) {
         game += r.gameSeconds;
         wall += r.wallSeconds;
         if (r.outcome != Outcome::won) ++notWon;
+        if (o.results)
+            o.results->push_back({level, nameOf(r.outcome), r.gameSeconds, r.hits, r.endPosition,
+                                  r.frames, r.frameWallSeconds, r.wallSeconds});
         out << fmt::format("{} level {}: {}, {:.1f} s game time, {} hits, {:.2f} s wall{}\n",
                            o.scene, level, nameOf(r.outcome), r.gameSeconds, r.hits, r.wallSeconds,
                            r.error.empty() ? "" : " (" + r.error + ")");
     }
+    world.setDrawsPicture(drewPicture);
     out << fmt::format("autoplay {}: {} of {} won, {:.1f} game s per wall s, peak memory {} KiB\n",
                        o.scene, last - first + 1 - notWon, last - first + 1,
                        wall > 0 ? game / wall : 0.0, peakMemoryKiB());

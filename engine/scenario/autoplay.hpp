@@ -10,10 +10,25 @@
 // "timeToCompleteLevel" below 0 (timed out), and "starscount" for the hits taken.
 #include <iosfwd>
 #include <string>
+#include <vector>
+
+#include "engine/core/math.hpp"
 
 namespace hp {
 
 class World;
+
+// How one level went, for callers that want more than the printed lines (bench, tests).
+struct AutoplayLevelResult {
+    int level = 0;
+    std::string outcome;  // "won", "failed", "timed out"
+    double gameSeconds = 0;
+    int hits = 0;
+    Vec3 endPosition{0, 0, 0};    // the last player car's
+    long long frames = 0;         // frames stepped after the load
+    double frameWallSeconds = 0;  // wall time of those frames only
+    double wallSeconds = 0;       // with the scene load
+};
 
 struct AutoplayOptions {
     std::string scene;     // level scene to play
@@ -23,6 +38,11 @@ struct AutoplayOptions {
     float fps = 60;
     // A level that shows no panel within this much game time counts as timed out.
     float maxGameSeconds = 900;
+    // Headless play skips what only feeds the picture (see World::drawsPicture); false plays
+    // as the window does.
+    bool skipPicture = true;
+    // Filled with one entry per level played, when given.
+    std::vector<AutoplayLevelResult>* results = nullptr;
 };
 
 // Prints one line per level and a summary; 0 when every level played was won.

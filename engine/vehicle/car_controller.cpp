@@ -340,6 +340,14 @@ void CarController::resetOverride() {
 void CarController::lateUpdate() {
     const Ref<GameObject>* models[4] = {&frontLeftWheelModel, &frontRightWheelModel,
                                         &rearLeftWheelModel, &rearRightWheelModel};
+    // Wheel models are only looked at, unless a scene gave one a collider.
+    if (!world().drawsPicture()) {
+        bool collides = false;
+        for (auto* m : models)
+            if (GameObject* g = m->tryGet(); g && g->getComponentInChildren<Collider>(true))
+                collides = true;
+        if (!collides) return;
+    }
     for (int i = 0; i < 4; ++i) {
         GameObject* m = models[i]->tryGet();
         WheelCollider* w = wheel(i);

@@ -30,6 +30,11 @@ CarController* FollowCamera::targetCar() const {
 }
 
 void FollowCamera::lateUpdate() {
+    // Nothing reads the camera but the picture; the first frame that draws snaps it in place.
+    if (!world().drawsPicture()) {
+        snap_ = true;
+        return;
+    }
     place(world().time().deltaTime, snap_);
     snap_ = false;
 }

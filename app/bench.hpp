@@ -1,0 +1,8 @@
+#pragma once
+// `haulpark bench`: the simulation figures for one level of each playable mode.
+#include <iosfwd>
+
+namespace hp {
+class World;
+int runBenchCommand(World& world, bool allLevels, std::ostream& out);
+}  // namespace hp

@@ -1,0 +1,37 @@
+#pragma once
+// haulpark bench: the simulation's figures in one run, headless, for one level of each mode
+// the caller lists (the game's table of modes lives with the game).
+//
+// Per mode: the driver bot plays the mode's levels (game seconds simulated per wall second, as
+// `autoplay` counts them, scene loads included); then it plays the listed level three times at
+// one frame per physics step and its frame (game + engine + physics) is timed per step, against
+// a copy of that level's collision world in plain Bullet (BareBullet) stepped the same way.
+// Then the largest scene of the build list is loaded cold (its file parsed again) and warm (the
+// parsed document reused, as level changes do), and the process's peak resident memory ends it.
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace hp {
+
+class World;
+
+struct BenchLevel {
+    std::string label;     // "car parking"
+    std::string scene;     // its level scene
+    std::string levelKey;  // the mode's selected-level key
+    int levelCount = 0;
+    int level = 0;  // the level whose frame is timed
+};
+
+struct BenchOptions {
+    std::vector<BenchLevel> levels;
+    bool allLevels = true;  // play every level of each mode for the speed; else just `level`
+    int repeats = 3;        // timings of the frame, the bare floor and the loads: min of these
+    int bareSteps = 3000;
+};
+
+// Prints the figures; 0 unless a level could not be played or a scene not loaded.
+int runBench(World& world, const BenchOptions& options, std::ostream& out);
+
+}  // namespace hp
