@@ -99,16 +99,26 @@ std::vector<std::string> writeRows(const fs::path& file, Reader& r) {
     return keys;
 }
 
+// The store files live in a folder of this process's own, gone at exit.
+struct ScratchDir {
+    fs::path path;
+    ScratchDir() {
+        hp::log::setLevel(hp::LogLevel::off);
+        fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        path = base / ("hp-store-fuzz-" + std::to_string(getpid()));
+        fs::create_directories(path);
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const fs::path dir = [] {
-        hp::log::setLevel(hp::LogLevel::off);
-        fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        fs::path d = base / ("hp-store-fuzz-" + std::to_string(getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
+    static const ScratchDir scratch;
+    const fs::path& dir = scratch.path;
     std::error_code ec;
     for (auto& e : fs::directory_iterator(dir, ec)) fs::remove(e.path(), ec);
     const fs::path file = dir / "progress.db";
