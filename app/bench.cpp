@@ -19,9 +19,10 @@ constexpr BenchRow kBenchRows[] = {
 
 }  // namespace
 
-int runBenchCommand(World& world, bool allLevels, std::ostream& out) {
+int runBenchCommand(World& world, bool allLevels, bool shortcuts, std::ostream& out) {
     BenchOptions o;
     o.allLevels = allLevels;
+    o.shortcuts = shortcuts;
     for (const BenchRow& row : kBenchRows) {
         const game::ModeInfo& m = game::modeInfo(row.mode);
         o.levels.push_back({row.label, std::string(m.scene), std::string(m.selectedLevelKey),

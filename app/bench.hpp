@@ -4,5 +4,5 @@
 
 namespace hp {
 class World;
-int runBenchCommand(World& world, bool allLevels, std::ostream& out);
+int runBenchCommand(World& world, bool allLevels, bool shortcuts, std::ostream& out);
 }  // namespace hp

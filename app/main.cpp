@@ -152,10 +152,10 @@ int runAutoplayCommand(const Options& o) {
     return runAutoplay(g.world, a, std::cout);
 }
 
-int runBenchCommand(const Options& o, bool allLevels) {
+int runBenchCommand(const Options& o, bool allLevels, bool shortcuts) {
     Game g;
     if (!g.setUp(o, true)) return 2;
-    return runBenchCommand(g.world, allLevels, std::cout);
+    return runBenchCommand(g.world, allLevels, shortcuts, std::cout);
 }
 
 int checkScenes(const Options& o) {
@@ -202,6 +202,8 @@ int main(int argc, char** argv) {
     bool benchOneLevel = false;
     auto* bench = app.add_subcommand("bench", "simulation speed, frame cost, load time, memory");
     bench->add_flag("--one-level", benchOneLevel, "play only the timed level of each mode");
+    bool benchAsWindow = false;
+    bench->add_flag("--as-window", benchAsWindow, "without the headless shortcuts, to compare");
 
     CLI11_PARSE(app, argc, argv);
     LogLevel level = LogLevel::info;
@@ -216,7 +218,7 @@ int main(int argc, char** argv) {
     if (*run) return runScript(o);
     if (*check) return checkScenes(o);
     if (*autoplay) return runAutoplayCommand(o);
-    if (*bench) return runBenchCommand(o, !benchOneLevel);
+    if (*bench) return runBenchCommand(o, !benchOneLevel, !benchAsWindow);
     if (o.headless) return runHeadless(o);
     int rc = runWindowed(o);
     if (rc == 3 && o.screenshot.empty()) {

@@ -39,8 +39,9 @@ struct Frame {
     bool ok = false;
 };
 
-AutoplayOptions autoplayOf(const BenchLevel& l) {
+AutoplayOptions autoplayOf(const BenchLevel& l, const BenchOptions& o) {
     AutoplayOptions a;
+    a.skipPicture = o.shortcuts;
     a.scene = l.scene;
     a.levelKey = l.levelKey;
     a.levelCount = l.levelCount;
@@ -51,7 +52,7 @@ AutoplayOptions autoplayOf(const BenchLevel& l) {
 Frame timeFrame(World& world, const BenchLevel& l, const BenchOptions& o) {
     Frame f;
     const float step = world.time().fixedDeltaTime;
-    AutoplayOptions a = autoplayOf(l);
+    AutoplayOptions a = autoplayOf(l, o);
     a.level = l.level;
     a.fps = 1 / step;
     double best = 1e9;
@@ -101,9 +102,10 @@ long peakMemoryKiB() {
 int runBench(World& world, const BenchOptions& o, std::ostream& out) {
     int problems = 0;
     const bool drew = world.drawsPicture();
-    world.setDrawsPicture(false);
+    world.setDrawsPicture(!o.shortcuts);
+    PhysicsWorld::of(world).gatherWheelCandidates = o.shortcuts;
     for (const BenchLevel& l : o.levels) {
-        AutoplayOptions a = autoplayOf(l);
+        AutoplayOptions a = autoplayOf(l, o);
         a.level = o.allLevels ? -1 : l.level;
         std::vector<AutoplayLevelResult> results;
         a.results = &results;
@@ -172,6 +174,7 @@ int runBench(World& world, const BenchOptions& o, std::ostream& out) {
     }
     out << fmt::format("peak memory {:.1f} MiB\n", double(peakMemoryKiB()) / 1024);
     world.setDrawsPicture(drew);
+    PhysicsWorld::of(world).gatherWheelCandidates = true;
     return problems == 0 ? 0 : 1;
 }
 

@@ -29,6 +29,9 @@ struct BenchOptions {
     bool allLevels = true;  // play every level of each mode for the speed; else just `level`
     int repeats = 3;        // timings of the frame, the bare floor and the loads: min of these
     int bareSteps = 3000;
+    // False plays as the window does (camera placed, wheel models posed, a broadphase walk for
+    // every wheel ray): the figures before the headless shortcuts, for comparison.
+    bool shortcuts = true;
 };
 
 // Prints the figures; 0 unless a level could not be played or a scene not loaded.
