@@ -56,7 +56,8 @@ struct BareBullet::Impl {
     };
     std::vector<Wheel> wheels;
     btRigidBody* driven = nullptr;
-    float cruise = 0;
+    std::vector<BodyMotion> path;
+    size_t next = 0;
 
     void castWheels(float dt) {
         for (Wheel& w : wheels) {
@@ -80,14 +81,29 @@ struct BareBullet::Impl {
     }
 };
 
-BareBullet::BareBullet(PhysicsWorld& source, const Rigidbody* driven, float cruiseSpeed)
+bool BareBullet::motionOf(PhysicsWorld& world, const Rigidbody& body, BodyMotion& out) {
+    const btCollisionObjectArray& all = world.bullet().getCollisionObjectArray();
+    for (int i = 0; i < all.size(); ++i) {
+        const btRigidBody* rb = btRigidBody::upcast(all[i]);
+        if (!rb || PhysicsWorld::bodyOf(rb) != &body) continue;
+        const btTransform& tf = rb->getCenterOfMassTransform();
+        out.position = bt::v(tf.getOrigin());
+        out.rotation = bt::q(tf.getRotation());
+        out.velocity = bt::v(rb->getLinearVelocity());
+        out.angularVelocity = bt::v(rb->getAngularVelocity());
+        return true;
+    }
+    return false;
+}
+
+BareBullet::BareBullet(PhysicsWorld& source, const Rigidbody* driven, std::vector<BodyMotion> path)
     : impl_(std::make_unique<Impl>()) {
     Impl& m = *impl_;
+    m.path = std::move(path);
     source.sync();
     m.world.setGravity(bt::v(source.gravity()));
     // Only what moves gets new bounds each step, as in our world.
     m.world.setForceUpdateAllAabbs(false);
-    m.cruise = cruiseSpeed;
     const btCollisionObjectArray& all = source.bullet().getCollisionObjectArray();
     for (int i = 0; i < all.size(); ++i) {
         const btCollisionObject* o = all[i];
@@ -157,13 +173,17 @@ BareBullet::~BareBullet() {
 void BareBullet::step(float dt, int substeps) {
     Impl& m = *impl_;
     if (substeps < 1) substeps = 1;
-    m.castWheels(dt);
-    if (m.driven) {
-        // Roll along its heading at the cruise speed, as the driver would hold it.
-        btVector3 fwd = m.driven->getWorldTransform().getBasis().getColumn(2);
-        btVector3 v = m.driven->getLinearVelocity();
-        m.driven->setLinearVelocity(btVector3(fwd.x() * m.cruise, v.y(), fwd.z() * m.cruise));
+    if (m.driven && !m.path.empty()) {
+        // Where the driver had the car at this step.
+        const BodyMotion& at = m.path[m.next];
+        m.next = (m.next + 1) % m.path.size();
+        btTransform tf(bt::q(at.rotation), bt::v(at.position));
+        m.driven->setCenterOfMassTransform(tf);
+        m.driven->setInterpolationWorldTransform(tf);
+        m.driven->setLinearVelocity(bt::v(at.velocity));
+        m.driven->setAngularVelocity(bt::v(at.angularVelocity));
     }
+    m.castWheels(dt);
     const float h = dt / float(substeps);
     for (int i = 0; i < substeps; ++i) {
         for (const Impl::Wheel& w : m.wheels)

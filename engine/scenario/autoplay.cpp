@@ -187,6 +187,7 @@ LevelResult playLevel(World& world, const AutoplayOptions& o, int level) {
         r.gameSeconds += world.time().timeScale * dt;
         world.frame(dt);
         ++r.frames;
+        if (o.afterFrame) o.afterFrame(world);
         r.outcome = outcomeOf(world, holder);
         if (r.outcome == Outcome::playing && r.gameSeconds > o.maxGameSeconds)
             r.outcome = Outcome::timedOut;

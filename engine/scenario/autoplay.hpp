@@ -8,6 +8,7 @@
 // level. The outcome is read from scene data through the class registry: the component with
 // the fields "CompletePannel" and "FailPannel" (won / failed), a countdown's
 // "timeToCompleteLevel" below 0 (timed out), and "starscount" for the hits taken.
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ struct AutoplayOptions {
     // Headless play skips what only feeds the picture (see World::drawsPicture); false plays
     // as the window does.
     bool skipPicture = true;
+    // Called after every frame of play, when given.
+    std::function<void(World&)> afterFrame;
     // Filled with one entry per level played, when given.
     std::vector<AutoplayLevelResult>* results = nullptr;
 };

@@ -28,9 +28,6 @@ double seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// The driver's cruising speed (the autoplay route's), for the bare floor's stand-in car.
-constexpr float kCruiseSpeed = 6;
-
 struct Frame {
     double fullPerStep = 0;  // s
     double barePerStep = 0;  // s
@@ -56,9 +53,22 @@ Frame timeFrame(World& world, const BenchLevel& l, const BenchOptions& o) {
     a.level = l.level;
     a.fps = 1 / step;
     double best = 1e9;
+    // The player's car's motion, recorded on the first play, for the plain Bullet copy.
+    std::vector<BodyMotion> path;
     for (int r = 0; r < o.repeats; ++r) {
         std::vector<AutoplayLevelResult> results;
         a.results = &results;
+        a.afterFrame = nullptr;
+        if (r == 0)
+            a.afterFrame = [&path](World& w) {
+                const CarController* car =
+                    VehicleManager::instance.tryGet()
+                        ? VehicleManager::instance->activePlayerVehicle.tryGet()
+                        : nullptr;
+                const Rigidbody* rb = car ? car->gameObject().getComponent<Rigidbody>() : nullptr;
+                BodyMotion m;
+                if (rb && BareBullet::motionOf(PhysicsWorld::of(w), *rb, m)) path.push_back(m);
+            };
         std::ostringstream quiet;
         if (runAutoplay(world, a, quiet) != 0 || results.empty() || results[0].frames == 0)
             return f;
@@ -78,13 +88,13 @@ Frame timeFrame(World& world, const BenchLevel& l, const BenchOptions& o) {
     f.substeps = physics.lastSubsteps();
     best = 1e9;
     for (int r = 0; r < o.repeats; ++r) {
-        BareBullet bare(physics, driven, kCruiseSpeed);
+        BareBullet bare(physics, driven, path);
         f.bareObjects = bare.objectCount();
         f.bareWheels = bare.wheelCount();
-        for (int i = 0; i < 50; ++i) bare.step(step, f.substeps);  // settle onto the springs
+        const int steps = std::max<int>(1, static_cast<int>(path.size()));
         const auto t0 = Clock::now();
-        for (int i = 0; i < o.bareSteps; ++i) bare.step(step, f.substeps);
-        best = std::min(best, seconds(t0) / o.bareSteps);
+        for (int i = 0; i < steps; ++i) bare.step(step, f.substeps);
+        best = std::min(best, seconds(t0) / steps);
     }
     f.barePerStep = best;
     f.ok = true;
@@ -136,8 +146,9 @@ int runBench(World& world, const BenchOptions& o, std::ostream& out) {
             f.substeps, f.fullPerStep / f.barePerStep);
     }
     out << "plain Bullet: same bodies, colliders, triggers, shapes, groups, gravity, step and "
-           "sub-steps; wheel rays through the broadphase with exact boxes and a plain spring; no "
-           "tyre friction, contact events, transforms or game\n";
+           "sub-steps, the car moved along the path it drove; wheel rays through the broadphase "
+           "with exact boxes and a plain spring; no tyre friction, contact events, transforms "
+           "or game\n";
 
     // The largest scene of the build list: cold (after another scene, so its file is read and
     // parsed again) and warm (loaded again over itself: the parsed document is reused).

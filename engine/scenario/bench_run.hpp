@@ -5,7 +5,8 @@
 // Per mode: the driver bot plays the mode's levels (game seconds simulated per wall second, as
 // `autoplay` counts them, scene loads included); then it plays the listed level three times at
 // one frame per physics step and its frame (game + engine + physics) is timed per step, against
-// a copy of that level's collision world in plain Bullet (BareBullet) stepped the same way.
+// a copy of that level's collision world in plain Bullet (BareBullet) stepped the same way, the
+// car following the path it took.
 // Then the largest scene of the build list is loaded cold (its file parsed again) and warm (the
 // parsed document reused, as level changes do), and the process's peak resident memory ends it.
 #include <iosfwd>
@@ -28,7 +29,6 @@ struct BenchOptions {
     std::vector<BenchLevel> levels;
     bool allLevels = true;  // play every level of each mode for the speed; else just `level`
     int repeats = 3;        // timings of the frame, the bare floor and the loads: min of these
-    int bareSteps = 3000;
     // False plays as the window does (camera placed, wheel models posed, a broadphase walk for
     // every wheel ray): the figures before the headless shortcuts, for comparison.
     bool shortcuts = true;
