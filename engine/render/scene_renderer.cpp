@@ -6,12 +6,14 @@
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <typeinfo>
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/media/camera.hpp"
 #include "engine/media/light.hpp"
 #include "engine/media/mesh.hpp"
+#include "engine/media/particles.hpp"
 #include "engine/media/renderer.hpp"
 #include "engine/physics/mesh_collider.hpp"
 #include "engine/render/mesh_cache.hpp"
@@ -76,12 +78,16 @@ void SceneRenderer::prepare(World& world, int width, int height) {
     height_ = std::max(height, 1);
     items_.clear();
     light_ = {};
+    localLights_.clear();
     stats_ = {};
+    frameDt_ = world.time().deltaTime;
     setupCamera(Camera::active(world), width_, height_);
     if (hasCamera_) {
         for (auto& scene : world.scenes())
             for (auto& root : scene->roots()) walk(*root, Mat4(1));
         setupLight();
+        pickLocalLights();
+        addParticles();
         buildBatches();
     }
     if (frame_ % 60 == 0) meshes_->collect(frame_);
@@ -95,7 +101,7 @@ void SceneRenderer::setupCamera(Camera* camera, int width, int height) {
     const Transform& t = camera->transform();
     cameraPos_ = t.position();
     Mat4 view = glm::inverse(glm::translate(Mat4(1), cameraPos_) * glm::mat4_cast(t.rotation()));
-    float fov = std::clamp(camera->fieldOfView, 1.f, 179.f);
+    float fov = camera->verticalFieldOfView(static_cast<float>(width) / height);
     float nearClip = std::max(camera->nearClipPlane, 0.01f);
     float farClip = std::max(camera->farClipPlane, nearClip + 0.1f);
     // Our world is left-handed and the camera looks along its +z.
@@ -119,12 +125,31 @@ void SceneRenderer::walk(GameObject& o, const Mat4& parent) {
     Mat4 model = parent * trs(o.transform());
     for (auto& c : o.components()) {
         if (!c->enabled()) continue;
-        if (auto* renderer = dynamic_cast<MeshRenderer*>(c.get())) {
-            addRenderer(o, *renderer, model);
-        } else if (auto* l = dynamic_cast<Light*>(c.get())) {
+        // Exact types (none of these is derived from): a failed dynamic_cast on every collider
+        // and behaviour of a level adds up each frame.
+        const std::type_info& type = typeid(*c);
+        if (type == typeid(MeshRenderer)) {
+            addRenderer(o, static_cast<MeshRenderer&>(*c), model);
+        } else if (type == typeid(ParticleSystem)) {
+            particles_.emitter(static_cast<ParticleSystem&>(*c), model);
+        } else if (type == typeid(Light)) {
+            auto* l = static_cast<Light*>(c.get());
+            if (l->lightType != LightType::directional) {
+                if (l->intensity > 0 && l->range > 0) {
+                    const Vec3 dir = glm::length(Vec3(model[2])) > 1e-6f
+                                         ? glm::normalize(Vec3(model[2]))
+                                         : Vec3(0, 0, 1);
+                    const float half = glm::radians(std::clamp(l->spotAngle, 1.f, 179.f) * 0.5f);
+                    localLights_.push_back(
+                        {Vec3(model[3]), dir,
+                         Vec3(l->color.r, l->color.g, l->color.b) * l->intensity, l->range,
+                         l->lightType == LightType::spot ? std::cos(half) : -2.f, 0});
+                }
+                continue;
+            }
             // The first directional light lights the scene; one with shadows wins over it.
             bool better = !light_.light || (!light_.light->shadows && l->shadows);
-            if (l->lightType == LightType::directional && better)
+            if (better)
                 light_ = {l, glm::quat_cast(glm::mat3(glm::normalize(glm::vec3(model[0])),
                                                       glm::normalize(glm::vec3(model[1])),
                                                       glm::normalize(glm::vec3(model[2]))))};
@@ -217,6 +242,69 @@ void SceneRenderer::setupLight() {
     lightViewProj_ = proj * view;
 }
 
+void SceneRenderer::pickLocalLights() {
+    // Only lights whose reach is in view, nearest first: the fragment shader loops over them.
+    std::erase_if(localLights_, [&](const LocalLight& l) {
+        for (const auto& p : frustum_)
+            if (glm::dot(glm::vec3(p), l.position) + p.w < -l.range) return true;
+        return false;
+    });
+    for (auto& l : localLights_) l.distance = glm::length(l.position - cameraPos_);
+    std::sort(localLights_.begin(), localLights_.end(),
+              [](const LocalLight& a, const LocalLight& b) { return a.distance < b.distance; });
+    localCount_ = std::min(static_cast<int>(localLights_.size()), kMaxLocalLights);
+    for (int i = 0; i < localCount_; ++i) {
+        const LocalLight& l = localLights_[static_cast<size_t>(i)];
+        float* d = lightData_ + i * 12;
+        d[0] = l.position.x, d[1] = l.position.y, d[2] = l.position.z, d[3] = l.range;
+        d[4] = l.color.x, d[5] = l.color.y, d[6] = l.color.z, d[7] = l.cosOuter;
+        d[8] = l.direction.x, d[9] = l.direction.y, d[10] = l.direction.z, d[11] = 0;
+    }
+    stats_.localLights = localCount_;
+}
+
+void SceneRenderer::addParticles() {
+    particles_.step(frameDt_);
+    const GpuMesh* quad = meshes_->primitive(PrimitiveType::quad);
+    if (!quad || particles_.billboards().empty()) return;
+    // Camera-facing: the quad's -z side towards the camera.
+    const glm::vec4 r4 = invViewProj_ * glm::vec4(1, 0, 0.5f, 1),
+                    c4 = invViewProj_ * glm::vec4(0, 0, 0.5f, 1),
+                    u4 = invViewProj_ * glm::vec4(0, 1, 0.5f, 1);
+    const Vec3 center = Vec3(c4) / c4.w;
+    const Vec3 right = glm::normalize(Vec3(r4) / r4.w - center);
+    const Vec3 up = glm::normalize(Vec3(u4) / u4.w - center);
+    const Vec3 forward = glm::normalize(glm::cross(right, up));
+    const GLuint smoke = textures_.get("fx/smoke");
+    for (const Billboard& b : particles_.billboards()) {
+        if (b.color.a < 0.01f) continue;
+        Item it{};
+        it.mesh = it.shadowMesh = quad;
+        it.texture = smoke;
+        it.color = b.color;
+        it.emission[3] = 1.f;  // unlit
+        Mat4 m(1);
+        m[0] = glm::vec4(right * b.size, 0);
+        m[1] = glm::vec4(up * b.size, 0);
+        m[2] = glm::vec4(forward, 0);
+        m[3] = glm::vec4(b.position, 1);
+        std::memcpy(it.model, glm::value_ptr(m), sizeof it.model);
+        it.center = b.position;
+        it.radius = b.size;
+        it.depth = glm::length(b.position - cameraPos_);
+        it.translucent = true;
+        it.visible = true;
+        for (const auto& p : frustum_)
+            if (glm::dot(glm::vec3(p), it.center) + p.w < -it.radius) {
+                it.visible = false;
+                break;
+            }
+        if (!it.visible) continue;
+        items_.push_back(it);
+        ++stats_.particles;
+    }
+}
+
 void SceneRenderer::buildBatches() {
     opaque_.clear();
     translucent_.clear();
@@ -259,6 +347,27 @@ void SceneRenderer::buildBatches() {
     stats_.drawn = static_cast<int>(order_.size());
     std::sort(order_.begin(), order_.end(), byBatch);
     emit(opaque_, false);
+    // Batches holding the biggest things (ground, lanes, terrain) last: drawn behind what is
+    // already there, most of their pixels fail the depth test before shading.
+    {
+        std::vector<std::pair<float, size_t>> reach;
+        size_t k = 0;
+        for (size_t i = 0; i < order_.size(); ++k) {
+            float biggest = 0;
+            const Item& first = items_[order_[i]];
+            for (; i < order_.size(); ++i) {
+                const Item& it = items_[order_[i]];
+                if (it.mesh != first.mesh || it.texture != first.texture) break;
+                biggest = std::max(biggest, it.radius);
+            }
+            reach.emplace_back(biggest, k);
+        }
+        std::stable_sort(reach.begin(), reach.end());
+        std::vector<Batch> sorted;
+        sorted.reserve(opaque_.size());
+        for (const auto& r : reach) sorted.push_back(opaque_[r.second]);
+        opaque_.swap(sorted);
+    }
 
     order_.clear();
     for (uint32_t i = 0; i < items_.size(); ++i)
@@ -271,9 +380,12 @@ void SceneRenderer::buildBatches() {
     if (shadows_) {
         // Casters whose bounding sphere reaches into the shadow map's square.
         order_.clear();
+        const GpuMesh* planeMesh = meshes_->primitive(PrimitiveType::plane);
+        const float texel = 2 * shadowRadius_ / static_cast<float>(std::max(shadowMapSize, 1));
         for (uint32_t i = 0; i < items_.size(); ++i) {
             const Item& it = items_[i];
-            if (!it.casts) continue;
+            // Flat ground paint casts nothing one could see; nor does anything under two texels.
+            if (!it.casts || it.shadowMesh == planeMesh || it.radius < texel * 2) continue;
             glm::vec4 p = lightViewProj_ * glm::vec4(it.center, 1);
             float reach = 1 + it.radius / shadowRadius_;
             if (std::abs(p.x) <= reach && std::abs(p.y) <= reach) order_.push_back(i);
@@ -322,7 +434,6 @@ void SceneRenderer::draw() {
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     glViewport(0, 0, width_, height_);
     glClear(GL_DEPTH_BUFFER_BIT);
-    drawSky();
 
     glUseProgram(lit_);
     glUniformMatrix4fv(loc(lit_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj_));
@@ -335,6 +446,8 @@ void SceneRenderer::draw() {
     glUniform3fv(loc(lit_, "uFogColor"), 1, glm::value_ptr(look_.fogColor));
     glUniform2f(loc(lit_, "uFog"), look_.fogStart, look_.fogEnd);
     glUniform1i(loc(lit_, "uShadows"), shadows_ ? 1 : 0);
+    glUniform1i(loc(lit_, "uLocalCount"), localCount_);
+    if (localCount_ > 0) glUniform4fv(loc(lit_, "uLocal"), localCount_ * 3, lightData_);
     glUniform1f(loc(lit_, "uShadowTexel"), 1.f / static_cast<float>(std::max(shadowTexSize_, 1)));
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadows_ ? shadowTex_ : 0);
@@ -345,6 +458,9 @@ void SceneRenderer::draw() {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     drawBatches(opaque_);
+    // The sky after the opaque pass, only where nothing was drawn: software GL shades each
+    // pixel once less under the ground and walls.
+    drawSky();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -364,7 +480,7 @@ void SceneRenderer::drawBatches(const std::vector<Batch>& batches) {
             glDisable(GL_CULL_FACE);
         else
             glEnable(GL_CULL_FACE);
-        glUniform1i(useTexture, b.texture ? 1 : 0);
+        glUniform1i(useTexture, !b.texture ? 0 : textures_.worldMapped(b.texture) ? 2 : 1);
         glBindTexture(GL_TEXTURE_2D, b.texture);
         bindInstances(b);
         glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
@@ -417,7 +533,8 @@ void SceneRenderer::drawShadows() {
 }
 
 void SceneRenderer::drawSky() {
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);  // the triangle sits at the far plane
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glUseProgram(sky_);
@@ -428,6 +545,8 @@ void SceneRenderer::drawSky() {
     glBindVertexArray(skyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glUseProgram(lit_);
 }
 
 }  // namespace hp

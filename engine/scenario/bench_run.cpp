@@ -14,6 +14,7 @@
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/scenario/autoplay.hpp"
+#include "engine/scenario/autoplay_rules.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/store.hpp"
 #include "engine/vehicle/car_controller.hpp"
@@ -109,7 +110,12 @@ long peakMemoryKiB() {
 
 }  // namespace
 
-int runBench(World& world, const BenchOptions& o, std::ostream& out) {
+int runBench(World& world, const BenchOptions& options, std::ostream& out) {
+    BenchOptions o = options;
+    if (o.levels.empty())
+        for (const AutoplayCatalog::Entry* e : AutoplayCatalog::global().entries())
+            o.levels.push_back(
+                {e->mode.mode, e->mode.scene, e->mode.levelKey, e->mode.levelCount, 0});
     int problems = 0;
     const bool drew = world.drawsPicture();
     world.setDrawsPicture(!o.shortcuts);

@@ -1,6 +1,6 @@
 #pragma once
-// haulpark bench: the simulation's figures in one run, headless, for one level of each mode
-// the caller lists (the game's table of modes lives with the game).
+// haulpark bench: the simulation's figures in one run, headless, for every mode the driver bot
+// can play (the rows of the autoplay catalog the game registers; level 0 of each is timed).
 //
 // Per mode: the driver bot plays the mode's levels (game seconds simulated per wall second, as
 // `autoplay` counts them, scene loads included); then it plays the listed level three times at
@@ -26,7 +26,7 @@ struct BenchLevel {
 };
 
 struct BenchOptions {
-    std::vector<BenchLevel> levels;
+    std::vector<BenchLevel> levels;  // empty: every mode of the autoplay catalog, level 0
     bool allLevels = true;  // play every level of each mode for the speed; else just `level`
     int repeats = 3;        // timings of the frame, the bare floor and the loads: min of these
     // False plays as the window does (camera placed, wheel models posed, a broadphase walk for
