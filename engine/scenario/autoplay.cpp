@@ -60,7 +60,6 @@ LevelResult playLevel(World& world, const AutoplayOptions& o, AutoplayRules& rul
     Ref<GameObject> driving;
     bool drove = false;
     r.outcome = AutoplayOutcome::playing;
-    const auto framesStart = std::chrono::steady_clock::now();
     while (r.outcome == AutoplayOutcome::playing) {
         GameObject* now = rules.currentVehicle(world);
         if (now && now != driving.tryGet()) {
@@ -71,15 +70,16 @@ LevelResult playLevel(World& world, const AutoplayOptions& o, AutoplayRules& rul
             if (!r.error.empty()) break;
         }
         r.gameSeconds += world.time().timeScale * dt;
+        const auto frameStart = std::chrono::steady_clock::now();
         world.frame(dt);
+        r.frameWallSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
         ++r.frames;
         if (o.afterFrame) o.afterFrame(world);
         r.outcome = rules.outcome(world);
         if (r.outcome == AutoplayOutcome::playing && r.gameSeconds > o.maxGameSeconds)
             r.outcome = AutoplayOutcome::timedOut;
     }
-    r.frameWallSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - framesStart).count();
     if (r.outcome == AutoplayOutcome::playing) r.outcome = AutoplayOutcome::timedOut;
     if (const GameObject* v = driving.tryGet()) r.endPosition = v->transform().position();
     // Where the vehicle ended up tells a stuck driver from a wrong route.

@@ -24,7 +24,7 @@ struct AutoplayLevelResult {
     int hits = 0;
     Vec3 endPosition{0, 0, 0};    // the last player vehicle's
     long long frames = 0;         // frames stepped after the load
-    double frameWallSeconds = 0;  // wall time of those frames only
+    double frameWallSeconds = 0;  // wall time inside those frames (not the driver's checks)
     double wallSeconds = 0;       // with the scene load
 };
 
