@@ -16,6 +16,7 @@
 #include "engine/render/window_app.hpp"
 #include "engine/scenario/autoplay.hpp"
 #include "engine/scenario/autoplay_rules.hpp"
+#include "engine/scenario/bench_run.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/scene_check.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -202,6 +203,15 @@ int runDemo(const Options& o) {
     return runAutoplayDemo(g.world, std::cout);
 }
 
+int runBenchCommand(const Options& o, bool allLevels, bool shortcuts) {
+    Game g;
+    if (!g.setUp(o, true)) return 2;
+    BenchOptions b;
+    b.allLevels = allLevels;
+    b.shortcuts = shortcuts;
+    return runBench(g.world, b, std::cout);
+}
+
 int checkScenes(const Options& o) {
     std::string dir = o.checkDir.empty() ? sceneDirOf(o) : o.checkDir;
     if (!fs::exists(fs::path(dir) / "scenes.json")) {
@@ -271,6 +281,12 @@ int main(int argc, char** argv) {
     autoplay->add_flag("--all", o.autoplayAll, "every level of the scene")->excludes(levelOpt);
     auto* demo = app.add_subcommand("demo", "the driver bot plays level 1 of every mode it can");
 
+    bool benchOneLevel = false;
+    auto* bench = app.add_subcommand("bench", "simulation speed, frame cost, load time, memory");
+    bench->add_flag("--one-level", benchOneLevel, "play only the timed level of each mode");
+    bool benchAsWindow = false;
+    bench->add_flag("--as-window", benchAsWindow, "without the headless shortcuts, to compare");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -294,6 +310,7 @@ int main(int argc, char** argv) {
     if (*check) return checkScenes(o);
     if (*autoplay) return runAutoplayCommand(o);
     if (*demo) return runDemo(o);
+    if (*bench) return runBenchCommand(o, !benchOneLevel, !benchAsWindow);
     if (o.headless) return runHeadless(o);
     if (!hasDisplay() && o.screenshot.empty()) {
         // No window could show anything: play a bounded headless run instead.

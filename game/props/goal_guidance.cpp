@@ -44,6 +44,8 @@ GameObject* GoalArrow::activeBeacon() const {
 }
 
 void GoalArrow::lateUpdate() {
+    // Only the picture shows the arrow; finding the active camera walks the whole scene.
+    if (!world().drawsPicture()) return;
     Text* text = label.tryGet();
     auto* rt = getComponent<RectTransform>();
     GameObject* beacon = activeBeacon();
