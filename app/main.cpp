@@ -11,6 +11,8 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/application.hpp"
+#include "engine/reflect/registry.hpp"
 #include "engine/render/window_app.hpp"
 #include "engine/scenario/autoplay.hpp"
 #include "engine/scenario/scenario.hpp"
@@ -194,6 +196,11 @@ int main(int argc, char** argv) {
     LogLevel level = LogLevel::info;
     log::parseLevel(o.logLevel, level);
     log::setLevel(level);
+    // A class registered twice would bind scenes to whichever came first: refuse to start.
+    if (const auto& dup = Registry::global().problems(); !dup.empty()) {
+        for (const auto& p : dup) log::error("{}", p);
+        return 1;
+    }
 
     if (*run) return runScript(o);
     if (*check) return checkScenes(o);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/core/world.hpp"
+#include "engine/platform/application.hpp"
 #include "engine/render/game_view.hpp"
 #include "engine/render/gl.hpp"
 #include "engine/render/scene_renderer.hpp"

@@ -11,6 +11,7 @@
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/physics/wheel_collider.hpp"
+#include "engine/platform/input.hpp"
 #include "engine/vehicle/car_controller.hpp"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "engine/core/class_directory.hpp"
 #include "engine/core/world.hpp"
-#include "engine/reflect/registry.hpp"
 
 namespace hp {
 
@@ -216,16 +216,18 @@ GameObject& GameObject::addChild(std::string name) {
 }
 
 Component* GameObject::getComponent(std::string_view typeName) const {
-    const ClassInfo* c = Registry::global().find(typeName);
+    const ClassDirectory* d = ClassDirectory::current();
+    const ClassInfo* c = d ? d->findClass(typeName) : nullptr;
     for (auto& comp : components_) {
-        if (c ? c->matches(*comp) : comp->typeName() == typeName) return comp.get();
+        if (c ? d->isInstance(*c, *comp) : comp->typeName() == typeName) return comp.get();
     }
     return nullptr;
 }
 
 Component& GameObject::addComponent(std::unique_ptr<Component> c) {
     c->owner_ = this;
-    if (!c->classInfo()) c->setClassInfo(Registry::global().find(typeid(*c)));
+    if (const ClassDirectory* d = ClassDirectory::current(); d && !c->classInfo())
+        c->setClassInfo(d->findClass(typeid(*c)));
     Component& ref = *c;
     components_.push_back(std::move(c));
     if (live_ && activeInHierarchy()) world_.componentAdded(ref);

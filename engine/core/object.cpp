@@ -6,7 +6,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "engine/reflect/registry.hpp"
+#include "engine/core/class_directory.hpp"
 
 namespace hp {
 namespace {
@@ -59,7 +59,8 @@ Object* Object::lookup(uint32_t index, uint32_t generation) noexcept {
 }
 
 std::string Object::typeName() const {
-    if (class_) return class_->name();
+    if (const ClassDirectory* d = ClassDirectory::current(); d && class_)
+        return d->className(*class_);
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> n(
         abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status), std::free);

@@ -7,9 +7,8 @@
 #include <cmath>
 #include <optional>
 
+#include "engine/core/class_directory.hpp"
 #include "engine/core/log.hpp"
-#include "engine/reflect/registry.hpp"
-#include "engine/store/store.hpp"
 
 namespace hp {
 namespace {
@@ -39,12 +38,6 @@ World::~World() {
 size_t World::nextSystemId() {
     static std::atomic<size_t> next{0};
     return next++;
-}
-
-PlayerStore& World::store() {
-    if (store_) return *store_;
-    if (!ownStore_) ownStore_ = std::make_unique<PlayerStore>(PlayerStore::memory());
-    return *ownStore_;
 }
 
 // --- scenes and objects ---
@@ -80,8 +73,9 @@ void World::activateScene(Scene& scene) {
     };
     for (auto& r : scene.roots_) collect(*r, true);
     std::stable_sort(comps.begin(), comps.end(), [](Component* a, Component* b) {
-        int oa = a->classInfo() ? a->classInfo()->executionOrder() : 0;
-        int ob = b->classInfo() ? b->classInfo()->executionOrder() : 0;
+        const ClassDirectory* d = ClassDirectory::current();
+        int oa = d && a->classInfo() ? d->executionOrder(*a->classInfo()) : 0;
+        int ob = d && b->classInfo() ? d->executionOrder(*b->classInfo()) : 0;
         return oa < ob;
     });
     std::vector<Ref<Component>> refs(comps.begin(), comps.end());
@@ -333,7 +327,7 @@ void World::frame(float dt) {
     stepping.reset();
     runDestroyQueue(false);
     for (size_t i = 0; i < systemOrder_.size(); ++i) systems_[systemOrder_[i]]->endOfFrame();
-    input_.endFrame();
+    for (size_t i = 0; i < systemOrder_.size(); ++i) systems_[systemOrder_[i]]->frameEnded();
 }
 
 // --- destroy ---

@@ -19,12 +19,13 @@
 #include "engine/core/routine.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/time.hpp"
-#include "engine/platform/application.hpp"
-#include "engine/platform/input.hpp"
 
 namespace hp {
 
+class Application;
+class Input;
 class PlayerStore;
+class Screen;
 class World;
 
 // An engine service the world steps: physics, the scene manager, audio, the renderer's hooks.
@@ -33,6 +34,8 @@ class System {
     virtual ~System() = default;
     virtual void fixedStep(float /*dt*/) {}
     virtual void endOfFrame() {}
+    // After every system's end of frame, last thing in the frame (input edges are cleared).
+    virtual void frameEnded() {}
     // Called after a scene's objects were all destroyed.
     virtual void sceneUnloaded(Scene&) {}
 };
@@ -46,13 +49,16 @@ class World {
 
     Time& time() { return time_; }
     const Time& time() const { return time_; }
-    Input& input() { return input_; }
     Random& random() { return random_; }
-    Application& application() { return application_; }
-    Screen& screen() { return screen_; }
+    // Services of the layers above core, kept by the world as systems. Each accessor is
+    // defined by the library that owns the type (engine/platform, engine/store), so core
+    // neither includes nor links them; code that calls one links that library.
+    Input& input();
+    Application& application();
+    Screen& screen();
     // The progress store; a world without one given uses a private in-memory store.
     PlayerStore& store();
-    void setStore(PlayerStore* s) { store_ = s; }
+    void setStore(PlayerStore* s);
 
     // --- scenes ---
     Scene& activeScene() { return *active_; }
@@ -188,12 +194,7 @@ class World {
     void unloadObjects(Scene& s);
 
     Time time_;
-    Input input_;
     Random random_;
-    Application application_;
-    Screen screen_;
-    PlayerStore* store_ = nullptr;
-    std::unique_ptr<PlayerStore> ownStore_;
 
     std::vector<std::unique_ptr<Scene>> scenes_;
     Scene* active_ = nullptr;

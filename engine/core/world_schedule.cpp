@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/class_directory.hpp"
 #include "engine/core/world.hpp"
-#include "engine/reflect/registry.hpp"
 
 namespace hp {
 namespace {
@@ -47,10 +47,10 @@ void World::runDelayedCalls() {
         Component* c = d.target.tryGet();
         if (!c) continue;  // died earlier in this pass
         guard(c, "delayed call " + d.op, [&] {
-            const ClassInfo* info = c->classInfo();
-            if (!info || !info->op(d.op))
+            const ClassDirectory* dir = ClassDirectory::current();
+            std::string err = dir ? dir->callOperation(*c, d.op) : "no class registry";
+            if (!err.empty())
                 throw SceneError(fmt::format("delayed call of unknown operation '{}'", d.op));
-            Registry::call(*c, d.op, Value());
         });
     }
 }

@@ -233,6 +233,7 @@ const OpInfo* ClassInfo::op(std::string_view n) const {
 
 Registry& Registry::global() {
     static Registry r;
+    [[maybe_unused]] static const bool installed = (ClassDirectory::install(&r), true);
     return r;
 }
 
@@ -241,6 +242,14 @@ ClassInfo& Registry::add(std::string name, std::type_index t) {
     info->name_ = name;
     info->type_ = t;
     ClassInfo& ref = *info;
+    const bool nameTaken = byName_.count(name) > 0, typeTaken = byType_.count(t) > 0;
+    if (nameTaken || typeTaken) {
+        problems_.push_back(nameTaken ? fmt::format("class '{}' is registered twice", name)
+                                      : fmt::format("class '{}' is registered again as '{}'",
+                                                    byType_.at(t)->name(), name));
+        refused_.push_back(std::move(info));
+        return ref;
+    }
     byType_[t] = &ref;
     byName_[std::move(name)] = std::move(info);
     return ref;
@@ -269,6 +278,12 @@ std::unique_ptr<Component> Registry::createComponent(std::string_view name) cons
     if (!o) return nullptr;
     o->setClassInfo(c);
     return std::unique_ptr<Component>(static_cast<Component*>(o.release()));
+}
+
+std::string Registry::callOperation(Component& target, std::string_view op) const {
+    const ClassInfo* c = target.classInfo();
+    if (!c || !c->op(op)) return fmt::format("{} has no operation '{}'", target.typeName(), op);
+    return call(target, op, Value());
 }
 
 std::string Registry::call(Object& target, std::string_view op, const Value& arg) {

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/class_directory.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/reflect/value.hpp"
@@ -83,10 +84,14 @@ class ClassInfo {
     std::vector<OpInfo> ops_;
 };
 
-// The process's class registry.
-class Registry {
+// The process's class registry. The global one serves core as its class directory.
+class Registry final : public ClassDirectory {
   public:
     static Registry& global();
+
+    // A second registration of a name (or of a type) is refused: the first stays, and the
+    // error is kept here for start-up to report.
+    const std::vector<std::string>& problems() const { return problems_; }
 
     const ClassInfo* find(std::string_view name) const;
     const ClassInfo* find(std::type_index t) const;
@@ -107,10 +112,21 @@ class Registry {
     // Makes a component of a registered class by name; null when unknown or not a component.
     std::unique_ptr<Component> createComponent(std::string_view name) const;
 
+    // ClassDirectory
+    const ClassInfo* findClass(std::string_view name) const override { return find(name); }
+    const ClassInfo* findClass(std::type_index t) const override { return find(t); }
+    const std::string& className(const ClassInfo& c) const override { return c.name(); }
+    bool isInstance(const ClassInfo& c, const Object& o) const override { return c.matches(o); }
+    int executionOrder(const ClassInfo& c) const override { return c.executionOrder(); }
+    std::string callOperation(Component& target, std::string_view op) const override;
+
   private:
     ClassInfo& add(std::string name, std::type_index t);
     std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> byName_;
     std::unordered_map<std::type_index, ClassInfo*> byType_;
+    // Builders of refused registrations write here, never into a registered class.
+    std::vector<std::unique_ptr<ClassInfo>> refused_;
+    std::vector<std::string> problems_;
 };
 
 // Conversion between C++ field types and Values.

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "engine/core/world.hpp"
+#include "engine/platform/application.hpp"
 #include "engine/render/fonts.hpp"
 #include "engine/render/textures.hpp"
 #include "engine/ui/controls.hpp"

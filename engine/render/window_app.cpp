@@ -8,6 +8,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/application.hpp"
 #include "engine/render/audio_output.hpp"
 #include "engine/render/dev_overlay.hpp"
 #include "engine/render/game_view.hpp"

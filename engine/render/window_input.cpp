@@ -6,6 +6,8 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/application.hpp"
+#include "engine/platform/input.hpp"
 #include "engine/ui/ui_events.hpp"
 
 namespace hp {

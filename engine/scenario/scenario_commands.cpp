@@ -7,6 +7,8 @@
 
 #include "engine/core/world.hpp"
 #include "engine/physics/rigidbody.hpp"
+#include "engine/platform/application.hpp"
+#include "engine/platform/input.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scenario/scenario_bridge.hpp"

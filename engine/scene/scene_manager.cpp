@@ -73,6 +73,20 @@ bool readBuildList(const fs::path& file, std::vector<std::string>& names,
     return true;
 }
 
+const char* toString(SceneChangeStatus s) {
+    switch (s) {
+        case SceneChangeStatus::ok:
+            return "ok";
+        case SceneChangeStatus::deferred:
+            return "deferred";
+        case SceneChangeStatus::unknownScene:
+            return "unknown scene";
+        case SceneChangeStatus::invalidScene:
+            return "invalid scene file";
+    }
+    return "?";
+}
+
 // --- AsyncOperation ---
 
 bool AsyncOperation::ready() const {
@@ -153,43 +167,43 @@ bool SceneManager::resolve(std::string_view name, std::string& file, std::string
     return true;
 }
 
-void SceneManager::loadScene(std::string_view name) {
+SceneChange SceneManager::unknown(std::string_view name, const std::string& error) const {
+    log::error("loadScene: {}", error);
+    return {SceneChangeStatus::unknownScene, std::string(name)};
+}
+
+SceneChange SceneManager::loadScene(std::string_view name) {
     std::string file, error;
-    if (!resolve(name, file, error)) {
-        log::error("loadScene: {}", error);
-        return;
-    }
+    if (!resolve(name, file, error)) return unknown(name, error);
     if (pending_) log::debug("loadScene: '{}' replaces the pending load of '{}'", name, *pending_);
     pending_ = std::string(name);
+    return {SceneChangeStatus::deferred, std::string(name)};
 }
 
-void SceneManager::loadScene(int index) {
-    if (index < 0 || index >= sceneCount()) {
-        log::error("loadScene: build index {} out of range ({} scenes)", index, sceneCount());
-        return;
-    }
-    loadScene(names_[static_cast<size_t>(index)]);
+SceneChange SceneManager::loadScene(int index) {
+    if (index < 0 || index >= sceneCount())
+        return unknown(fmt::format("#{}", index),
+                       fmt::format("build index {} out of range ({} scenes)", index, sceneCount()));
+    return loadScene(names_[static_cast<size_t>(index)]);
 }
 
-bool SceneManager::loadSceneNow(std::string_view name) {
+SceneChange SceneManager::loadSceneNow(std::string_view name) {
     if (world_.inComponentSteps()) {
         // Replacing the scene now would free the component that is asking.
         log::warn("loadSceneNow('{}') during a frame: loading at the end of the frame instead",
                   name);
-        loadScene(name);
-        return true;
+        return loadScene(name);
     }
     std::string file, error;
-    if (!resolve(name, file, error)) {
-        log::error("loadScene: {}", error);
-        return false;
-    }
+    if (!resolve(name, file, error)) return unknown(name, error);
     std::shared_ptr<const SceneDocument> doc = document(file);
     if (!doc->ok()) {
         logRefusal(name, doc->problems);
-        return false;
+        return {SceneChangeStatus::invalidScene, std::string(name)};
     }
-    return activate(*doc, std::string(name), buildIndexOf(name), file);
+    if (!activate(*doc, std::string(name), buildIndexOf(name), file))
+        return {SceneChangeStatus::invalidScene, std::string(name)};
+    return {SceneChangeStatus::ok, std::string(name)};
 }
 
 std::shared_ptr<const SceneDocument> SceneManager::document(const std::string& file) {
@@ -205,11 +219,10 @@ std::shared_ptr<const SceneDocument> SceneManager::document(const std::string& f
     return doc;
 }
 
-bool SceneManager::loadSceneNow(int index) {
-    if (index < 0 || index >= sceneCount()) {
-        log::error("loadScene: build index {} out of range ({} scenes)", index, sceneCount());
-        return false;
-    }
+SceneChange SceneManager::loadSceneNow(int index) {
+    if (index < 0 || index >= sceneCount())
+        return unknown(fmt::format("#{}", index),
+                       fmt::format("build index {} out of range ({} scenes)", index, sceneCount()));
     return loadSceneNow(names_[static_cast<size_t>(index)]);
 }
 
@@ -272,6 +285,8 @@ bool SceneManager::activate(const SceneDocument& doc, const std::string& name, i
 void SceneManager::runAsync() {
     while (!async_.empty()) {
         std::shared_ptr<AsyncOperation> op = async_.front();
+        // Headless, the frame waits for the worker: the outcome may not depend on its speed.
+        if (world_.waitsForBackgroundWork() && !op->doc_ && op->future_.valid()) op->future_.wait();
         if (!op->ready()) return;
         if (!op->doc_) op->doc_ = op->future_.get();
         SceneDocument& doc = *op->doc_;

@@ -8,6 +8,7 @@
 //   scenes.loadSceneNow(0);                       // start-up
 //   scenes.loadScene("G160_Selection");           // from a button: at the end of this frame
 //   auto op = scenes.loadSceneAsync(1);           // in a routine: co_await *op;
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <future>
@@ -27,6 +28,28 @@ namespace hp {
 // Returns false (with the problems) when the file is unusable.
 bool readBuildList(const std::filesystem::path& file, std::vector<std::string>& names,
                    std::vector<SceneProblem>& problems);
+
+// What a scene change request came to.
+enum class SceneChangeStatus : uint8_t {
+    ok,            // the scene is active now
+    deferred,      // accepted: it loads at the end of this frame (or in the background)
+    unknownScene,  // no build-list entry, search folder or valid name for it
+    invalidScene,  // its file is unreadable or has problems; the current scene stays
+};
+
+struct SceneChange {
+    SceneChangeStatus status = SceneChangeStatus::ok;
+    std::string scene;
+
+    bool failed() const {
+        return status == SceneChangeStatus::unknownScene ||
+               status == SceneChangeStatus::invalidScene;
+    }
+    // True only when the scene is active now; a deferred change is not done yet.
+    operator bool() const { return status == SceneChangeStatus::ok; }
+};
+
+const char* toString(SceneChangeStatus s);
 
 // A background load. The file is read and checked on a worker thread; the switch to the new
 // scene happens on the main thread at the end of a frame.
@@ -88,13 +111,17 @@ class SceneManager : public System {
 
     // --- loading ---
     // At the end of the current frame: game code asks from inside a step or a button.
-    void loadScene(std::string_view name);
-    void loadScene(int index);
+    // Deferred, or unknownScene at once; a file found broken at the end of the frame is logged.
+    SceneChange loadScene(std::string_view name);
+    SceneChange loadScene(int index);
     // At once, from outside any component step (start-up, the scenario runner). A scene with
-    // problems is refused: each problem is logged, the current scene stays, and it returns false.
-    bool loadSceneNow(std::string_view name);
-    bool loadSceneNow(int index);
+    // problems is refused: each problem is logged and the current scene stays. Asked during a
+    // frame, the load is deferred to its end (and says so).
+    SceneChange loadSceneNow(std::string_view name);
+    SceneChange loadSceneNow(int index);
     // In the background; never null. An unknown scene gives an operation already failed.
+    // When the world waits for background work (headless runs), the load lands at the end of
+    // the frame it was asked in; otherwise once the worker is done.
     std::shared_ptr<AsyncOperation> loadSceneAsync(std::string_view name);
     std::shared_ptr<AsyncOperation> loadSceneAsync(int index);
 
@@ -107,6 +134,7 @@ class SceneManager : public System {
   private:
     bool resolve(std::string_view name, std::string& file, std::string& error) const;
     // Replaces the active scene with a checked document; false (nothing changed) on problems.
+    SceneChange unknown(std::string_view name, const std::string& error) const;
     bool activate(const SceneDocument& doc, const std::string& name, int index,
                   const std::string& file);
     void runAsync();

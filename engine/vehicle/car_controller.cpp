@@ -7,6 +7,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/rigidbody.hpp"
+#include "engine/platform/input.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/vehicle/autopilot.hpp"
 #include "engine/vehicle/vehicle_manager.hpp"

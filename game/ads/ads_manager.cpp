@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/core/log.hpp"
+#include "engine/platform/application.hpp"
 #include "engine/core/world.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/scene/scene_manager.hpp"

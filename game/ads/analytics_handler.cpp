@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/core/log.hpp"
+#include "engine/platform/application.hpp"
 #include "engine/core/world.hpp"
 #include "engine/platform/web_request.hpp"
 #include "engine/reflect/registry.hpp"

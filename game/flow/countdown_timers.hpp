@@ -1,7 +1,7 @@
 #pragma once
 // Level countdown timers: one per mode, each reading its UI controller's level index and
-// telling it when the time is up. They share CountdownTimer; each class only names its
-// controller and owns its expiry latch.
+// telling it when the time is up. They share CountdownTimer; each class only names its mode
+// and owns its expiry latch.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +11,7 @@
 #include "engine/core/routine.hpp"
 #include "game/flow/parking_ui_controllers.hpp"
 #include "game/flow/transport_ui_controllers.hpp"
+#include "game/foundation/mode_binding.hpp"
 
 namespace hp {
 class Text;
@@ -55,7 +56,8 @@ class CountdownTimer : public Component {
     Routine failAfter(float t);
 };
 
-template <class Ui>
+// A mode's timer, counting for the mode's UI controller.
+template <Mode M>
 class CountdownTimerFor : public CountdownTimer {
   public:
     static inline bool isTimeOver = false;
@@ -63,14 +65,14 @@ class CountdownTimerFor : public CountdownTimer {
     bool& timeOver() const override { return isTimeOver; }
 
   protected:
-    LevelUiController& controller() const override { return *Ui::instance; }
-    LevelUiController* controllerIfAny() const override { return Ui::instance.tryGet(); }
+    LevelUiController& controller() const override { return currentUi<M>(); }
+    LevelUiController* controllerIfAny() const override { return UiOf<M>::instance.tryGet(); }
 };
 
-class TimeController final : public CountdownTimerFor<UIcONTROL160> {};
-class TimeCheckererBike final : public CountdownTimerFor<UiCheckerBike> {};
-class TimeControllerParking final : public CountdownTimerFor<UICheckerParking> {};
-class TimeControllerBikeParking final : public CountdownTimerFor<UICheckerBikeParking> {};
-class TimeHandler_Offroad final : public CountdownTimerFor<UiChecker_Offroad> {};
+class TimeController final : public CountdownTimerFor<Mode::carTransport> {};
+class TimeCheckererBike final : public CountdownTimerFor<Mode::bikeTransport> {};
+class TimeControllerParking final : public CountdownTimerFor<Mode::carParking> {};
+class TimeControllerBikeParking final : public CountdownTimerFor<Mode::bikeParking> {};
+class TimeHandler_Offroad final : public CountdownTimerFor<Mode::offroad> {};
 
 }  // namespace hp::game

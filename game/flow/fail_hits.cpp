@@ -7,17 +7,28 @@
 #include "engine/physics/collider.hpp"
 #include "engine/physics/contacts.hpp"
 #include "engine/physics/rigidbody.hpp"
+#include "engine/platform/application.hpp"
 #include "engine/reflect/registry.hpp"
 #include "game/flow/parking_ui_controllers.hpp"
 #include "game/foundation/current_instance.hpp"
+#include "game/foundation/mode_binding.hpp"
+#include "game/foundation/vehicle_parts.hpp"
 
 namespace hp::game {
 
 namespace {
-constexpr HitRules carHits{
-    .playsHitSound = true, .partChild = 7, .partGrandchild = -1, .bodyFromAncestors = false};
-constexpr HitRules bikeHits{
-    .playsHitSound = false, .partChild = 0, .partGrandchild = 2, .bodyFromAncestors = true};
+constexpr HitRules carHits{.playsHitSound = true,
+                           .partChild = parts::carHidden,
+                           .partGrandchild = -1,
+                           .bodyFromAncestors = false};
+constexpr HitRules bikeHits{.playsHitSound = false,
+                            .partChild = parts::bikeFirst,
+                            .partGrandchild = parts::bikeHidden,
+                            .bodyFromAncestors = true};
+
+constexpr const HitRules& hitRules(Mode m) {
+    return m == Mode::bikeParking ? bikeHits : carHits;
+}
 
 // A composite obstacle (a parked car, a barrier with a swinging arm) is drawn by a child.
 MeshRenderer& rendererOf(GameObject& o) {
@@ -101,23 +112,19 @@ void HitCounter::hiteffectsfalse() {
     hit_effects->setActive(false);
 }
 
-Ref<Fail> Fail::instance;
-Fail::Fail() : HitCounter(carHits) {}
-void Fail::awake() {
-    becomeCurrent(instance, *this);
+template <class Self, Mode M>
+HitCounterFor<Self, M>::HitCounterFor() : HitCounter(hitRules(M)) {}
+template <class Self, Mode M>
+void HitCounterFor<Self, M>::awake() {
+    becomeCurrent(instance, static_cast<Self&>(*this));
 }
-LevelUiController& Fail::levelUi() const {
-    return *UICheckerParking::instance;
+template <class Self, Mode M>
+LevelUiController& HitCounterFor<Self, M>::levelUi() const {
+    return currentUi<M>();
 }
 
-Ref<UnCompleteBikeParking> UnCompleteBikeParking::instance;
-UnCompleteBikeParking::UnCompleteBikeParking() : HitCounter(bikeHits) {}
-void UnCompleteBikeParking::awake() {
-    becomeCurrent(instance, *this);
-}
-LevelUiController& UnCompleteBikeParking::levelUi() const {
-    return *UICheckerBikeParking::instance;
-}
+template class HitCounterFor<Fail, Mode::carParking>;
+template class HitCounterFor<UnCompleteBikeParking, Mode::bikeParking>;
 
 void UnCompleteBikeParking::stars(int32_t i) {
     for (int32_t k = 0; k <= i; ++k) HP_AT(image_stars, k)->setActive(false);

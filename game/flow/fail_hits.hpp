@@ -9,6 +9,7 @@
 #include "engine/core/component.hpp"
 #include "engine/core/object.hpp"
 #include "engine/media/renderer.hpp"
+#include "game/foundation/modes.hpp"
 
 namespace hp::game {
 
@@ -60,28 +61,28 @@ class HitCounter : public Component {
     const HitRules& rules_;
 };
 
-class Fail final : public HitCounter {
+// A mode's hit counter, telling the mode's UI controller of the failure.
+template <class Self, Mode M>
+class HitCounterFor : public HitCounter {
   public:
-    static Ref<Fail> instance;
-    Fail();
+    static inline Ref<Self> instance;
     void awake() override;
 
   protected:
+    HitCounterFor();
     LevelUiController& levelUi() const override;
 };
 
-class UnCompleteBikeParking final : public HitCounter {
+class Fail final : public HitCounterFor<Fail, Mode::carParking> {};
+
+class UnCompleteBikeParking final : public HitCounterFor<UnCompleteBikeParking, Mode::bikeParking> {
   public:
-    static Ref<UnCompleteBikeParking> instance;
     std::vector<Ref<GameObject>> image_stars;  // the hit display
 
-    UnCompleteBikeParking();
-    void awake() override;
     // Hides stars 0 to i.
     void stars(int32_t i);
 
   protected:
-    LevelUiController& levelUi() const override;
     void showHits(int32_t taken) override { stars(taken); }
 };
 

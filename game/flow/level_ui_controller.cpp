@@ -12,15 +12,19 @@
 #include "engine/vehicle/car_controller.hpp"
 #include "engine/vehicle/driving_settings.hpp"
 #include "engine/vehicle/follow_camera.hpp"
+#include "game/flow/parking_ui_controllers.hpp"
+#include "game/flow/transport_ui_controllers.hpp"
 #include "game/foundation/current_instance.hpp"
+#include "game/foundation/mode_binding.hpp"
 #include "game/foundation/static_variable.hpp"
+#include "game/foundation/vehicle_parts.hpp"
+#include "game/level/game_checker_bike_parking.hpp"
+#include "game/level/game_checker_offroad.hpp"
+#include "game/level/game_checker_parking.hpp"
+#include "game/level/game_control_160.hpp"
+#include "game/level/game_controler_bike.hpp"
 
 namespace hp::game {
-
-namespace {
-// The part of a car that pause hides (and a failed parking car hides too).
-constexpr int carPausePart = 7;
-}  // namespace
 
 void LevelUiController::awake() {
     makeCurrent();
@@ -72,7 +76,7 @@ void LevelUiController::setTimeScale(float s) {
 
 void LevelUiController::showFollowedCarPart(bool shown) {
     FollowCamera& follow = *FollowCamera::instance;
-    follow.target->child(carPausePart).setActive(shown);
+    follow.target->child(parts::carHidden).setActive(shown);
 }
 
 // Pausing and resuming a level that has already ended would run the game on behind its
@@ -105,27 +109,38 @@ void LevelUiController::ResumeButton() {
 }
 
 // One scene change per level: a second press while the first load is on its way would load
-// twice (and next level would skip a level).
+// twice (and next level would skip a level). A change that fails clears the latch (the scene
+// manager has logged it, naming the scene), so the panel's buttons stay usable.
 void LevelUiController::RestartButton() {
     playClick();
     if (leaving_) return;
-    leaving_ = true;
     SceneManager& scenes = SceneManager::of(world());
     const Scene& here = world().activeScene();
-    if (here.buildIndex() >= 0)
-        scenes.loadSceneAsync(here.buildIndex());
-    else
-        scenes.loadSceneAsync(here.name());  // a scene outside the build list (tests)
+    std::shared_ptr<AsyncOperation> op =
+        here.buildIndex() >= 0 ? scenes.loadSceneAsync(here.buildIndex())
+                               : scenes.loadSceneAsync(here.name());  // outside the build list
+    if (op->failed()) return;
+    leaving_ = true;
+    startRoutine(watchReload(op));
     drivingControls().setActive(true);
     setTimeScale(1);
     StaticVariable::count = 0;
 }
 
+Routine LevelUiController::watchReload(std::shared_ptr<AsyncOperation> op) {
+    co_await *op;
+    if (op->failed()) leaving_ = false;
+}
+
+bool LevelUiController::leaveFor(const SceneChange& change) {
+    leaving_ = !change.failed();
+    return leaving_;
+}
+
 void LevelUiController::HomeButton() {
     playClick();
     if (leaving_) return;
-    leaving_ = true;
-    SceneManager::of(world()).loadScene(scenes::G160_Selection);
+    if (!leaveFor(SceneManager::of(world()).loadScene(scenes::G160_Selection))) return;
     StaticVariable::count = 0;
 }
 
@@ -139,7 +154,6 @@ void LevelUiController::NextLevelButton() {
                   mode().selectedLevelKey, stored);
         return;
     }
-    leaving_ = true;
     loadNext(stored + 1);
 }
 
@@ -152,13 +166,13 @@ void LevelUiController::loadNext(int32_t next) {
     setTimeScale(1);
     StaticVariable::count = 0;
     if (next < own.levelCount) {
-        scenes.loadScene(own.scene);
+        leaveFor(scenes.loadScene(own.scene));
         return;
     }
     // After the mode's last level the chain goes on into another mode; the finished mode's
     // key keeps its level count.
     store.setInt(modeInfo(rules_.endResetsKeyOf).selectedLevelKey, 0);
-    scenes.loadScene(modeInfo(rules_.endLoadsSceneOf).scene);
+    leaveFor(scenes.loadScene(modeInfo(rules_.endLoadsSceneOf).scene));
 }
 
 void LevelUiController::ResetPosition() {
@@ -202,6 +216,31 @@ void LevelUiController::completeLevel() {
     CompletePannel->setActive(true);
     levelGroup(levelIndex_).setActive(false);
 }
+
+// ---- the per-mode classes ----
+
+template <Mode M>
+GameObject& LevelUiOf<M>::drivingControls() {
+    return *currentSetup<M>().CarController;
+}
+template <Mode M>
+GameObject& LevelUiOf<M>::levelGroup(int32_t index) {
+    return *at(currentSetup<M>().Levels, index, "Levels");
+}
+template <class Self, Mode M>
+void LevelUiFor<Self, M>::makeCurrent() {
+    becomeCurrent(instance, static_cast<Self&>(*this));
+}
+
+template class LevelUiOf<Mode::carTransport>;
+template class LevelUiOf<Mode::bikeTransport>;
+template class LevelUiOf<Mode::carParking>;
+template class LevelUiOf<Mode::bikeParking>;
+template class LevelUiOf<Mode::offroad>;
+template class LevelUiFor<UIcONTROL160, Mode::carTransport>;
+template class LevelUiFor<UiCheckerBike, Mode::bikeTransport>;
+template class LevelUiFor<UICheckerParking, Mode::carParking>;
+template class LevelUiFor<UiChecker_Offroad, Mode::offroad>;
 
 }  // namespace hp::game
 

@@ -8,12 +8,15 @@
 // UiManagerBikeParking, UiChecker_Offroad). They share this base; what differs is a row of
 // LevelUiRules plus a few hooks for the mode's own vehicle parts and camera.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
 #include "engine/core/checked.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/routine.hpp"
+#include "engine/scene/scene_manager.hpp"
 #include "game/foundation/modes.hpp"
 
 namespace hp {
@@ -107,7 +110,7 @@ class LevelUiController : public Component {
     void playClick();
     void setTimeScale(float s);
     void endStartEffect();
-    // Shows or hides child 7 of the car the follow camera follows (the part pause hides).
+    // Shows or hides the part of the car the follow camera follows that pause hides.
     void showFollowedCarPart(bool shown);
 
   private:
@@ -115,6 +118,9 @@ class LevelUiController : public Component {
 
     void applyPreset();
     void loadNext(int32_t next);
+    // Sets the one-change latch unless the change failed; true when the level is being left.
+    bool leaveFor(const SceneChange& change);
+    Routine watchReload(std::shared_ptr<AsyncOperation> op);
 
     const LevelUiRules& rules_;
     int32_t& levelIndex_;
@@ -124,14 +130,24 @@ class LevelUiController : public Component {
     bool leaving_ = false;  // a scene change is on its way
 };
 
-// The level setup controller's pieces the UI controllers use, through its current instance.
-template <class Setup>
-GameObject& setupControls() {
-    return *Setup::instance->CarController;
-}
-template <class Setup>
-GameObject& setupLevel(int32_t index) {
-    return *at(Setup::instance->Levels, index, "Levels");
-}
+// A mode's controller: the driving controls and level groups of the mode's setup controller.
+template <Mode M>
+class LevelUiOf : public LevelUiController {
+  protected:
+    using LevelUiController::LevelUiController;
+    GameObject& drivingControls() override;
+    GameObject& levelGroup(int32_t index) override;
+};
+
+// ... that is also the mode's current UI controller.
+template <class Self, Mode M>
+class LevelUiFor : public LevelUiOf<M> {
+  public:
+    static inline Ref<Self> instance;
+
+  protected:
+    using LevelUiOf<M>::LevelUiOf;
+    void makeCurrent() override;
+};
 
 }  // namespace hp::game

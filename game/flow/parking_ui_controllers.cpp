@@ -1,15 +1,11 @@
 #include "game/flow/parking_ui_controllers.hpp"
 
-#include <limits>
-
 #include "engine/core/world.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/store/store.hpp"
 #include "game/foundation/current_instance.hpp"
+#include "game/foundation/progress_counter.hpp"
 #include "game/foundation/progress_keys.hpp"
-#include "game/level/game_checker_bike_parking.hpp"
-#include "game/level/game_checker_offroad.hpp"
-#include "game/level/game_checker_parking.hpp"
 
 namespace hp::game {
 
@@ -62,40 +58,18 @@ constexpr LevelUiRules offroadRules{
 
 // ---- UICheckerParking ----
 
-Ref<UICheckerParking> UICheckerParking::instance;
-
 UICheckerParking::UICheckerParking()
-    : LevelUiController(carParkingRules, LevelIndexParking, &starteffect) {}
+    : LevelUiFor(carParkingRules, LevelIndexParking, &starteffect) {}
 
-void UICheckerParking::makeCurrent() {
-    becomeCurrent(instance, *this);
-}
-GameObject& UICheckerParking::drivingControls() {
-    return setupControls<GameCheckerParking>();
-}
-GameObject& UICheckerParking::levelGroup(int32_t index) {
-    return setupLevel<GameCheckerParking>(index);
-}
 void UICheckerParking::effectfalse() {
     endStartEffect();
 }
 
 // ---- UiChecker_Offroad ----
 
-Ref<UiChecker_Offroad> UiChecker_Offroad::instance;
-
 UiChecker_Offroad::UiChecker_Offroad()
-    : LevelUiController(offroadRules, LevelIndex_Offroad, &starteffect) {}
+    : LevelUiFor(offroadRules, LevelIndex_Offroad, &starteffect) {}
 
-void UiChecker_Offroad::makeCurrent() {
-    becomeCurrent(instance, *this);
-}
-GameObject& UiChecker_Offroad::drivingControls() {
-    return setupControls<GameChecker_Offroad>();
-}
-GameObject& UiChecker_Offroad::levelGroup(int32_t index) {
-    return setupLevel<GameChecker_Offroad>(index);
-}
 void UiChecker_Offroad::effectfalse() {
     endStartEffect();
 }
@@ -106,22 +80,15 @@ void UiChecker_Offroad::completeLevel() {
     PlayerStore& store = world().store();
     const int32_t selected = store.getInt(keys::SelectedLevelIndex_Offroad, 0);
     const int32_t unlocked = store.getInt(keys::UnlockedLevels_Offroad, 0);
-    if (selected == unlocked && unlocked < std::numeric_limits<int32_t>::max())
-        store.setInt(keys::UnlockedLevels_Offroad, unlocked + 1);
+    if (selected == unlocked) store.setInt(keys::UnlockedLevels_Offroad, raisedCounter(unlocked));
     LevelUiController::completeLevel();
 }
 
 // ---- bike parking ----
 
 BikeParkingUi::BikeParkingUi()
-    : LevelUiController(bikeParkingRules, LevelIndexBikeParking, &start_effect) {}
+    : LevelUiOf(bikeParkingRules, LevelIndexBikeParking, &start_effect) {}
 
-GameObject& BikeParkingUi::drivingControls() {
-    return setupControls<GameCheckerBikeParking>();
-}
-GameObject& BikeParkingUi::levelGroup(int32_t index) {
-    return setupLevel<GameCheckerBikeParking>(index);
-}
 void BikeParkingUi::startfalse() {
     endStartEffect();
 }

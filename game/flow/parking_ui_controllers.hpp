@@ -6,27 +6,18 @@
 
 namespace hp::game {
 
-class UICheckerParking final : public LevelUiController {
+class UICheckerParking final : public LevelUiFor<UICheckerParking, Mode::carParking> {
   public:
-    static Ref<UICheckerParking> instance;
-
     int32_t LevelIndexParking = 0;
     Ref<GameObject> starteffect;  // shown for the first seconds of the level
 
     UICheckerParking();
 
     void effectfalse();
-
-  protected:
-    void makeCurrent() override;
-    GameObject& drivingControls() override;
-    GameObject& levelGroup(int32_t index) override;
 };
 
-class UiChecker_Offroad final : public LevelUiController {
+class UiChecker_Offroad final : public LevelUiFor<UiChecker_Offroad, Mode::offroad> {
   public:
-    static Ref<UiChecker_Offroad> instance;
-
     int32_t LevelIndex_Offroad = 0;
     Ref<GameObject> starteffect;
 
@@ -35,16 +26,13 @@ class UiChecker_Offroad final : public LevelUiController {
     void effectfalse();
 
   protected:
-    void makeCurrent() override;
-    GameObject& drivingControls() override;
-    GameObject& levelGroup(int32_t index) override;
     void completeLevel() override;
 };
 
 // Bike parking carries one or two controllers of the same shape: UICheckerBikeParking, which
 // the level's other components use, and optionally UiManagerBikeParking, reached only through
 // the buttons the scene binds to it.
-class BikeParkingUi : public LevelUiController {
+class BikeParkingUi : public LevelUiOf<Mode::bikeParking> {
   public:
     int32_t LevelIndexBikeParking = 0;
     Ref<GameObject> start_effect;
@@ -53,8 +41,6 @@ class BikeParkingUi : public LevelUiController {
 
   protected:
     BikeParkingUi();
-    GameObject& drivingControls() override;
-    GameObject& levelGroup(int32_t index) override;
 };
 
 class UICheckerBikeParking final : public BikeParkingUi {

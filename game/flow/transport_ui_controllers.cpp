@@ -12,6 +12,7 @@
 #include "engine/vehicle/vehicle_manager.hpp"
 #include "game/foundation/camrotate.hpp"
 #include "game/foundation/current_instance.hpp"
+#include "game/foundation/vehicle_parts.hpp"
 #include "game/level/game_control_160.hpp"
 #include "game/level/game_controler_bike.hpp"
 
@@ -62,26 +63,14 @@ constexpr float finishingSeconds = 5;  // the camera circles the car before the 
 constexpr int32_t firstLevelWithoutSiren = 5;
 // Motorbike parts pause hides, under the bike's first child: the early levels' bikes differ.
 constexpr int32_t firstLaterBikeLevel = 5;
-constexpr int earlyBikePart = 3;
-constexpr int laterBikePart = 2;
+constexpr int earlyBikePart = parts::earlyBikeHidden;
+constexpr int laterBikePart = parts::bikeHidden;
 
 }  // namespace
 
 // ---- UIcONTROL160 ----
 
-Ref<UIcONTROL160> UIcONTROL160::instance;
-
-UIcONTROL160::UIcONTROL160() : LevelUiController(carTransportRules, LevelIndex) {}
-
-void UIcONTROL160::makeCurrent() {
-    becomeCurrent(instance, *this);
-}
-GameObject& UIcONTROL160::drivingControls() {
-    return setupControls<GameControl160>();
-}
-GameObject& UIcONTROL160::levelGroup(int32_t index) {
-    return setupLevel<GameControl160>(index);
-}
+UIcONTROL160::UIcONTROL160() : LevelUiFor(carTransportRules, LevelIndex) {}
 
 void UIcONTROL160::afterCreated() {
     const int pick = world().random().range(0, 3);
@@ -116,19 +105,7 @@ void UIcONTROL160::TutorailStart() {
 
 // ---- UiCheckerBike ----
 
-Ref<UiCheckerBike> UiCheckerBike::instance;
-
-UiCheckerBike::UiCheckerBike() : LevelUiController(bikeTransportRules, LevelIndexBike) {}
-
-void UiCheckerBike::makeCurrent() {
-    becomeCurrent(instance, *this);
-}
-GameObject& UiCheckerBike::drivingControls() {
-    return setupControls<GameControlerBike>();
-}
-GameObject& UiCheckerBike::levelGroup(int32_t index) {
-    return setupLevel<GameControlerBike>(index);
-}
+UiCheckerBike::UiCheckerBike() : LevelUiFor(bikeTransportRules, LevelIndexBike) {}
 
 void UiCheckerBike::beforePreset() {
     siren();
@@ -161,7 +138,7 @@ GameObject& UiCheckerBike::followedMotorbike() {
 void UiCheckerBike::showVehiclePart(bool shown) {
     if (cam->activeInHierarchy()) {
         const int part = LevelIndexBike < firstLaterBikeLevel ? earlyBikePart : laterBikePart;
-        followedMotorbike().child(0).child(part).setActive(shown);
+        followedMotorbike().child(parts::bikeFirst).child(part).setActive(shown);
     } else if (followcam->activeInHierarchy()) {
         showFollowedCarPart(shown);
     }

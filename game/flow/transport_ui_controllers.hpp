@@ -14,10 +14,8 @@ namespace hp::game {
 
 // Car transport. Its creation step runs before the level setup controller's, which reads the
 // level index in its own creation step (registered with a lower execution order).
-class UIcONTROL160 final : public LevelUiController {
+class UIcONTROL160 final : public LevelUiFor<UIcONTROL160, Mode::carTransport> {
   public:
-    static Ref<UIcONTROL160> instance;
-
     int32_t LevelIndex = 0;
     Ref<GameObject> Tutorial;
     // Vehicles each level requires, by level index (the transport sequence compares the
@@ -33,19 +31,14 @@ class UIcONTROL160 final : public LevelUiController {
     void TutorailStart();
 
   protected:
-    void makeCurrent() override;
-    GameObject& drivingControls() override;
-    GameObject& levelGroup(int32_t index) override;
     void afterCreated() override;
     void showVehiclePart(bool shown) override;
     void completeLevel() override;
 };
 
 // Bike transport: motorbikes and cars by level.
-class UiCheckerBike final : public LevelUiController {
+class UiCheckerBike final : public LevelUiFor<UiCheckerBike, Mode::bikeTransport> {
   public:
-    static Ref<UiCheckerBike> instance;
-
     int32_t LevelIndexBike = 0;
     Ref<GameObject> Tutorial;
     Ref<GameObject> policesiren;  // on the motorbike of the first levels
@@ -57,9 +50,6 @@ class UiCheckerBike final : public LevelUiController {
     void TutorailStart();
 
   protected:
-    void makeCurrent() override;
-    GameObject& drivingControls() override;
-    GameObject& levelGroup(int32_t index) override;
     void beforePreset() override;
     void showVehiclePart(bool shown) override;
 

@@ -5,15 +5,7 @@
 
 namespace hp::game {
 
-class GameCheckerBikeParking final : public MarkerLevelSetup {
-  public:
-    static Ref<GameCheckerBikeParking> instance;
-    GameCheckerBikeParking();
-    void awake() override;
-
-  protected:
-    LevelUiController& levelUi() const override;
-    int32_t levelIndex() const override;
-};
+class GameCheckerBikeParking final
+    : public MarkerSetupFor<GameCheckerBikeParking, Mode::bikeParking> {};
 
 }  // namespace hp::game

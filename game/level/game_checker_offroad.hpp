@@ -5,15 +5,6 @@
 
 namespace hp::game {
 
-class GameChecker_Offroad final : public MarkerLevelSetup {
-  public:
-    static Ref<GameChecker_Offroad> instance;
-    GameChecker_Offroad();
-    void awake() override;
-
-  protected:
-    LevelUiController& levelUi() const override;
-    int32_t levelIndex() const override;
-};
+class GameChecker_Offroad final : public MarkerSetupFor<GameChecker_Offroad, Mode::offroad> {};
 
 }  // namespace hp::game

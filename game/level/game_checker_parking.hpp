@@ -4,15 +4,6 @@
 
 namespace hp::game {
 
-class GameCheckerParking final : public MarkerLevelSetup {
-  public:
-    static Ref<GameCheckerParking> instance;
-    GameCheckerParking();
-    void awake() override;
-
-  protected:
-    LevelUiController& levelUi() const override;
-    int32_t levelIndex() const override;
-};
+class GameCheckerParking final : public MarkerSetupFor<GameCheckerParking, Mode::carParking> {};
 
 }  // namespace hp::game

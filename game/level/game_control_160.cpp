@@ -12,13 +12,6 @@ namespace hp::game {
 
 Ref<GameControl160> GameControl160::instance;
 
-LevelUiController& GameControl160::levelUi() const {
-    return *UIcONTROL160::instance;
-}
-int32_t GameControl160::levelIndex() const {
-    return UIcONTROL160::instance->LevelIndex;
-}
-
 void GameControl160::awake() {
     becomeCurrent(instance, *this);
     LevelCheckForRotation();

@@ -5,7 +5,7 @@
 
 namespace hp::game {
 
-class GameControl160 final : public LevelSetup {
+class GameControl160 final : public LevelSetupFor<Mode::carTransport> {
   public:
     static Ref<GameControl160> instance;
 
@@ -24,10 +24,6 @@ class GameControl160 final : public LevelSetup {
     void LevelCheckForRotation();
     // Level 5: music off, a 34-second fly-over, then the level begins with vehicle 8.
     Routine LevelWise();
-
-  protected:
-    LevelUiController& levelUi() const override;
-    int32_t levelIndex() const override;
 
   private:
     void beginWith(const LevelStart& row);

@@ -26,13 +26,6 @@ void setBikeCameraTarget(GameObject& holder, GameObject& bike) {
 
 Ref<GameControlerBike> GameControlerBike::instance;
 
-LevelUiController& GameControlerBike::levelUi() const {
-    return *UiCheckerBike::instance;
-}
-int32_t GameControlerBike::levelIndex() const {
-    return UiCheckerBike::instance->LevelIndexBike;
-}
-
 void GameControlerBike::awake() {
     becomeCurrent(instance, *this);
 }

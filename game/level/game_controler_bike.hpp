@@ -5,7 +5,7 @@
 
 namespace hp::game {
 
-class GameControlerBike final : public LevelSetup {
+class GameControlerBike final : public LevelSetupFor<Mode::bikeTransport> {
   public:
     static Ref<GameControlerBike> instance;
 
@@ -22,10 +22,6 @@ class GameControlerBike final : public LevelSetup {
     void start() override;
     void VehicleSelection(int32_t num);
     void LevelCheckForRotation();
-
-  protected:
-    LevelUiController& levelUi() const override;
-    int32_t levelIndex() const override;
 
   private:
     void beginWith(const LevelStart& row);

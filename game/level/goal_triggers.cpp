@@ -8,25 +8,35 @@
 #include "engine/ui/image.hpp"
 #include "game/flow/parking_ui_controllers.hpp"
 #include "game/foundation/current_instance.hpp"
-#include "game/foundation/progress_keys.hpp"
+#include "game/foundation/mode_binding.hpp"
+#include "game/foundation/progress_counter.hpp"
+#include "game/foundation/vehicle_parts.hpp"
 #include "game/level/game_checker_bike_parking.hpp"
 #include "game/level/game_checker_offroad.hpp"
 #include "game/level/game_checker_parking.hpp"
-#include "game/level/level_tables.hpp"
 
 namespace hp::game {
 
 namespace {
 constexpr GoalRules carParkingGoal{.disablesEntrant = false,
-                                   .partChild = 7,
+                                   .partChild = parts::carHidden,
                                    .partGrandchild = -1,
-                                   .counterKey = keys::UnlockedLevelsParking};
+                                   .raisesCounter = true};
 constexpr GoalRules bikeParkingGoal{.disablesEntrant = true,
-                                    .partChild = 0,
-                                    .partGrandchild = 2,
-                                    .counterKey = keys::UnlockedLevelsBikeParking};
-constexpr GoalRules offroadGoal{
-    .disablesEntrant = false, .partChild = 7, .partGrandchild = -1, .counterKey = {}};
+                                    .partChild = parts::bikeFirst,
+                                    .partGrandchild = parts::bikeHidden,
+                                    .raisesCounter = true};
+// Off-road's UI controller raises its counter, for the newest level only.
+constexpr GoalRules offroadGoal{.disablesEntrant = false,
+                                .partChild = parts::carHidden,
+                                .partGrandchild = -1,
+                                .raisesCounter = false};
+
+constexpr const GoalRules& goalRules(Mode m) {
+    return m == Mode::carParking    ? carParkingGoal
+           : m == Mode::bikeParking ? bikeParkingGoal
+                                    : offroadGoal;
+}
 }  // namespace
 
 void GoalTrigger::update() {
@@ -62,11 +72,11 @@ void GoalTrigger::onTriggerEnter(Collider& other) {
 
 // First win of level L stores L + 1; once the key exists every win adds one.
 void GoalTrigger::raiseCounter() {
-    if (rules_.counterKey.empty()) return;
-    const int32_t level = levelIndex();
-    if (level < 0 || level >= parkingLevelCount) return;
+    if (!rules_.raisesCounter) return;
+    const int32_t level = levelUi().levelIndex();
+    if (!mode_.holdsLevel(level)) return;
     PlayerStore& store = world().store();
-    store.setInt(rules_.counterKey, store.getInt(rules_.counterKey, level) + 1);
+    store.setInt(mode_.unlockedKey, raisedCounter(store.getInt(mode_.unlockedKey, level)));
 }
 
 void GoalTrigger::Successfunc() {
@@ -76,50 +86,24 @@ void GoalTrigger::Successfunc() {
     ui.ParkingImage->setActive(false);
 }
 
-Ref<ParkingPointColliderParking> ParkingPointColliderParking::instance;
-ParkingPointColliderParking::ParkingPointColliderParking() : GoalTrigger(carParkingGoal) {}
-void ParkingPointColliderParking::awake() {
-    becomeCurrent(instance, *this);
+template <class Self, Mode M>
+GoalTriggerFor<Self, M>::GoalTriggerFor() : GoalTrigger(goalRules(M), modeInfo(M)) {}
+template <class Self, Mode M>
+void GoalTriggerFor<Self, M>::awake() {
+    becomeCurrent(instance, static_cast<Self&>(*this));
 }
-LevelUiController& ParkingPointColliderParking::levelUi() const {
-    return *UICheckerParking::instance;
+template <class Self, Mode M>
+LevelUiController& GoalTriggerFor<Self, M>::levelUi() const {
+    return currentUi<M>();
 }
-MarkerLevelSetup& ParkingPointColliderParking::levelSetup() const {
-    return *GameCheckerParking::instance;
-}
-int32_t ParkingPointColliderParking::levelIndex() const {
-    return UICheckerParking::instance->LevelIndexParking;
-}
-
-Ref<ParkingPointColliderBikeParking> ParkingPointColliderBikeParking::instance;
-ParkingPointColliderBikeParking::ParkingPointColliderBikeParking() : GoalTrigger(bikeParkingGoal) {}
-void ParkingPointColliderBikeParking::awake() {
-    becomeCurrent(instance, *this);
-}
-LevelUiController& ParkingPointColliderBikeParking::levelUi() const {
-    return *UICheckerBikeParking::instance;
-}
-MarkerLevelSetup& ParkingPointColliderBikeParking::levelSetup() const {
-    return *GameCheckerBikeParking::instance;
-}
-int32_t ParkingPointColliderBikeParking::levelIndex() const {
-    return UICheckerBikeParking::instance->LevelIndexBikeParking;
+template <class Self, Mode M>
+MarkerLevelSetup& GoalTriggerFor<Self, M>::levelSetup() const {
+    return currentSetup<M>();
 }
 
-Ref<ParkingPoint_Offroad> ParkingPoint_Offroad::instance;
-ParkingPoint_Offroad::ParkingPoint_Offroad() : GoalTrigger(offroadGoal) {}
-void ParkingPoint_Offroad::awake() {
-    becomeCurrent(instance, *this);
-}
-LevelUiController& ParkingPoint_Offroad::levelUi() const {
-    return *UiChecker_Offroad::instance;
-}
-MarkerLevelSetup& ParkingPoint_Offroad::levelSetup() const {
-    return *GameChecker_Offroad::instance;
-}
-int32_t ParkingPoint_Offroad::levelIndex() const {
-    return UiChecker_Offroad::instance->LevelIndex_Offroad;
-}
+template class GoalTriggerFor<ParkingPointColliderParking, Mode::carParking>;
+template class GoalTriggerFor<ParkingPointColliderBikeParking, Mode::bikeParking>;
+template class GoalTriggerFor<ParkingPoint_Offroad, Mode::offroad>;
 
 }  // namespace hp::game
 

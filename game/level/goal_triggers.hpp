@@ -8,6 +8,7 @@
 
 #include "engine/core/component.hpp"
 #include "engine/core/object.hpp"
+#include "game/foundation/modes.hpp"
 
 namespace hp::game {
 
@@ -20,8 +21,8 @@ struct GoalRules {
     // Child path under vehicles[0] of the part hidden at entry (second index -1: one level).
     int partChild;
     int partGrandchild;
-    // Unlocked-level counter raised at entry; empty: none.
-    std::string_view counterKey;
+    // The entry raises the mode's unlocked-level counter.
+    bool raisesCounter;
 };
 
 class GoalTrigger : public Component {
@@ -36,51 +37,34 @@ class GoalTrigger : public Component {
     void Successfunc();
 
   protected:
-    explicit GoalTrigger(const GoalRules& rules) : rules_(rules) {}
+    GoalTrigger(const GoalRules& rules, const ModeInfo& mode) : rules_(rules), mode_(mode) {}
 
     virtual LevelUiController& levelUi() const = 0;
     virtual MarkerLevelSetup& levelSetup() const = 0;
-    virtual int32_t levelIndex() const = 0;
 
   private:
     void raiseCounter();
     const GoalRules& rules_;
+    const ModeInfo& mode_;
 };
 
-class ParkingPointColliderParking final : public GoalTrigger {
+// A mode's goal trigger, wired to the mode's UI and setup controllers.
+template <class Self, Mode M>
+class GoalTriggerFor : public GoalTrigger {
   public:
-    static Ref<ParkingPointColliderParking> instance;
-    ParkingPointColliderParking();
+    static inline Ref<Self> instance;
     void awake() override;
 
   protected:
+    GoalTriggerFor();
     LevelUiController& levelUi() const override;
     MarkerLevelSetup& levelSetup() const override;
-    int32_t levelIndex() const override;
 };
 
-class ParkingPointColliderBikeParking final : public GoalTrigger {
-  public:
-    static Ref<ParkingPointColliderBikeParking> instance;
-    ParkingPointColliderBikeParking();
-    void awake() override;
-
-  protected:
-    LevelUiController& levelUi() const override;
-    MarkerLevelSetup& levelSetup() const override;
-    int32_t levelIndex() const override;
-};
-
-class ParkingPoint_Offroad final : public GoalTrigger {
-  public:
-    static Ref<ParkingPoint_Offroad> instance;
-    ParkingPoint_Offroad();
-    void awake() override;
-
-  protected:
-    LevelUiController& levelUi() const override;
-    MarkerLevelSetup& levelSetup() const override;
-    int32_t levelIndex() const override;
-};
+class ParkingPointColliderParking final
+    : public GoalTriggerFor<ParkingPointColliderParking, Mode::carParking> {};
+class ParkingPointColliderBikeParking final
+    : public GoalTriggerFor<ParkingPointColliderBikeParking, Mode::bikeParking> {};
+class ParkingPoint_Offroad final : public GoalTriggerFor<ParkingPoint_Offroad, Mode::offroad> {};
 
 }  // namespace hp::game

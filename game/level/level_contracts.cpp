@@ -13,7 +13,9 @@
 #include "engine/reflect/registry.hpp"
 #include "engine/scene/scene_check.hpp"
 #include "engine/scene/scene_document.hpp"
+#include "game/foundation/mode_binding.hpp"
 #include "game/foundation/scene_names.hpp"
+#include "game/foundation/vehicle_parts.hpp"
 #include "game/level/level_tables.hpp"
 
 namespace hp::game {
@@ -21,10 +23,7 @@ namespace hp::game {
 namespace {
 
 struct ModeContract {
-    std::string_view scene;
-    std::string_view setup;              // level setup controller class
-    std::string_view ui;                 // in-level UI controller class
-    std::string_view timer;              // countdown timer class
+    Mode mode;                           // scene and class names come from its binding
     int32_t levels;                      // entries of Levels (and of Startposition in marker modes)
     bool markers;                        // Startposition
     int32_t vehicles;                    // entries of vehicles (and of endPositions in transport)
@@ -37,18 +36,14 @@ struct ModeContract {
     int32_t containerEntries;          // UIcONTROL160.Container (car transport)
 };
 
-// Child 0 comes on with the vehicle; child 7 goes off on pause, win and failure; bike
-// transport also hides child 5 of a delivered car.
-constexpr int carParts[] = {0, 7};
-constexpr int bikeTransportCarParts[] = {0, 5, 7};
-// Under a motorbike's child 0: parts pause, the bike-parking goal and the fall hide.
-constexpr int bikeParts[] = {2, 3};
+// The children of a car the game indexes; bike transport also hides one of a delivered car.
+constexpr int carParts[] = {parts::carFirst, parts::carHidden};
+constexpr int bikeTransportCarParts[] = {parts::carFirst, parts::carDelivered, parts::carHidden};
+// Under a motorbike's first child: the parts pause, the bike-parking goal and the fall hide.
+constexpr int bikeParts[] = {parts::bikeHidden, parts::earlyBikeHidden};
 
 constexpr ModeContract contracts[] = {
-    {.scene = scenes::G160_CarTransfer,
-     .setup = "GameControl160",
-     .ui = "UIcONTROL160",
-     .timer = "TimeController",
+    {.mode = Mode::carTransport,
      .levels = transportLevelCount,
      .markers = false,
      .vehicles = carTransportVehicleCount,
@@ -59,10 +54,7 @@ constexpr ModeContract contracts[] = {
      .levelTag = "",
      .goalTag = "ParkPoint",
      .containerEntries = transportLevelCount},
-    {.scene = scenes::G160_BikeTransport,
-     .setup = "GameControlerBike",
-     .ui = "UiCheckerBike",
-     .timer = "TimeCheckererBike",
+    {.mode = Mode::bikeTransport,
      .levels = transportLevelCount,
      .markers = false,
      .vehicles = bikeTransportVehicleCount,
@@ -73,10 +65,7 @@ constexpr ModeContract contracts[] = {
      .levelTag = "",
      .goalTag = "ParkPoint",
      .containerEntries = 0},
-    {.scene = scenes::G160_Parking,
-     .setup = "GameCheckerParking",
-     .ui = "UICheckerParking",
-     .timer = "TimeControllerParking",
+    {.mode = Mode::carParking,
      .levels = parkingLevelCount,
      .markers = true,
      .vehicles = 1,
@@ -87,10 +76,7 @@ constexpr ModeContract contracts[] = {
      .levelTag = "Hurdles",
      .goalTag = "",
      .containerEntries = 0},
-    {.scene = scenes::G160_BikeParking,
-     .setup = "GameCheckerBikeParking",
-     .ui = "UICheckerBikeParking",
-     .timer = "TimeControllerBikeParking",
+    {.mode = Mode::bikeParking,
      .levels = parkingLevelCount,
      .markers = true,
      .vehicles = 1,
@@ -101,10 +87,7 @@ constexpr ModeContract contracts[] = {
      .levelTag = "Hurdles",
      .goalTag = "",
      .containerEntries = 0},
-    {.scene = scenes::Offroad_G160,
-     .setup = "GameChecker_Offroad",
-     .ui = "UiChecker_Offroad",
-     .timer = "TimeHandler_Offroad",
+    {.mode = Mode::offroad,
      .levels = transportLevelCount,
      .markers = true,
      .vehicles = 1,
@@ -223,8 +206,9 @@ class Checker {
             return;
         }
         if (o.component("CarController")) report(&o, "", "a motorbike has no CarController");
-        children(o, std::array{0}, "a motorbike");
-        if (const DocObject* body = doc_.child(o, 0)) children(*body, bikeParts, "its child 0");
+        children(o, std::array{parts::bikeFirst}, "a motorbike");
+        if (const DocObject* body = doc_.child(o, static_cast<size_t>(parts::bikeFirst)))
+            children(*body, bikeParts, "its child 0");
     }
 
     bool holdsTag(const DocObject& o, std::string_view tag) const {
@@ -248,16 +232,17 @@ class Checker {
     }
 
     void level(const ModeContract& m) {
+        const ModeClassNames& names = classNamesOf(m.mode);
         const DocObject* setupObject = nullptr;
         const DocObject* uiObject = nullptr;
-        const DocComponent* setup = single(m.setup, &setupObject);
-        const DocComponent* ui = single(m.ui, &uiObject);
+        const DocComponent* setup = single(names.setup, &setupObject);
+        const DocComponent* ui = single(names.ui, &uiObject);
         const DocObject* managerObject = nullptr;
         single("VehicleManager", &managerObject);
         if (ui) uiChecks(m, *uiObject, *ui);
-        if (Registry::global().find(m.timer)) {
+        if (Registry::global().find(names.timer)) {
             const DocObject* timerObject = nullptr;
-            if (const DocComponent* timer = single(m.timer, &timerObject)) {
+            if (const DocComponent* timer = single(names.timer, &timerObject)) {
                 references(*timerObject, *timer);
                 list(*timerObject, *timer, "timeToCompleteLevels", 10);
             }
@@ -302,7 +287,7 @@ class Checker {
             for (const LevelStart& row : m.starts)
                 if (const DocObject* v = at(row.vehicle)) vehicle(*v, row.kind, m.carChildren);
             for (const DocObject* v : vehicles)
-                if (v) children(*v, std::array{0}, "a vehicle");
+                if (v) children(*v, std::array{parts::vehicleFirst}, "a vehicle");
         }
         if (!m.levelTag.empty())
             for (const DocObject* group : levels)
@@ -320,7 +305,7 @@ void checkLevelScene(const SceneDocument& doc, std::vector<SceneProblem>& out) {
     Checker check(doc, out);
     check.buttons();
     for (const ModeContract& m : contracts)
-        if (doc.name == m.scene) check.level(m);
+        if (doc.name == modeInfo(m.mode).scene) check.level(m);
 }
 
 [[maybe_unused]] const bool registered = (addSceneContract(checkLevelScene), true);

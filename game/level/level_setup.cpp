@@ -2,12 +2,39 @@
 
 #include "engine/core/checked.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/application.hpp"
+#include "engine/reflect/registry.hpp"
 #include "engine/vehicle/car_controller.hpp"
 #include "engine/vehicle/follow_camera.hpp"
 #include "engine/vehicle/vehicle_manager.hpp"
-#include "game/flow/level_ui_controller.hpp"
+#include "game/flow/parking_ui_controllers.hpp"
+#include "game/flow/transport_ui_controllers.hpp"
+#include "game/foundation/current_instance.hpp"
+#include "game/foundation/mode_binding.hpp"
+#include "game/foundation/vehicle_parts.hpp"
+#include "game/level/game_checker_bike_parking.hpp"
+#include "game/level/game_checker_offroad.hpp"
+#include "game/level/game_checker_parking.hpp"
+#include "game/level/game_control_160.hpp"
+#include "game/level/game_controler_bike.hpp"
 
 namespace hp::game {
+
+namespace {
+constexpr MarkerSetupRules carParkingRules{
+    .levelCount = parkingLevelCount, .levelCheck = true, .setsFollowTarget = true};
+// Bike parking leaves the car camera's target as the scene set it up.
+constexpr MarkerSetupRules bikeParkingRules{
+    .levelCount = parkingLevelCount, .levelCheck = true, .setsFollowTarget = false};
+constexpr MarkerSetupRules offroadRules{
+    .levelCount = 0, .levelCheck = false, .setsFollowTarget = true};
+
+constexpr const MarkerSetupRules& markerRules(Mode m) {
+    return m == Mode::carParking    ? carParkingRules
+           : m == Mode::bikeParking ? bikeParkingRules
+                                    : offroadRules;
+}
+}  // namespace
 
 void LevelSetup::beginRunning() {
     world().screen().setSleepTimeout(Screen::neverSleep);
@@ -19,7 +46,7 @@ void LevelSetup::selectVehicle(std::vector<Ref<GameObject>>& vehicles,
     if (goals) at(*goals, num, "endPositions")->setActive(true);
     GameObject& vehicle = *HP_AT(vehicles, num);
     vehicle.setActive(true);
-    vehicle.child(0).setActive(true);
+    vehicle.child(parts::vehicleFirst).setActive(true);
     // A motorbike has no car controller: the package then has no player car.
     hp::CarController* car = vehicle.getComponent<hp::CarController>();
     VehicleManager::instance->activePlayerVehicle = Ref<hp::CarController>(car);
@@ -71,4 +98,50 @@ void MarkerLevelSetup::start() {
     if (rules_.setsFollowTarget) follow(*HP_AT(vehicles, 0));
 }
 
+// ---- the per-mode classes ----
+
+template <Mode M>
+LevelUiController& LevelSetupFor<M>::levelUi() const {
+    return currentUi<M>();
+}
+template <Mode M>
+int32_t LevelSetupFor<M>::levelIndex() const {
+    return currentUi<M>().levelIndex();
+}
+
+template <class Self, Mode M>
+MarkerSetupFor<Self, M>::MarkerSetupFor() : MarkerLevelSetup(markerRules(M)) {}
+template <class Self, Mode M>
+void MarkerSetupFor<Self, M>::awake() {
+    becomeCurrent(instance, static_cast<Self&>(*this));
+}
+template <class Self, Mode M>
+LevelUiController& MarkerSetupFor<Self, M>::levelUi() const {
+    return currentUi<M>();
+}
+template <class Self, Mode M>
+int32_t MarkerSetupFor<Self, M>::levelIndex() const {
+    return currentUi<M>().levelIndex();
+}
+
+template class LevelSetupFor<Mode::carTransport>;
+template class LevelSetupFor<Mode::bikeTransport>;
+template class MarkerSetupFor<GameCheckerParking, Mode::carParking>;
+template class MarkerSetupFor<GameCheckerBikeParking, Mode::bikeParking>;
+template class MarkerSetupFor<GameChecker_Offroad, Mode::offroad>;
+
 }  // namespace hp::game
+
+using hp::game::MarkerLevelSetup;
+
+// The fields and operations of the three start-marker setups; each class inherits them.
+HP_REGISTER(MarkerLevelSetup)
+    .field("vehicles", &MarkerLevelSetup::vehicles)
+    .field("Levels", &MarkerLevelSetup::Levels)
+    .field("Startposition", &MarkerLevelSetup::Startposition)
+    .field("CarController", &MarkerLevelSetup::CarController)
+    .field("CarCamera", &MarkerLevelSetup::CarCamera)
+    .field("camrotate", &MarkerLevelSetup::camrotate)
+    .field("rend", &MarkerLevelSetup::rend)
+    .op("VehicleSelection", &MarkerLevelSetup::VehicleSelection)
+    .op("LevelCheckForRotation", &MarkerLevelSetup::LevelCheckForRotation);

@@ -15,13 +15,14 @@
 #include "engine/core/object.hpp"
 #include "engine/core/routine.hpp"
 #include "engine/media/renderer.hpp"
+#include "game/foundation/modes.hpp"
 #include "game/level/level_tables.hpp"
 
 namespace hp::game {
 
 class LevelUiController;
 
-// Steps every mode shares. Holds no fields: each class declares its own, in its own order.
+// Steps every mode shares.
 class LevelSetup : public Component {
   protected:
     // The mode's in-level UI controller (its current instance) and the level it read.
@@ -67,6 +68,27 @@ class MarkerLevelSetup : public LevelSetup {
 
   private:
     const MarkerSetupRules& rules_;
+};
+
+// A mode's setup controller, reading the level index of the mode's UI controller.
+template <Mode M>
+class LevelSetupFor : public LevelSetup {
+  protected:
+    LevelUiController& levelUi() const override;
+    int32_t levelIndex() const override;
+};
+
+// A start-marker mode's setup controller: its current instance and its row of rules.
+template <class Self, Mode M>
+class MarkerSetupFor : public MarkerLevelSetup {
+  public:
+    static inline Ref<Self> instance;
+    void awake() override;
+
+  protected:
+    MarkerSetupFor();
+    LevelUiController& levelUi() const override;
+    int32_t levelIndex() const override;
 };
 
 }  // namespace hp::game

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/world.hpp"
+#include "engine/platform/application.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/ui/gui_labels.hpp"
 

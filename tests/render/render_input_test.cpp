@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/core/world.hpp"
+#include "engine/platform/application.hpp"
+#include "engine/platform/input.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/render/window_input.hpp"
 #include "engine/ui/canvas.hpp"

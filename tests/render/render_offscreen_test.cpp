@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/world.hpp"
+#include "engine/platform/application.hpp"
 #include "engine/render/game_view.hpp"
 #include "engine/render/scene_renderer.hpp"
 #include "engine/render/window.hpp"

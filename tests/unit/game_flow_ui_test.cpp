@@ -10,6 +10,7 @@
 #include "engine/core/log.hpp"
 #include "engine/media/audio.hpp"
 #include "engine/reflect/registry.hpp"
+#include "engine/store/store.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/vehicle/car_controller.hpp"
 #include "engine/vehicle/driving_settings.hpp"

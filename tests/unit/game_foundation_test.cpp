@@ -9,6 +9,7 @@
 #include "engine/core/world.hpp"
 #include "engine/reflect/registry.hpp"
 #include "game/foundation/camrotate.hpp"
+#include "game/foundation/mode_binding.hpp"
 #include "game/foundation/modes.hpp"
 #include "game/foundation/progress_keys.hpp"
 #include "game/foundation/scene_names.hpp"
@@ -34,6 +35,28 @@ TEST(ModeTable, EveryModeHasItsOwnSceneAndKeysFromTheCatalogue) {
     for (int32_t tampered : {0, 6, -1, 1 << 30}) EXPECT_EQ(modeByNumber(tampered), nullptr);
     EXPECT_EQ(modeOfScene(scenes::G160_Selection), nullptr);
     EXPECT_EQ(scenes::buildList[1], "M160_Menu");
+}
+
+// Scenes bind to these names: each must be a registered class with a current instance, and
+// every setup controller keeps the operations scenes and delayed calls use.
+TEST(ModeBinding, EveryModeNamesRegisteredClassesWithTheirOperations) {
+    const Registry& reg = Registry::global();
+    for (const ModeInfo& m : modeTable) {
+        const ModeClassNames& names = classNamesOf(m.mode);
+        SCOPED_TRACE(names.setup);
+        EXPECT_EQ(names.mode, m.mode);
+        for (std::string_view cls : {names.ui, names.setup, names.timer})
+            ASSERT_NE(reg.find(cls), nullptr) << cls;
+        EXPECT_TRUE(reg.find(names.ui)->hasInstance());
+        EXPECT_TRUE(reg.find(names.setup)->hasInstance());
+        const ClassInfo& setup = *reg.find(names.setup);
+        for (std::string_view op : {"VehicleSelection", "LevelCheckForRotation"})
+            EXPECT_NE(setup.op(op), nullptr) << op;
+        for (std::string_view field : {"vehicles", "Levels", "CarController", "CarCamera"})
+            EXPECT_NE(setup.field(field), nullptr) << field;
+        EXPECT_NE(reg.find(names.ui)->field("PausePannel"), nullptr);
+        EXPECT_NE(reg.find(names.timer)->field("timeToCompleteLevels"), nullptr);
+    }
 }
 
 TEST(OrbitCamera, LooksAtItsTargetAndCirclesIt) {

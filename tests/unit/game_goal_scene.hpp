@@ -3,6 +3,7 @@
 // bodies that enter it when activated: "probe" tagged "Player", "stranger" tagged "Untagged".
 #include <functional>
 
+#include "engine/store/store.hpp"
 #include "game_flow_scene.hpp"
 
 namespace hp::test {

@@ -4,6 +4,7 @@
 
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigidbody.hpp"
+#include "engine/store/store.hpp"
 #include "engine/ui/image.hpp"
 #include "game/foundation/progress_keys.hpp"
 #include "game_goal_scene.hpp"

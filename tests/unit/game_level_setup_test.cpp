@@ -10,6 +10,8 @@
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/media/audio.hpp"
+#include "engine/platform/application.hpp"
+#include "engine/platform/input.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/store.hpp"

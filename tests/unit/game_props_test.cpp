@@ -4,6 +4,7 @@
 #include "engine/media/audio.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigidbody.hpp"
+#include "engine/store/store.hpp"
 #include "game/props/door_props.hpp"
 #include "game/props/fps_display.hpp"
 #include "game/props/scenery_props.hpp"

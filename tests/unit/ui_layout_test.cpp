@@ -5,6 +5,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/application.hpp"
 #include "engine/ui/canvas.hpp"
 
 namespace hp {

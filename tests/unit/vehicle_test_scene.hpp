@@ -2,6 +2,7 @@
 // Cars on a flat world for the vehicle tests.
 #include <cmath>
 
+#include "engine/platform/input.hpp"
 #include "engine/vehicle/car_controller.hpp"
 #include "engine/vehicle/driving_settings.hpp"
 #include "engine/vehicle/follow_camera.hpp"
