@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "engine/core/log.hpp"
-#include "engine/platform/application.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/application.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/sdk/ads/ad_network.hpp"

@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "engine/core/log.hpp"
-#include "engine/platform/application.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/application.hpp"
 #include "engine/platform/web_request.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/sdk/analytics/analytics.hpp"
@@ -37,7 +37,10 @@ void AnalyticsHandler::start() {
 }
 
 bool AnalyticsHandler::CheckInternet() {
-    startRoutine(CheckInternetConnection([this](bool connected) { NetworkService = connected; }));
+    startRoutine(CheckInternetConnection([this](bool connected) {
+        NetworkService = connected;
+        ++probesAnswered;
+    }));
     return NetworkService;
 }
 
@@ -97,6 +100,7 @@ HP_REGISTER(AnalyticsHandler)
     .field("NetworkService", &AnalyticsHandler::NetworkService)
     .field("ProbeURL", &AnalyticsHandler::ProbeURL)
     .field("ProbeTimeoutSeconds", &AnalyticsHandler::ProbeTimeoutSeconds)
+    .field("probesAnswered", &AnalyticsHandler::probesAnswered)
     .instance(&AnalyticsHandler::instance)
     .op("CheckInternet", &AnalyticsHandler::CheckInternet)
     .op("logLevelStarted", static_cast<void (AnalyticsHandler::*)(const std::string&)>(

@@ -18,6 +18,7 @@ class AnalyticsHandler final : public Component {
     bool NetworkService = false;  // result of the last probe that came back
     std::string ProbeURL;         // GET; 200 means online
     float ProbeTimeoutSeconds = 10;
+    int probesAnswered = 0;  // probes that came back (or found no URL)
 
     void awake() override;
     void start() override;

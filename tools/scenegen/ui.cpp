@@ -100,6 +100,8 @@ Obj levelCanvas(const UiSpec& plan) {
 
     Obj timer("timer", "Timer");
     timer.inactive().add(rect("top", -100, 20, 200, 70)).add(text("00:00", 40));
+    // It shows when the level begins: the analytics start event.
+    timer.add(component("LevelEventReporter", {{"Event", "Started"}}));
     if (!plan.timer.is_null()) timer.add(plan.timer);
     ui.child(std::move(timer));
 
@@ -141,16 +143,24 @@ Obj levelCanvas(const UiSpec& plan) {
     Obj pause =
         button("pause", "Pause", "II", rect("top-right", -100, 20, 80, 80), clickOn("PauseButton"));
     ui.child(std::move(pause.inactive()));
-    ui.child(
+    // Ads: a banner and the medium rectangle while paused, an interstitial on completion only.
+    Obj pausePanel =
         window("pausepanel", "PausePannel", "PAUSED",
                {button("resume", "Resume", "RESUME", slot(0), clickOn("ResumeButton")),
                 button("pause_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
-                button("pause_home", "Home", "HOME", slot(2), clickOn("HomeButton"))}));
-    ui.child(
+                button("pause_home", "Home", "HOME", slot(2), clickOn("HomeButton"))});
+    pausePanel
+        .add(component("ShowBannerAds", {{"_BannerPosition", "TopCenter"}, {"DestroyAds", true}}))
+        .add(component("ShowMediumRectangle"));
+    ui.child(std::move(pausePanel));
+    Obj complete =
         window("completepanel", "CompletePannel", "LEVEL COMPLETE",
                {button("next", "Next", "NEXT LEVEL", slot(0), clickOn("NextLevelButton")),
                 button("complete_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
-                button("complete_home", "Home", "HOME", slot(2), clickOn("HomeButton"))}));
+                button("complete_home", "Home", "HOME", slot(2), clickOn("HomeButton"))});
+    complete.add(component("ShowInterstitialAds", {{"DestroyAds", false}}))
+        .add(component("LevelEventReporter", {{"Event", "Completed"}}));
+    ui.child(std::move(complete));
     Obj fail =
         window("failpanel", "FailPannel", "LEVEL FAILED",
                {button("fail_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
@@ -162,6 +172,7 @@ Obj levelCanvas(const UiSpec& plan) {
     timeUpText.add(rect("stretch", 0, 0, 0, 0)).add(text("", 34));
     timeUp.child(std::move(timeUpText));
     fail.child(std::move(timeUp));
+    fail.add(component("LevelEventReporter", {{"Event", "Failed"}}));
     ui.child(std::move(fail));
     return ui;
 }
