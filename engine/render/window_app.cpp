@@ -9,6 +9,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/platform/application.hpp"
+#include "engine/render/ad_overlay.hpp"
 #include "engine/render/audio_output.hpp"
 #include "engine/render/dev_overlay.hpp"
 #include "engine/render/game_view.hpp"
@@ -135,6 +136,8 @@ int runWindow(World& world, const WindowOptions& o) {
                 if (k == SDLK_F12) wantShot = true;
                 if (k == SDLK_F1 || k == SDLK_F11 || k == SDLK_F12) continue;
             }
+            // A shown full-screen ad takes the input until it is closed.
+            if (view.ads().handleEvent(e, world, window->pixelRatio())) continue;
             input.handle(e, overlayHasIt);
         }
         if (quit) break;

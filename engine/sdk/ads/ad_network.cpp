@@ -1,8 +1,8 @@
 #include "engine/sdk/ads/ad_network.hpp"
 
 #include "engine/core/log.hpp"
-#include "engine/platform/application.hpp"
 #include "engine/media/audio.hpp"
+#include "engine/platform/application.hpp"
 #include "engine/sdk/ads/ad_views.hpp"
 #include "engine/sdk/ads/house_ads.hpp"
 

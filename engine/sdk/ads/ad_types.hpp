@@ -73,7 +73,9 @@ struct InitializationStatus {
 
 // A house ad: one of the game's own pictures with its words, drawn by the window front end.
 struct HouseAd {
-    std::string picture;  // file under the assets folder, e.g. "ads/rate_us.png"
+    // Under the assets folder, without the ending: + ".png" full screen (16:9), + "_banner.png"
+    // (32:5), + "_mrec.png" (6:5).
+    std::string picture;
     std::string title;
     std::string line;
 };

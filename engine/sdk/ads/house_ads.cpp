@@ -12,14 +12,14 @@ struct Entry {
     const char* line;
 };
 
-// The pictures are generated into assets/ads by tools/adgen.
+// The pictures are drawn into the build's assets/ads by tools/adgen, three shapes each.
 constexpr std::array<Entry, 6> kCatalogue{{
-    {"ads/car_transport.png", "Car Transport", "Drive the cars onto the truck"},
-    {"ads/bike_transport.png", "Bike Transport", "Deliver bikes and cars to the loading spot"},
-    {"ads/car_parking.png", "Car Parking", "Fifty bays, three scratches allowed"},
-    {"ads/bike_parking.png", "Bike Parking", "Park the motorbike without a fall"},
-    {"ads/offroad.png", "Off-road", "Cross rough ground before the clock runs out"},
-    {"ads/rate_us.png", "Rate us", "Enjoying haulpark? Tell us what you think"},
+    {"ads/car_transport", "Car Transport", "Drive the cars onto the truck"},
+    {"ads/bike_transport", "Bike Transport", "Bikes and cars to the truck"},
+    {"ads/car_parking", "Car Parking", "Fifty bays, three scratches"},
+    {"ads/bike_parking", "Bike Parking", "Park it without a fall"},
+    {"ads/offroad", "Off-road", "Rough ground, short clock"},
+    {"ads/rate_us", "Rate us", "Enjoying haulpark? Tell us"},
 }};
 
 size_t startFor(std::string_view unitId) {
