@@ -15,22 +15,26 @@
 #include "engine/reflect/registry.hpp"
 #include "engine/render/window_app.hpp"
 #include "engine/scenario/autoplay.hpp"
+#include "engine/scenario/autoplay_rules.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/scene_check.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/sdk/analytics/analytics.hpp"
 #include "engine/store/store.hpp"
-#include "game/foundation/modes.hpp"
 
 namespace fs = std::filesystem;
 using namespace hp;
 
 namespace {
 
+// Frames of the headless run a display-less start falls back to (10 s at 60 fps).
+constexpr long long kFallbackFrames = 600;
+
 struct Options {
     std::optional<uint64_t> seed;
     std::string storePath;
-    std::string logLevel = "info";
+    std::string logLevel;  // empty: warnings and errors, more with -v
+    int verbose = 0;
     std::string sceneDir;
     std::vector<std::string> extraSceneDirs;
     bool headless = false;
@@ -60,6 +64,10 @@ std::string defaultSceneDir() {
     return HP_DEFAULT_SCENE_DIR;
 }
 
+std::string sceneDirOf(const Options& o) {
+    return o.sceneDir.empty() ? defaultSceneDir() : o.sceneDir;
+}
+
 // The world every mode runs: store, seed and build list wired up.
 struct Game {
     World world;
@@ -79,7 +87,7 @@ struct Game {
         world.setStore(&*store);
         if (o.seed) world.random().seed(*o.seed);
         SceneManager& scenes = SceneManager::of(world);
-        std::string dir = o.sceneDir.empty() ? defaultSceneDir() : o.sceneDir;
+        std::string dir = sceneDirOf(o);
         if (!scenes.setBuildList(fs::path(dir) / "scenes.json")) {
             log::error("no usable build list in {}", dir);
             return false;
@@ -89,6 +97,17 @@ struct Game {
     }
 };
 
+// A --scene that could not be loaded: name the scenes the build list has.
+void reportUnknownScene(const Options& o) {
+    if (o.startScene.empty()) return;
+    std::vector<std::string> names;
+    std::vector<SceneProblem> problems;
+    readBuildList(fs::path(sceneDirOf(o)) / "scenes.json", names, problems);
+    std::string list;
+    for (const auto& n : names) list += (list.empty() ? "" : ", ") + n;
+    log::error("no scene '{}'; the build list has: {}", o.startScene, list);
+}
+
 bool loadFirstScene(World& world, const Options& o) {
     SceneManager& scenes = SceneManager::of(world);
     return o.startScene.empty() ? scenes.loadSceneNow(0) : scenes.loadSceneNow(o.startScene);
@@ -97,7 +116,10 @@ bool loadFirstScene(World& world, const Options& o) {
 int runHeadless(const Options& o) {
     Game g;
     if (!g.setUp(o, false)) return 2;
-    if (!loadFirstScene(g.world, o)) return 2;
+    if (!loadFirstScene(g.world, o)) {
+        reportUnknownScene(o);
+        return 2;
+    }
     const float dt = 1.f / 60.f;
     auto t0 = std::chrono::steady_clock::now();
     long long n = 0;
@@ -117,7 +139,10 @@ int runWindowed(const Options& o) {
     if (!fs::exists("/dev/snd")) setenv("ALSOFT_DRIVERS", "pulse,null", 0);
     Game g;
     if (!g.setUp(o, false)) return 2;
-    if (!loadFirstScene(g.world, o)) return 2;
+    if (!loadFirstScene(g.world, o)) {
+        reportUnknownScene(o);
+        return 2;
+    }
     WindowOptions w;
     w.width = o.width;
     w.height = o.height;
@@ -129,6 +154,10 @@ int runWindowed(const Options& o) {
 }
 
 int runScript(const Options& o) {
+    if (std::string problem = scriptFileProblem(o.script); !problem.empty()) {
+        log::error("{}: {}", o.script, problem);
+        return 2;
+    }
     Game g;
     if (!g.setUp(o, true)) return 2;
     ScenarioRunner runner(g.world, std::cout);
@@ -136,52 +165,89 @@ int runScript(const Options& o) {
 }
 
 int runAutoplayCommand(const Options& o) {
-    const auto* mode = game::modeOfScene(o.autoplayScene);
-    if (!mode) {
-        log::error("autoplay: {} is not a level scene", o.autoplayScene);
+    const AutoplayCatalog::Entry* e = AutoplayCatalog::global().find(o.autoplayScene);
+    if (!e) {
+        std::string playable;
+        for (const auto* m : AutoplayCatalog::global().entries())
+            playable += (playable.empty() ? "" : ", ") + m->mode.scene;
+        log::error("autoplay: the driver cannot play {} (it plays {})", o.autoplayScene, playable);
         return 2;
     }
-    if (!o.autoplayAll && !mode->holdsLevel(o.autoplayLevel)) {
-        log::error("autoplay: {} has levels 1 to {}: pass --level 0..{} or --all", mode->scene,
-                   mode->levelCount, mode->levelCount - 1);
+    const AutoplayMode& mode = e->mode;
+    if (!o.autoplayAll && (o.autoplayLevel < 0 || o.autoplayLevel >= mode.levelCount)) {
+        log::error("autoplay: {} has levels 1 to {}: pass --level 0..{} or --all", mode.scene,
+                   mode.levelCount, mode.levelCount - 1);
         return 2;
     }
     Game g;
     if (!g.setUp(o, true)) return 2;
     AutoplayOptions a;
-    a.scene = std::string(mode->scene);
-    a.levelKey = std::string(mode->selectedLevelKey);
-    a.levelCount = mode->levelCount;
+    a.scene = mode.scene;
+    a.levelKey = mode.levelKey;
+    a.levelCount = mode.levelCount;
     a.level = o.autoplayAll ? -1 : o.autoplayLevel;
     return runAutoplay(g.world, a, std::cout);
 }
 
+int runDemo(const Options& o) {
+    Game g;
+    if (!g.setUp(o, true)) return 2;
+    return runAutoplayDemo(g.world, std::cout);
+}
+
 int checkScenes(const Options& o) {
-    std::string dir =
-        o.checkDir.empty() ? (o.sceneDir.empty() ? defaultSceneDir() : o.sceneDir) : o.checkDir;
+    std::string dir = o.checkDir.empty() ? sceneDirOf(o) : o.checkDir;
+    if (!fs::exists(fs::path(dir) / "scenes.json")) {
+        fmt::print("{}: no build list (scenes.json) in this folder\n", dir);
+        return 1;
+    }
     auto problems = checkSceneDir(dir);
     for (auto& p : problems) fmt::print("{}\n", p.toString());
     if (problems.empty()) fmt::print("{}: all scenes valid\n", dir);
     return problems.empty() ? 0 : 1;
 }
 
+bool hasDisplay() {
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        if (const char* e = std::getenv(v); e && *e) return true;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"haulpark: park cars and motorbikes, deliver them to the truck, drive off-road"};
+    // Options of the game stand before or after a subcommand alike.
+    app.fallthrough();
+    app.set_version_flag("--version", "haulpark " HP_VERSION);
+    const CLI::Validator nonEmpty(
+        [](std::string& v) { return v.empty() ? std::string("must not be empty") : ""; }, "TEXT");
     Options o;
     app.add_option("--seed", o.seed, "seed of the game's random numbers");
     app.add_option("--store", o.storePath,
-                   "progress store file (default under $XDG_DATA_HOME/haulpark)");
-    app.add_option("--log-level", o.logLevel, "debug, info, warn, error or off")
+                   "progress store file (default under $XDG_DATA_HOME/haulpark)")
+        ->check(nonEmpty);
+    app.add_option("--log-level", o.logLevel, "debug, info, warn, error or off (default warn)")
         ->check(CLI::IsMember({"debug", "info", "warn", "error", "off"}));
-    app.add_option("--scenes", o.sceneDir, "folder with scenes.json and the scene files");
-    app.add_option("--extra-scenes", o.extraSceneDirs, "more folders to find scenes in by name");
-    app.add_flag("--headless", o.headless, "run without a window");
-    app.add_option("--frames", o.frames, "stop after N frames");
-    app.add_option("--scene", o.startScene, "start in this scene instead of build index 0");
+    app.add_flag("-v,--verbose", o.verbose, "more log lines: -v info, -vv debug");
+    app.add_option("--scenes", o.sceneDir, "folder with scenes.json and the scene files")
+        ->check(CLI::ExistingDirectory);
+    app.add_option("--extra-scenes", o.extraSceneDirs, "more folders to find scenes in by name")
+        ->check(CLI::ExistingDirectory);
+    auto* headless = app.add_flag("--headless", o.headless, "run without a window");
+    app.add_option("--frames", o.frames, "stop after N frames (N >= 1)")
+        ->check(CLI::Validator(
+            [](std::string& v) {
+                long long n = 0;
+                return CLI::detail::lexical_cast(v, n) && n >= 1 ? std::string()
+                                                                 : "must be at least 1";
+            },
+            "N"));
+    app.add_option("--scene", o.startScene, "start in this scene instead of build index 0")
+        ->check(nonEmpty);
     app.add_option("--screenshot", o.screenshot,
-                   "draw --frames N frames and write the last as PNG");
+                   "draw --frames N frames and write the last as PNG (needs the window)")
+        ->excludes(headless);
     app.add_option("--width", o.width, "window width")->check(CLI::Range(320, 7680));
     app.add_option("--height", o.height, "window height")->check(CLI::Range(240, 4320));
     app.add_flag("--fullscreen", o.fullscreen, "start in fullscreen (F11 toggles)");
@@ -196,13 +262,23 @@ int main(int argc, char** argv) {
     autoplay->add_option("--scene", o.autoplayScene, "level scene, e.g. G160_Parking")->required();
     auto* levelOpt = autoplay->add_option("--level", o.autoplayLevel, "zero-based level index");
     autoplay->add_flag("--all", o.autoplayAll, "every level of the scene")->excludes(levelOpt);
+    auto* demo = app.add_subcommand("demo", "the driver bot plays level 1 of every mode it can");
 
-    CLI11_PARSE(app, argc, argv);
-    LogLevel level = LogLevel::info;
-    log::parseLevel(o.logLevel, level);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // Help and version are successes; every usage error exits 2.
+        return app.exit(e) == 0 ? 0 : 2;
+    }
+    LogLevel level = o.verbose >= 2   ? LogLevel::debug
+                     : o.verbose == 1 ? LogLevel::info
+                                      : LogLevel::warn;
+    if (!o.logLevel.empty()) log::parseLevel(o.logLevel, level);
     log::setLevel(level);
-    // A class registered twice would bind scenes to whichever came first: refuse to start.
-    if (const auto& dup = Registry::global().problems(); !dup.empty()) {
+    // A class or mode registered twice would bind to whichever came first: refuse to start.
+    std::vector<std::string> dup = Registry::global().problems();
+    for (const auto& p : AutoplayCatalog::global().problems()) dup.push_back(p);
+    if (!dup.empty()) {
         for (const auto& p : dup) log::error("{}", p);
         return 1;
     }
@@ -210,7 +286,15 @@ int main(int argc, char** argv) {
     if (*run) return runScript(o);
     if (*check) return checkScenes(o);
     if (*autoplay) return runAutoplayCommand(o);
+    if (*demo) return runDemo(o);
     if (o.headless) return runHeadless(o);
+    if (!hasDisplay() && o.screenshot.empty()) {
+        // No window could show anything: play a bounded headless run instead.
+        Options h = o;
+        if (h.frames < 0) h.frames = kFallbackFrames;
+        log::warn("no display: running headless for {} frames", h.frames);
+        return runHeadless(h);
+    }
     int rc = runWindowed(o);
     if (rc == 3 && o.screenshot.empty()) {
         log::warn("no window could be opened: running headless instead");

@@ -1,5 +1,6 @@
 #pragma once
-// Engine log: one line per event, to stderr and to any capture hooks (scenario runner, tests).
+// Engine log (spdlog): one line per event, to stderr with time and level, and to any capture
+// hooks (scenario runner, tests), which see every line whatever the stderr level.
 #include <fmt/format.h>
 
 #include <functional>

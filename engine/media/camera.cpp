@@ -1,5 +1,8 @@
 #include "engine/media/camera.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/world.hpp"
 #include "engine/reflect/registry.hpp"
 
@@ -25,6 +28,14 @@ void forEachLiveCamera(World& world, F&& f) {
 }
 
 }  // namespace
+
+float Camera::verticalFieldOfView(float aspect) const {
+    const float fov = std::clamp(fieldOfView, 1.f, 179.f);
+    if (!(aspect > 0) || aspect >= 1) return fov;
+    const float widen = std::min(1.f / aspect, 1.5f);
+    const float t = std::tan(glm::radians(fov) * 0.5f) * widen;
+    return std::min(glm::degrees(2 * std::atan(t)), 179.f);
+}
 
 Camera* Camera::active(World& world) {
     Camera* best = nullptr;

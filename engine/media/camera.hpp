@@ -17,6 +17,10 @@ class Camera : public Component {
     float depth = 0;  // priority: the highest enabled one is active
     Color clearColor{0.19f, 0.3f, 0.47f, 1};
 
+    // The vertical field of view drawn on a screen of this aspect (width / height): on a
+    // portrait screen it widens (up to 1.5 times the tangent) so the view across stays usable.
+    float verticalFieldOfView(float aspect) const;
+
     static Camera* active(World& world);
     // The first enabled camera on an active object tagged "MainCamera", or null.
     static Camera* main(World& world);

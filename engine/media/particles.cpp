@@ -14,6 +14,7 @@ HP_REGISTER(ParticleSystem)
     .field("startSize", &ParticleSystem::startSize)
     .field("startSpeed", &ParticleSystem::startSpeed)
     .field("startLifetime", &ParticleSystem::startLifetime)
+    .field("rateOverSpeed", &ParticleSystem::rateOverSpeed)
     .op("Play", &ParticleSystem::Play)
     .op("Stop", &ParticleSystem::Stop)
     .op("Pause", &ParticleSystem::Pause);

@@ -2,6 +2,7 @@
 // Particle emitters: state only (playing, rate, look); the renderer draws the particles.
 //   {"type": "ParticleSystem", "emissionRate": 30, "color": [1, 0.8, 0.2, 1], "loop": false,
 //    "duration": 2, "playOnAwake": false}
+// Particles leave along the object's +z at startSpeed and drift up as they fade.
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
 
@@ -17,6 +18,8 @@ class ParticleSystem : public Component {
     float startSize = 0.5f;
     float startSpeed = 2;
     float startLifetime = 1;
+    // More particles per second for each m/s the emitter moves (dust behind a wheel).
+    float rateOverSpeed = 0;
 
     void Play();  // from the start
     void Stop();

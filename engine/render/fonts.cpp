@@ -12,6 +12,8 @@ namespace {
 
 constexpr float kUiSizes[] = {16, 24, 36, 54, 80, 120};
 constexpr float kOverlaySize = 15;
+// Latin-1 plus the arrows and triangles the HUD points with.
+constexpr ImWchar kUiGlyphs[] = {0x0020, 0x00FF, 0x2190, 0x2193, 0x25B2, 0x25C0, 0};
 
 std::filesystem::path findFont(const std::vector<std::filesystem::path>& dirs,
                                const std::string& name) {
@@ -45,7 +47,8 @@ void UiFonts::load(const std::vector<std::filesystem::path>& assetDirs) {
         ImFontConfig cfg;
         cfg.OversampleH = s < 40 ? 2 : 1;  // small text gains from it, big text does not
         cfg.OversampleV = 1;
-        if (ImFont* f = atlas.AddFontFromFileTTF(bold.c_str(), s, &cfg)) ui_.emplace_back(s, f);
+        if (ImFont* f = atlas.AddFontFromFileTTF(bold.c_str(), s, &cfg, kUiGlyphs))
+            ui_.emplace_back(s, f);
     }
     if (!overlay_ || ui_.empty() || !atlas.Build()) {
         log::error("render: cannot build the font atlas from {}; using a fallback", bold.string());

@@ -12,6 +12,7 @@
 #include "engine/media/camera.hpp"
 #include "engine/media/light.hpp"
 #include "engine/media/mesh.hpp"
+#include "engine/media/particles.hpp"
 #include "engine/media/renderer.hpp"
 #include "engine/physics/mesh_collider.hpp"
 #include "engine/render/mesh_cache.hpp"
@@ -76,12 +77,16 @@ void SceneRenderer::prepare(World& world, int width, int height) {
     height_ = std::max(height, 1);
     items_.clear();
     light_ = {};
+    localLights_.clear();
     stats_ = {};
+    frameDt_ = world.time().deltaTime;
     setupCamera(Camera::active(world), width_, height_);
     if (hasCamera_) {
         for (auto& scene : world.scenes())
             for (auto& root : scene->roots()) walk(*root, Mat4(1));
         setupLight();
+        pickLocalLights();
+        addParticles();
         buildBatches();
     }
     if (frame_ % 60 == 0) meshes_->collect(frame_);
@@ -95,7 +100,7 @@ void SceneRenderer::setupCamera(Camera* camera, int width, int height) {
     const Transform& t = camera->transform();
     cameraPos_ = t.position();
     Mat4 view = glm::inverse(glm::translate(Mat4(1), cameraPos_) * glm::mat4_cast(t.rotation()));
-    float fov = std::clamp(camera->fieldOfView, 1.f, 179.f);
+    float fov = camera->verticalFieldOfView(static_cast<float>(width) / height);
     float nearClip = std::max(camera->nearClipPlane, 0.01f);
     float farClip = std::max(camera->farClipPlane, nearClip + 0.1f);
     // Our world is left-handed and the camera looks along its +z.
@@ -121,10 +126,25 @@ void SceneRenderer::walk(GameObject& o, const Mat4& parent) {
         if (!c->enabled()) continue;
         if (auto* renderer = dynamic_cast<MeshRenderer*>(c.get())) {
             addRenderer(o, *renderer, model);
+        } else if (auto* ps = dynamic_cast<ParticleSystem*>(c.get())) {
+            particles_.emitter(*ps, model);
         } else if (auto* l = dynamic_cast<Light*>(c.get())) {
+            if (l->lightType != LightType::directional) {
+                if (l->intensity > 0 && l->range > 0) {
+                    const Vec3 dir = glm::length(Vec3(model[2])) > 1e-6f
+                                         ? glm::normalize(Vec3(model[2]))
+                                         : Vec3(0, 0, 1);
+                    const float half = glm::radians(std::clamp(l->spotAngle, 1.f, 179.f) * 0.5f);
+                    localLights_.push_back(
+                        {Vec3(model[3]), dir,
+                         Vec3(l->color.r, l->color.g, l->color.b) * l->intensity, l->range,
+                         l->lightType == LightType::spot ? std::cos(half) : -2.f, 0});
+                }
+                continue;
+            }
             // The first directional light lights the scene; one with shadows wins over it.
             bool better = !light_.light || (!light_.light->shadows && l->shadows);
-            if (l->lightType == LightType::directional && better)
+            if (better)
                 light_ = {l, glm::quat_cast(glm::mat3(glm::normalize(glm::vec3(model[0])),
                                                       glm::normalize(glm::vec3(model[1])),
                                                       glm::normalize(glm::vec3(model[2]))))};
@@ -215,6 +235,69 @@ void SceneRenderer::setupLight() {
     proj[3][0] += snap.x;
     proj[3][1] += snap.y;
     lightViewProj_ = proj * view;
+}
+
+void SceneRenderer::pickLocalLights() {
+    // Only lights whose reach is in view, nearest first: the fragment shader loops over them.
+    std::erase_if(localLights_, [&](const LocalLight& l) {
+        for (const auto& p : frustum_)
+            if (glm::dot(glm::vec3(p), l.position) + p.w < -l.range) return true;
+        return false;
+    });
+    for (auto& l : localLights_) l.distance = glm::length(l.position - cameraPos_);
+    std::sort(localLights_.begin(), localLights_.end(),
+              [](const LocalLight& a, const LocalLight& b) { return a.distance < b.distance; });
+    localCount_ = std::min(static_cast<int>(localLights_.size()), kMaxLocalLights);
+    for (int i = 0; i < localCount_; ++i) {
+        const LocalLight& l = localLights_[static_cast<size_t>(i)];
+        float* d = lightData_ + i * 12;
+        d[0] = l.position.x, d[1] = l.position.y, d[2] = l.position.z, d[3] = l.range;
+        d[4] = l.color.x, d[5] = l.color.y, d[6] = l.color.z, d[7] = l.cosOuter;
+        d[8] = l.direction.x, d[9] = l.direction.y, d[10] = l.direction.z, d[11] = 0;
+    }
+    stats_.localLights = localCount_;
+}
+
+void SceneRenderer::addParticles() {
+    particles_.step(frameDt_);
+    const GpuMesh* quad = meshes_->primitive(PrimitiveType::quad);
+    if (!quad || particles_.billboards().empty()) return;
+    // Camera-facing: the quad's -z side towards the camera.
+    const glm::vec4 r4 = invViewProj_ * glm::vec4(1, 0, 0.5f, 1),
+                    c4 = invViewProj_ * glm::vec4(0, 0, 0.5f, 1),
+                    u4 = invViewProj_ * glm::vec4(0, 1, 0.5f, 1);
+    const Vec3 center = Vec3(c4) / c4.w;
+    const Vec3 right = glm::normalize(Vec3(r4) / r4.w - center);
+    const Vec3 up = glm::normalize(Vec3(u4) / u4.w - center);
+    const Vec3 forward = glm::normalize(glm::cross(right, up));
+    const GLuint smoke = textures_.get("fx/smoke");
+    for (const Billboard& b : particles_.billboards()) {
+        if (b.color.a < 0.01f) continue;
+        Item it{};
+        it.mesh = it.shadowMesh = quad;
+        it.texture = smoke;
+        it.color = b.color;
+        it.emission[3] = 1.f;  // unlit
+        Mat4 m(1);
+        m[0] = glm::vec4(right * b.size, 0);
+        m[1] = glm::vec4(up * b.size, 0);
+        m[2] = glm::vec4(forward, 0);
+        m[3] = glm::vec4(b.position, 1);
+        std::memcpy(it.model, glm::value_ptr(m), sizeof it.model);
+        it.center = b.position;
+        it.radius = b.size;
+        it.depth = glm::length(b.position - cameraPos_);
+        it.translucent = true;
+        it.visible = true;
+        for (const auto& p : frustum_)
+            if (glm::dot(glm::vec3(p), it.center) + p.w < -it.radius) {
+                it.visible = false;
+                break;
+            }
+        if (!it.visible) continue;
+        items_.push_back(it);
+        ++stats_.particles;
+    }
 }
 
 void SceneRenderer::buildBatches() {
@@ -335,6 +418,8 @@ void SceneRenderer::draw() {
     glUniform3fv(loc(lit_, "uFogColor"), 1, glm::value_ptr(look_.fogColor));
     glUniform2f(loc(lit_, "uFog"), look_.fogStart, look_.fogEnd);
     glUniform1i(loc(lit_, "uShadows"), shadows_ ? 1 : 0);
+    glUniform1i(loc(lit_, "uLocalCount"), localCount_);
+    if (localCount_ > 0) glUniform4fv(loc(lit_, "uLocal"), localCount_ * 3, lightData_);
     glUniform1f(loc(lit_, "uShadowTexel"), 1.f / static_cast<float>(std::max(shadowTexSize_, 1)));
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadows_ ? shadowTex_ : 0);
@@ -364,7 +449,7 @@ void SceneRenderer::drawBatches(const std::vector<Batch>& batches) {
             glDisable(GL_CULL_FACE);
         else
             glEnable(GL_CULL_FACE);
-        glUniform1i(useTexture, b.texture ? 1 : 0);
+        glUniform1i(useTexture, !b.texture ? 0 : textures_.worldMapped(b.texture) ? 2 : 1);
         glBindTexture(GL_TEXTURE_2D, b.texture);
         bindInstances(b);
         glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr,

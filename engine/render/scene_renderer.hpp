@@ -16,6 +16,7 @@
 
 #include "engine/core/math.hpp"
 #include "engine/render/gl.hpp"
+#include "engine/render/particle_field.hpp"
 #include "engine/render/sky.hpp"
 
 namespace hp {
@@ -35,6 +36,8 @@ struct SceneStats {
     int shadowCasters = 0;  // instances drawn into the shadow map
     int batches = 0;        // draw calls, both passes
     int64_t triangles = 0;
+    int localLights = 0;  // point and spot lights shading this frame
+    int particles = 0;
     double prepareMs = 0;  // CPU: walk, cull, sort, instance data
 };
 
@@ -57,6 +60,8 @@ class SceneRenderer {
     const SkyLook& look() const { return look_; }
     bool hasCamera() const { return hasCamera_; }
     const Mat4& viewProjection() const { return viewProj_; }
+
+    static constexpr int kMaxLocalLights = 4;  // nearest point and spot lights in view
 
     int shadowMapSize = 2048;
     float shadowDistance = 60;  // metres of view covered by the shadow map
@@ -86,6 +91,8 @@ class SceneRenderer {
     void addRenderer(GameObject& o, const MeshRenderer& renderer, const Mat4& model);
     void setupCamera(Camera* camera, int width, int height);
     void setupLight();
+    void pickLocalLights();
+    void addParticles();
     void buildBatches();
     void drawShadows();
     void drawSky();
@@ -119,6 +126,16 @@ class SceneRenderer {
         Quat rotation;
     };
     LightPick light_;
+    struct LocalLight {
+        Vec3 position, direction, color;
+        float range, cosOuter;  // cosOuter -2: a point light
+        float distance;
+    };
+    std::vector<LocalLight> localLights_;
+    int localCount_ = 0;
+    float lightData_[kMaxLocalLights * 12] = {};
+    ParticleField particles_;
+    float frameDt_ = 0;
     std::vector<Item> items_;
     std::vector<uint32_t> order_;
     std::vector<float> instanceData_;

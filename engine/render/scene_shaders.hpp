@@ -48,7 +48,28 @@ uniform float uShadowTexel;
 uniform sampler2DShadow uShadowMap;
 uniform int uUseTexture;
 uniform sampler2D uTexture;
+// Point and spot lights, three vec4 each: position and range; colour times intensity and the
+// cosine of the spot's half angle (-2 for a point light); spot direction.
+uniform int uLocalCount;
+uniform vec4 uLocal[12];
 out vec4 fragColor;
+
+vec3 localLight(vec3 n) {
+    vec3 sum = vec3(0.0);
+    for (int i = 0; i < uLocalCount; ++i) {
+        vec4 pr = uLocal[i * 3];
+        vec4 cc = uLocal[i * 3 + 1];
+        vec3 l = pr.xyz - vWorld;
+        float d = length(l);
+        if (d >= pr.w) continue;
+        l /= max(d, 1e-4);
+        float fall = 1.0 - d / pr.w;
+        float k = fall * fall * max(dot(n, l), 0.0);
+        if (cc.w > -1.5) k *= smoothstep(cc.w, mix(cc.w, 1.0, 0.3), dot(-l, uLocal[i * 3 + 2].xyz));
+        sum += cc.rgb * k;
+    }
+    return sum;
+}
 
 float shadowAt(vec3 n) {
     if (uShadows == 0) return 1.0;
@@ -72,14 +93,17 @@ void main() {
     vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
     if (dot(n, toCamera) < 0.0) n = -n;
     vec4 base = vColor;
+    // 2: a ground texture laid by world position, a tile every 4 m.
     if (uUseTexture == 1) base *= texture(uTexture, vUv);
+    else if (uUseTexture == 2) base *= texture(uTexture, vWorld.xz * 0.25);
     vec3 color;
     if (vEmission.w > 0.5) {
         color = base.rgb;
     } else {
         float ndl = max(dot(n, -uLightDir), 0.0);
         vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-        color = base.rgb * (ambient + uLightColor * ndl * shadowAt(n)) + vEmission.rgb;
+        vec3 local = uLocalCount > 0 ? localLight(n) : vec3(0.0);
+        color = base.rgb * (ambient + uLightColor * ndl * shadowAt(n) + local) + vEmission.rgb;
     }
     float d = length(toCamera);
     float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);

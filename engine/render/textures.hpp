@@ -2,6 +2,11 @@
 // Picture files (PNG, JPEG) as GL textures, for sprites and material textures. Paths are
 // relative to the assets folder; the first search folder that has the file wins. A missing or
 // unreadable file is logged once and reads as no texture (0), so the object draws untextured.
+//
+// Names under "ground/" and "fx/" are made here, not read: tiling surface textures ("ground/
+// asphalt", "ground/grass", "ground/dirt", "ground/snow", "ground/sand") that the 3D pass maps by
+// world position, and a soft round "fx/smoke" for particles. They are close to white so the
+// material's colour still decides the hue.
 #include <filesystem>
 #include <string>
 #include <unordered_map>
@@ -25,6 +30,8 @@ class TextureCache {
     GLuint get(const std::string& file);
     // Pixel size of a loaded texture (0 × 0 when unknown).
     std::pair<int, int> size(const std::string& file) const;
+    // Whether a texture is a tiling ground texture, mapped by world position.
+    bool worldMapped(GLuint id) const;
 
   private:
     struct Entry {
@@ -32,9 +39,11 @@ class TextureCache {
         int width = 0, height = 0;
     };
     std::filesystem::path find(const std::string& file) const;
+    GLuint generate(const std::string& name, Entry& e);
 
     std::vector<std::filesystem::path> dirs_;
     std::unordered_map<std::string, Entry> entries_;
+    std::vector<GLuint> worldMapped_;
 };
 
 }  // namespace hp

@@ -2,12 +2,9 @@
 // autoplay: the built-in driver plays levels headless and reports how each one ended.
 //
 // For every level it writes the level's index under `levelKey` (as the level buttons do),
-// loads `scene` through the scene manager, puts an Autopilot on the player's car and gives it
-// the level's route from the scene (the first active object named "Route": its first leg's
-// markers, the last one inside the goal), then steps the world at `fps` until a panel ends the
-// level. The outcome is read from scene data through the class registry: the component with
-// the fields "CompletePannel" and "FailPannel" (won / failed), a countdown's
-// "timeToCompleteLevel" below 0 (timed out), and "starscount" for the hits taken.
+// loads `scene` through the scene manager and steps the world at `fps` until the level ends.
+// What "won", "lost", "the player's vehicle" and "its route" mean comes from the rules the
+// game registered for the scene (engine/scenario/autoplay_rules.hpp).
 #include <iosfwd>
 #include <string>
 
@@ -25,7 +22,12 @@ struct AutoplayOptions {
     float maxGameSeconds = 900;
 };
 
-// Prints one line per level and a summary; 0 when every level played was won.
+// Prints one line per level and a summary; 0 when every level played was won, 2 when the
+// scene has no autoplay rules.
 int runAutoplay(World& world, const AutoplayOptions& options, std::ostream& out);
+
+// The first level of every mode the driver can play: one line each and a closing line; 0 when
+// all were won.
+int runAutoplayDemo(World& world, std::ostream& out);
 
 }  // namespace hp

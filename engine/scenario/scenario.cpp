@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <ostream>
@@ -179,10 +180,24 @@ ScenarioRunner::ScenarioRunner(World& world, std::ostream& out)
 
 ScenarioRunner::~ScenarioRunner() = default;
 
+std::string scriptFileProblem(const std::string& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) return "no such script";
+    if (!std::filesystem::is_regular_file(status)) return "not a regular file";
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) return "cannot read the script";
+    if (size > kMaxScriptBytes)
+        return fmt::format("script larger than {} MiB", kMaxScriptBytes >> 20);
+    return {};
+}
+
 ScenarioResult ScenarioRunner::runFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        out_ << path << ": cannot read the script\n";
+    const std::string problem = scriptFileProblem(path);
+    std::ifstream in;
+    if (problem.empty()) in.open(path);
+    if (!problem.empty() || !in) {
+        out_ << path << ": " << (problem.empty() ? "cannot read the script" : problem) << "\n";
         result_.failed = 1;
         out_ << "0 passed, 1 failed\n";
         return result_;

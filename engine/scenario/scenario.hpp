@@ -2,6 +2,7 @@
 // Scenario scripts (*.hps): drive a headless world line by line and check what happens.
 // The command set is documented in the README; each failed expectation is printed with its
 // line number and the run ends with "N passed, M failed".
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -22,6 +23,11 @@ struct ScenarioResult {
     int failed = 0;
     bool ok() const { return failed == 0; }
 };
+
+// Scripts are small text files; anything else (a folder, a device, a huge file) is refused.
+inline constexpr uintmax_t kMaxScriptBytes = 4u << 20;
+// Why `path` cannot be run as a script, or empty when it can.
+std::string scriptFileProblem(const std::string& path);
 
 class ScenarioRunner {
   public:

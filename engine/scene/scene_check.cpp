@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/reflect/registry.hpp"
 #include "engine/scene/scene_manager.hpp"
 
 namespace hp {
@@ -15,6 +16,40 @@ namespace {
 std::vector<SceneContract>& contracts() {
     static std::vector<SceneContract> list;
     return list;
+}
+
+std::vector<CarriedComponent>& carriedRules() {
+    static std::vector<CarriedComponent> list;
+    return list;
+}
+
+const ClassInfo* ownerClass(const DocComponent& c, const std::string& owner) {
+    for (const ClassInfo* k = c.cls; k; k = k->base())
+        if (k->name() == owner) return k;
+    return nullptr;
+}
+
+void checkCarried(const SceneDocument& doc, std::vector<SceneProblem>& out) {
+    for (const CarriedComponent& rule : carriedRules())
+        for (const DocObject& o : doc.objects)
+            for (const DocComponent& c : o.components) {
+                if (!ownerClass(c, rule.owner)) continue;
+                const DocField* f = c.field(rule.field);
+                if (!f || f->value.kind != DocValue::Kind::ref) continue;
+                const DocRef& ref = f->value.ref;
+                if (ref.kind != DocRef::Kind::object && ref.kind != DocRef::Kind::component)
+                    continue;
+                if (ref.object < 0 || static_cast<size_t>(ref.object) >= doc.objects.size())
+                    continue;
+                const DocObject& target = doc.objects[static_cast<size_t>(ref.object)];
+                if (target.component(rule.component)) continue;
+                const bool known = Registry::global().find(rule.component) != nullptr;
+                out.push_back({doc.file, target.path, "",
+                               fmt::format("needs a {} component: {}.{} holds it and the game "
+                                           "looks the component up there{}",
+                                           rule.component, c.type, rule.field,
+                                           known ? "" : " (no such class is registered yet)")});
+            }
 }
 
 constexpr std::string_view kSuffix = ".scene.json";
@@ -30,6 +65,10 @@ void addSceneContract(SceneContract contract) {
     contracts().push_back(std::move(contract));
 }
 
+void requireCarriedComponent(CarriedComponent rule) {
+    carriedRules().push_back(std::move(rule));
+}
+
 std::vector<SceneProblem> checkSceneFile(const fs::path& file) {
     SceneDocument doc = readSceneDocumentFile(file.string());
     std::vector<SceneProblem> out = std::move(doc.problems);
@@ -40,6 +79,7 @@ std::vector<SceneProblem> checkSceneFile(const fs::path& file) {
         out.push_back({doc.file, "", "name",
                        fmt::format("scene '{}' is in a file named for '{}'", doc.name, stem)});
     if (!out.empty()) return out;
+    checkCarried(doc, out);
     for (auto& contract : contracts()) {
         try {
             contract(doc, out);

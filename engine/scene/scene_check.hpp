@@ -3,6 +3,7 @@
 // every scene file, and the contracts the game adds about its own scenes.
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/scene/scene_document.hpp"
@@ -16,6 +17,19 @@ using SceneContract = std::function<void(const SceneDocument&, std::vector<Scene
 
 // Process-wide, like the class registry: added once at start-up, before any check runs.
 void addSceneContract(SceneContract contract);
+
+// The game looks a component up by type on an object it reaches through a field: the object in
+// `field` of every `owner` component (or of a subclass of it) must carry a `component`. A field
+// left unset is the reference checks' business, not this rule's. Reported also while no class
+// of that name is registered: then no scene can carry it, and the game fails on it in play.
+struct CarriedComponent {
+    std::string owner;
+    std::string field;
+    std::string component;
+};
+
+// Process-wide, like addSceneContract.
+void requireCarriedComponent(CarriedComponent rule);
 
 // Checks `dir`: scenes.json (when present: valid, and every listed scene has its file) and
 // every *.scene.json there (reads without problems, its "name" matches the file name, and the

@@ -13,7 +13,9 @@ namespace hp {
 HP_REGISTER(Canvas).field("sortOrder", &Canvas::sortOrder);
 HP_REGISTER(RectTransform)
     .field("anchor", &RectTransform::anchor)
-    .property("rect", &RectTransform::rect, &RectTransform::setRect);
+    .property("rect", &RectTransform::rect, &RectTransform::setRect)
+    .field("portraitAnchor", &RectTransform::portraitAnchor)
+    .property("portraitRect", &RectTransform::portraitLayout, &RectTransform::setPortraitLayout);
 
 namespace {
 
@@ -55,9 +57,17 @@ Rect toPixels(const Rect& r, float s) {
 
 }  // namespace
 
+bool Canvas::portrait(const Screen& screen) {
+    return screen.height() > screen.width();
+}
+
 float Canvas::scaleFactor(const Screen& screen) {
-    return std::min(static_cast<float>(screen.width()) / kReferenceWidth,
-                    static_cast<float>(screen.height()) / kReferenceHeight);
+    const bool tall = portrait(screen);
+    const float w = tall ? kReferenceHeight : kReferenceWidth;
+    const float h = tall ? kReferenceWidth : kReferenceHeight;
+    return std::max(
+        std::min(static_cast<float>(screen.width()) / w, static_cast<float>(screen.height()) / h),
+        1e-3f);
 }
 
 Vec2 Canvas::referenceSize(const Screen& screen) {
@@ -77,14 +87,27 @@ void RectTransform::setRect(std::vector<float> r) {
     height = r[3];
 }
 
-Rect RectTransform::layoutIn(const Rect& parent) const {
-    if (anchor == Anchor::stretch) {
-        return {parent.x + x, parent.y + y, std::max(0.f, parent.width - x - width),
-                std::max(0.f, parent.height - y - height)};
+void RectTransform::setPortraitLayout(std::vector<float> r) {
+    if (!r.empty() && r.size() != 4) {
+        log::error("{}.portraitRect: needs 4 numbers (x, y, width, height), got {}", describe(),
+                   r.size());
+        return;
     }
-    Vec2 f = anchorFraction(anchor);
-    return {parent.x + parent.width * f.x + x, parent.y + parent.height * f.y + y,
-            std::max(0.f, width), std::max(0.f, height)};
+    portraitRect = std::move(r);
+}
+
+Rect RectTransform::layoutIn(const Rect& parent, bool portrait) const {
+    const bool alt = portrait && portraitRect.size() == 4;
+    const Anchor a = alt ? portraitAnchor : anchor;
+    const float px = alt ? portraitRect[0] : x, py = alt ? portraitRect[1] : y;
+    const float pw = alt ? portraitRect[2] : width, ph = alt ? portraitRect[3] : height;
+    if (a == Anchor::stretch) {
+        return {parent.x + px, parent.y + py, std::max(0.f, parent.width - px - pw),
+                std::max(0.f, parent.height - py - ph)};
+    }
+    Vec2 f = anchorFraction(a);
+    return {parent.x + parent.width * f.x + px, parent.y + parent.height * f.y + py,
+            std::max(0.f, pw), std::max(0.f, ph)};
 }
 
 Rect RectTransform::referenceRect() const {
@@ -99,8 +122,9 @@ Rect RectTransform::referenceRect() const {
             break;
         }
     Rect r = screenArea(world().screen());
+    const bool tall = Canvas::portrait(world().screen());
     for (size_t i = first; i-- > 0;)
-        if (auto* rt = chain[i]->getComponent<RectTransform>()) r = rt->layoutIn(r);
+        if (auto* rt = chain[i]->getComponent<RectTransform>()) r = rt->layoutIn(r, tall);
     return r;
 }
 
@@ -130,6 +154,7 @@ std::vector<UiElement> collectUiElements(World& world) {
     std::vector<UiElement> out;
     const float s = Canvas::scaleFactor(world.screen());
     const Rect area = screenArea(world.screen());
+    const bool tall = Canvas::portrait(world.screen());
     for (Canvas* canvas : groups) {
         std::function<void(GameObject&, const Rect&, bool)> walk =
             [&](GameObject& o, const Rect& parent, bool isRoot) {
@@ -137,7 +162,7 @@ std::vector<UiElement> collectUiElements(World& world) {
                 Rect r = parent;
                 if (!isRoot) {
                     if (auto* c = o.getComponent<Canvas>(); c && !c->enabled()) return;
-                    if (auto* rt = o.getComponent<RectTransform>()) r = rt->layoutIn(parent);
+                    if (auto* rt = o.getComponent<RectTransform>()) r = rt->layoutIn(parent, tall);
                 }
                 out.push_back({&o, canvas, toPixels(r, s)});
                 for (auto& ch : o.children()) walk(*ch, r, false);

@@ -2,9 +2,11 @@
 // UI layout: canvases and rect transforms, laid out against a 1280×720 reference screen.
 //
 // A root Canvas (one with no Canvas above it) covers the whole screen. The reference area is
-// scaled by s = min(W/1280, H/720), so a canvas measures (W/s, H/s) reference units and anchored
-// elements stay on the screen edges whatever the aspect ratio. Screen coordinates are pixels
-// with the origin at the top-left and y growing downwards.
+// 1280×720 on a landscape screen and 720×1280 on a portrait one, scaled by
+// s = min(W/refW, H/refH), so a canvas measures (W/s, H/s) reference units and anchored elements
+// stay on the screen edges whatever the aspect ratio: a portrait phone keeps controls the same
+// size as a landscape one instead of shrinking them to fit 1280 units across. Screen coordinates
+// are pixels with the origin at the top-left and y growing downwards.
 //
 // RectTransform in a scene file:
 //   {"type": "RectTransform", "anchor": "top-right", "rect": [-90, 10, 80, 80]}
@@ -13,7 +15,8 @@
 //     top-left corner from the anchor point of the parent rect, width and height its size;
 //   - "stretch": the four numbers are insets from the parent's left, top, right and bottom edges.
 // The parent rect is the nearest ancestor's RectTransform, or the canvas; objects without a
-// RectTransform pass their parent's rect on unchanged.
+// RectTransform pass their parent's rect on unchanged. An element may give a second layout for
+// portrait screens, "portraitAnchor" and "portraitRect", used when the screen is taller than wide.
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -46,6 +49,7 @@ class Canvas : public Component {
 
     // Pixels per reference unit on this screen.
     static float scaleFactor(const Screen& screen);
+    static bool portrait(const Screen& screen);
     // The canvas area in reference units.
     static Vec2 referenceSize(const Screen& screen);
 };
@@ -67,17 +71,23 @@ class RectTransform : public Component {
   public:
     Anchor anchor = Anchor::center;
     float x = 0, y = 0, width = 100, height = 100;
+    // The layout on a portrait screen; empty: the same as landscape.
+    Anchor portraitAnchor = Anchor::center;
+    std::vector<float> portraitRect;
 
     // [x, y, width, height]; any other length is logged and ignored.
     std::vector<float> rect() const { return {x, y, width, height}; }
     void setRect(std::vector<float> r);
+    std::vector<float> portraitLayout() const { return portraitRect; }
+    void setPortraitLayout(std::vector<float> r);
 
     // Where this element lands, in reference units and in screen pixels.
     Rect referenceRect() const;
     Rect screenRect() const;
 
-    // Lays this rect out inside `parent` (both in reference units).
-    Rect layoutIn(const Rect& parent) const;
+    // Lays this rect out inside `parent` (both in reference units), on a landscape or a
+    // portrait screen.
+    Rect layoutIn(const Rect& parent, bool portrait = false) const;
 };
 
 // One laid-out element of an enabled canvas, in draw order (later ones on top).

@@ -15,13 +15,19 @@ void FollowCamera::awake() {
 }
 
 void FollowCamera::SetTarget(GameObject& car) {
-    target = Ref<GameObject>(car);
-    snap_ = true;
+    setTargetRef(Ref<GameObject>(car));
 }
 
 void FollowCamera::setTargetRef(Ref<GameObject> car) {
     target = car;
     snap_ = true;
+    // Placed now, wall check included: a camera switched on in this frame has no late step
+    // before the frame is drawn, and its scene position may be behind a wall.
+    if (gameObject().activeInHierarchy()) place(0, true);
+}
+
+void FollowCamera::onEnable() {
+    if (target.tryGet()) place(0, true);
 }
 
 CarController* FollowCamera::targetCar() const {

@@ -32,6 +32,7 @@ class FollowCamera : public Component {
     CarController* targetCar() const;
 
     void awake() override;
+    void onEnable() override;
     void lateUpdate() override;
 
   private:

@@ -184,13 +184,6 @@ class Checker {
         return f ? target(f->value) : nullptr;
     }
 
-    void needsComponent(const DocObject* o, std::string_view field, std::string_view type) {
-        if (!o || o->component(type)) return;
-        // A class nobody has registered yet cannot be in any scene.
-        if (!Registry::global().find(type)) return;
-        report(o, std::string(field), fmt::format("needs a {} component", type));
-    }
-
     void children(const DocObject& o, std::span<const int> indexes, std::string_view what) {
         for (int i : indexes)
             if (!doc_.child(o, static_cast<size_t>(i)))
@@ -258,9 +251,6 @@ class Checker {
         if (m.containerEntries > 0) {
             list(o, ui, "Container", static_cast<size_t>(m.containerEntries));
             list(o, ui, "AudioSrc", 3);
-            const DocObject* cam = ref(ui, "cam");
-            needsComponent(cam, "cam", "FollowCamera");
-            needsComponent(cam, "cam", "camrotate");
         }
     }
 
@@ -275,9 +265,6 @@ class Checker {
                 if (goal && !holdsTag(*goal, m.goalTag))
                     report(goal, "",
                            fmt::format("the goal marker holds nothing tagged \"{}\"", m.goalTag));
-        needsComponent(ref(setup, "CarCamera"), "CarCamera", "FollowCamera");
-        needsComponent(ref(setup, "camrotate"), "camrotate", "camrotate");
-        needsComponent(ref(setup, "BikeCamera"), "BikeCamera", "BikeCamera");
 
         auto at = [&](int32_t i) -> const DocObject* {
             return i >= 0 && static_cast<size_t>(i) < vehicles.size()
@@ -304,6 +291,29 @@ class Checker {
     std::vector<SceneProblem>& out_;
 };
 
+// Components the game looks up by type on objects it reaches through these fields.
+constexpr struct {
+    std::string_view owner, field, component;
+} carried[] = {
+    {"LevelUiController", "audio", "AudioSource"},
+    // ResetPosition; bike transport's cam is the motorbike camera.
+    {"UIcONTROL160", "cam", "FollowCamera"},
+    {"UICheckerParking", "cam", "FollowCamera"},
+    {"BikeParkingUi", "cam", "FollowCamera"},
+    {"UiChecker_Offroad", "cam", "FollowCamera"},
+    {"UIcONTROL160", "cam", "camrotate"},
+    // The goal triggers fill it.
+    {"UICheckerParking", "ParkingImage", "Image"},
+    {"BikeParkingUi", "ParkingImage", "Image"},
+    {"UiChecker_Offroad", "ParkingImage", "Image"},
+    {"MarkerLevelSetup", "CarCamera", "FollowCamera"},
+    {"MarkerLevelSetup", "camrotate", "camrotate"},
+    {"GameControl160", "CarCamera", "FollowCamera"},
+    {"GameControlerBike", "CarCamera", "FollowCamera"},
+    {"GameControlerBike", "BikeCamera", "BikeCamera"},
+    {"GarageAnim", "GarageDoor", "Animator"},
+};
+
 void checkLevelScene(const SceneDocument& doc, std::vector<SceneProblem>& out) {
     Checker check(doc, out);
     check.buttons();
@@ -311,7 +321,15 @@ void checkLevelScene(const SceneDocument& doc, std::vector<SceneProblem>& out) {
         if (doc.name == modeInfo(m.mode).scene) check.level(m);
 }
 
-[[maybe_unused]] const bool registered = (addSceneContract(checkLevelScene), true);
+bool addContracts() {
+    addSceneContract(checkLevelScene);
+    for (const auto& rule : carried)
+        requireCarriedComponent(
+            {std::string(rule.owner), std::string(rule.field), std::string(rule.component)});
+    return true;
+}
+
+[[maybe_unused]] const bool registered = addContracts();
 
 }  // namespace
 

@@ -7,11 +7,9 @@
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "engine/core/world.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -259,6 +257,15 @@ class FlowScenes {
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
+    // A build without this scene (one not made yet): the list and the file both lack it.
+    void leaveOut(World& world, std::string_view name) {
+        json list = json::array();
+        for (std::string_view n : game::scenes::buildList)
+            if (n != name) list.push_back(std::string(n));
+        std::filesystem::remove(dir_ / (std::string(name) + ".scene.json"));
+        std::ofstream(dir_ / "scenes.json") << json{{"scenes", list}}.dump();
+        EXPECT_TRUE(SceneManager::of(world).setBuildList(dir_ / "scenes.json"));
+    }
     FlowScenes(const FlowScenes&) = delete;
     FlowScenes& operator=(const FlowScenes&) = delete;
 
@@ -290,12 +297,9 @@ struct FlowFixture : ::testing::Test {
     void seconds(float s) {
         for (int i = 0; i < static_cast<int>(s * 60 + 0.5f); ++i) frame();
     }
-    // Frames until a background load is done (its worker thread needs real time).
+    // Headless, a background load lands at the end of the frame it was asked in.
     void settleLoads() {
-        for (int i = 0; i < 2000 && manager().loadPending(); ++i) {
-            frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        frame();
         ASSERT_FALSE(manager().loadPending());
     }
     GameObject& object(std::string_view path) {

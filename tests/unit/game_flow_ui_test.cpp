@@ -2,6 +2,7 @@
 // driving preset, pause and resume, restart, home, the next-level chain, the endings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -220,18 +221,20 @@ TEST_F(UiFlowTest, RestartReloadsTheSameLevelOnce) {
     EXPECT_EQ(timeScale(), 1);
     EXPECT_TRUE(active("/controls"));
     EXPECT_EQ(StaticVariable::count, 0);
-    // Count how often a fresh controller appears while the background load completes.
+    // Count how often a fresh controller appears; headless, the reload lands at the end of
+    // the frame it was asked in.
     int fresh = 0;
     Ref<game::UICheckerParking> seen = game::UICheckerParking::instance;
-    for (int i = 0; i < 2000 && (manager().loadPending() || i < 30); ++i) {
+    for (int i = 0; i < 30; ++i) {
         frame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (i == 0) {
+            EXPECT_FALSE(manager().loadPending());
+        }
         if (!(game::UICheckerParking::instance == seen)) {
             ++fresh;
             seen = game::UICheckerParking::instance;
         }
     }
-    frame();  // the new scene's start steps run on the frame after it is switched in
     EXPECT_EQ(fresh, 1);
     EXPECT_EQ(sceneName(), "G160_Parking");
     EXPECT_EQ(ui(Mode::carParking).levelIndex(), 4);
@@ -247,6 +250,39 @@ TEST_F(UiFlowTest, HomeLoadsTheSelectionWithTheTimeStillFrozen) {
     frame();
     EXPECT_EQ(sceneName(), "G160_Selection");
     EXPECT_EQ(timeScale(), 0) << "the selection scene sets it back itself";
+}
+
+// A build without the selection scene: Home fails with one error naming it, and the panel's
+// other buttons still work (the level is not left waiting for a change that never comes).
+TEST_F(UiFlowTest, FailedHomeLeavesRestartAndNextLevelWorking) {
+    scenes.leaveOut(world, game::scenes::G160_Selection);
+    for (bool thenRestart : {true, false}) {
+        SCOPED_TRACE(thenRestart ? "restart" : "next level");
+        play(Mode::carParking, 2);
+        ui(Mode::carParking).OnFail();
+        Ref<game::UICheckerParking> failed = game::UICheckerParking::instance;
+        hp::log::Capture log;
+        ui(Mode::carParking).HomeButton();
+        frame();
+        EXPECT_EQ(sceneName(), "G160_Parking");
+        EXPECT_TRUE(failed.alive());
+        EXPECT_EQ(std::count_if(log.lines().begin(), log.lines().end(),
+                                [](const std::string& l) {
+                                    return l.find("'G160_Selection'") != std::string::npos;
+                                }),
+                  1);
+        if (thenRestart)
+            ui(Mode::carParking).RestartButton();
+        else
+            ui(Mode::carParking).NextLevelButton();
+        frame();
+        frame();
+        EXPECT_FALSE(failed.alive()) << "the level was left";
+        EXPECT_EQ(sceneName(), "G160_Parking");
+        EXPECT_EQ(ui(Mode::carParking).levelIndex(), thenRestart ? 2 : 3);
+        EXPECT_FALSE(active("/Canvas/fail"));
+        EXPECT_EQ(timeScale(), 1);
+    }
 }
 
 TEST_F(UiFlowTest, NextLevelRunsTheChainThroughTheModes) {

@@ -1,5 +1,6 @@
 // Goal triggers of car parking, bike parking and off-road: the entry sequence, the counter
 // rule, the delayed success, the image fill and a countdown running out during the wait.
+#include <cstdint>
 #include <optional>
 
 #include "engine/physics/collider.hpp"
@@ -48,6 +49,11 @@ TEST_F(GoalTest, EntryRaisesTheModesCounterByTheRule) {
         {Mode::bikeParking, 49, 49, 50},
         {Mode::bikeParking, std::nullopt, 5, 6},
         {Mode::offroad, std::nullopt, 3, std::nullopt},
+        // A counter at the largest stored value stays there instead of wrapping negative.
+        {Mode::carParking, INT32_MAX - 1, 4, INT32_MAX},
+        {Mode::carParking, INT32_MAX, 4, INT32_MAX},
+        {Mode::bikeParking, INT32_MAX, 0, INT32_MAX},
+        {Mode::bikeParking, INT32_MIN, 0, INT32_MIN + 1},
     };
     for (const CounterCase& c : cases) {
         SCOPED_TRACE(testing::Message() << game::modeInfo(c.mode).scene << " level " << c.level);

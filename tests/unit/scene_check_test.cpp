@@ -22,9 +22,18 @@ class CkSpots : public hp::Component {
     std::vector<hp::Ref<hp::GameObject>> spots;
 };
 
+// Looks components up on the objects its fields hold.
+class CkHolder : public hp::Component {
+  public:
+    hp::Ref<hp::GameObject> cam, other;
+};
+class CkHolderKid : public CkHolder {};
+
 }  // namespace
 
 HP_REGISTER(CkSpots).field("spots", &CkSpots::spots);
+HP_REGISTER(CkHolder).field("cam", &CkHolder::cam).field("other", &CkHolder::other);
+HP_REGISTER(CkHolderKid).inherits<CkHolder>();
 
 namespace {
 
@@ -55,6 +64,8 @@ class SceneCheckTest : public ::testing::Test {
         dir = tmpl;
         static const bool added = [] {
             hp::addSceneContract(spotsContract);
+            hp::requireCarriedComponent({"CkHolder", "cam", "CkSpots"});
+            hp::requireCarriedComponent({"CkHolder", "other", "CkNotYet"});
             return true;
         }();
         (void)added;
@@ -99,6 +110,25 @@ TEST_F(SceneCheckTest, ReportsListFileNameAndContractProblems) {
                   d + "CkContract.scene.json: /Ctl: needs 3 children, has 1",
                   d + "CkMisnamed.scene.json: name: scene 'CkOther' is in a file named "
                       "for 'CkMisnamed'",
+              }));
+}
+
+// The rule follows the field to its object, holds for subclasses of the owner, and names a
+// component class nobody has registered yet.
+TEST_F(SceneCheckTest, ObjectsReachedThroughAFieldCarryTheComponentTheGameLooksUp) {
+    write("CkCarry.scene.json", R"({"name": "CkCarry", "objects": [
+        {"name": "Good", "components": [{"type": "CkHolder", "cam": "@withSpots"}]},
+        {"name": "Kid", "components": [{"type": "CkHolderKid", "cam": "@bare", "other": "@bare"}]},
+        {"name": "Unset", "components": [{"type": "CkHolder"}]},
+        {"id": "withSpots", "name": "WithSpots", "components": [{"type": "CkSpots"}]},
+        {"id": "bare", "name": "Bare"}]})");
+    const std::string f = dir.string() + "/CkCarry.scene.json: /Bare: ";
+    EXPECT_EQ(check(),
+              (std::vector<std::string>{
+                  f + "needs a CkSpots component: CkHolderKid.cam holds it and the game looks "
+                      "the component up there",
+                  f + "needs a CkNotYet component: CkHolderKid.other holds it and the game looks "
+                      "the component up there (no such class is registered yet)",
               }));
 }
 

@@ -6,12 +6,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/core/log.hpp"
@@ -47,12 +44,15 @@ class SmLoader : public hp::Component {
     std::string next;
     bool armed = false;
     bool asked = false;
+    bool now = false;  // asks with loadSceneNow, as code that does not know it runs in a frame
     void update() override {
         if (!armed) return;
         armed = false;
         asked = true;
-        hp::SceneManager::of(world()).loadScene(next);
+        hp::SceneManager& scenes = hp::SceneManager::of(world());
+        const hp::SceneChange got = now ? scenes.loadSceneNow(next) : scenes.loadScene(next);
         events().push_back("requested " + next);
+        events().push_back(std::string("result ") + hp::toString(got.status));
     }
     void lateUpdate() override {
         if (asked) events().push_back("late step in " + world().activeScene().name());
@@ -96,14 +96,6 @@ class SceneManagerTest : public ::testing::Test {
     }
     hp::SceneManager& scenes() { return hp::SceneManager::of(world); }
     void frame() { world.frame(1.f / 60); }
-    // Frames until pred holds; the worker thread needs real time, so a little sleep each.
-    bool frameUntil(const std::function<bool()>& pred) {
-        for (int i = 0; i < 5000 && !pred(); ++i) {
-            frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return pred();
-    }
 
     const fs::path dir = fs::path(HP_TEST_DATA_DIR) / "scenes";
     hp::World world;
@@ -187,6 +179,49 @@ TEST_F(SceneManagerTest, LoadAskedForDuringAFrameHappensAtItsEnd) {
     EXPECT_FALSE(scenes().loadPending());
 }
 
+// Callers act on the result: only `ok` means the scene is there now.
+TEST_F(SceneManagerTest, SceneChangesReportWhatTheyCameTo) {
+    using hp::SceneChangeStatus;
+    hp::log::Capture log;
+    struct Case {
+        const char* scene;
+        SceneChangeStatus now;    // loadSceneNow outside a frame
+        SceneChangeStatus later;  // loadScene
+    };
+    const Case cases[] = {
+        {"SmFirst", SceneChangeStatus::ok, SceneChangeStatus::deferred},
+        {"SmBroken", SceneChangeStatus::invalidScene, SceneChangeStatus::deferred},
+        {"SmNowhere", SceneChangeStatus::unknownScene, SceneChangeStatus::unknownScene},
+        {"../scenes/SmFirst", SceneChangeStatus::unknownScene, SceneChangeStatus::unknownScene},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        const hp::SceneChange now = scenes().loadSceneNow(c.scene);
+        EXPECT_EQ(now.status, c.now) << hp::toString(now.status);
+        EXPECT_EQ(bool(now), c.now == SceneChangeStatus::ok);
+        EXPECT_EQ(now.failed(), c.now != SceneChangeStatus::ok);
+        EXPECT_EQ(now.scene, c.scene);
+        const hp::SceneChange later = scenes().loadScene(c.scene);
+        EXPECT_EQ(later.status, c.later) << hp::toString(later.status);
+        EXPECT_FALSE(bool(later)) << "not loaded yet";
+        frame();
+        EXPECT_EQ(scenes().activeScene().name(), "SmFirst");
+    }
+    EXPECT_EQ(scenes().loadSceneNow(7).status, SceneChangeStatus::unknownScene);
+    EXPECT_EQ(scenes().loadScene(-1).status, SceneChangeStatus::unknownScene);
+
+    // From inside a frame the load cannot happen at once, and says so.
+    ASSERT_TRUE(scenes().loadSceneNow("SmFirst"));
+    frame();
+    SmLoader& loader = *world.find("/Loader")->getComponent<SmLoader>();
+    loader.now = true;
+    loader.armed = true;
+    events().clear();
+    frame();  // the loader is gone after this frame
+    EXPECT_TRUE(has("result deferred"));
+    EXPECT_EQ(scenes().activeScene().name(), "SmSecond");
+}
+
 TEST_F(SceneManagerTest, SceneOutsideTheBuildListLoadsFromASearchFolder) {
     {
         hp::log::Capture quiet;
@@ -214,7 +249,7 @@ TEST_F(SceneManagerTest, BackgroundLoadWaitsAtNinetyPercentAndKeepsKeepAliveObje
     EXPECT_FALSE(op->isDone());
     EXPECT_LT(op->progress(), 1.f);
 
-    ASSERT_TRUE(frameUntil([&] { return op->progress() >= 0.9f; }));
+    frame();  // headless, the frame waits for the worker
     for (int i = 0; i < 10; ++i) {
         frame();
         EXPECT_FLOAT_EQ(op->progress(), 0.9f);
@@ -257,7 +292,8 @@ TEST_F(SceneManagerTest, FailedBackgroundLoadFinishesAndKeepsTheCurrentScene) {
 
     auto op = scenes().loadSceneAsync(2);  // SmBroken
     op->allowSceneActivation = false;      // fails as soon as it is read, allowed or not
-    ASSERT_TRUE(frameUntil([&] { return op->isDone(); }));
+    frame();
+    ASSERT_TRUE(op->isDone());
     EXPECT_TRUE(op->failed());
     EXPECT_EQ(op->problems().size(), 2u);
     EXPECT_TRUE(log.contains("unknown field 'labl'"));

@@ -119,6 +119,12 @@ void levelAssets(Json& assets) {
                 {"desert", rgba(0.86f, 0.74f, 0.5f)},
                 {"sand", rgba(0.76f, 0.6f, 0.38f)}};
     for (const auto& m : mats) assets[m.name] = {{"type", "Material"}, {"color", m.color}};
+    // Surfaces with a generated texture laid by world position.
+    const std::pair<const char*, const char*> grounds[] = {
+        {"grass", "ground/grass"}, {"asphalt", "ground/asphalt"}, {"snow", "ground/snow"},
+        {"ice", "ground/snow"},    {"forest", "ground/grass"},    {"mud", "ground/dirt"},
+        {"desert", "ground/sand"}, {"sand", "ground/sand"}};
+    for (const auto& [name, picture] : grounds) assets[name]["texture"] = picture;
 }
 
 }  // namespace scenegen

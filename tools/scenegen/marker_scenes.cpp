@@ -104,6 +104,7 @@ Obj parkingLevel(int i, const ParkingLevel& row, bool bike, float& estimate) {
     b.bayLines(bayCenter, heading, bay, bayLength);
     b.zone("Goal", bayCenter, {bay - 0.5f, 2, 4.2f}, heading, "goal", "",
            component(bike ? "ParkingPointColliderBikeParking" : "ParkingPointColliderParking"));
+    group.child(goalBeacon(prefix + "_beacon", bayCenter));
     for (int k = 0; k < row.parked; ++k) {
         const float side = k == 0 ? -1.f : 1.f;
         b.parkedCar(bayCenter + r * (side * (bay / 2 + 1.05f)), heading,
@@ -226,6 +227,7 @@ Obj offroadLevel(int i, const OffroadLevel& row, float& estimate) {
     const V3 goal = path.end() - f * 5;
     b.zone("Goal", goal, {8, 3, 8}, path.endHeading(), "goal", "",
            component("ParkingPoint_Offroad"));
+    group.child(goalBeacon(prefix + "_beacon", goal, 10));
     b.box("Flag Pole", goal + rightOf(path.endHeading()) * 4.5f + V3{0, 2, 0}, {0.15f, 4, 0.15f}, 0,
           "chrome");
     b.box("Flag", goal + rightOf(path.endHeading()) * 4.5f + V3{0.6f, 3.6f, 0}, {1.2f, 0.7f, 0.05f},
@@ -314,11 +316,15 @@ SceneFile markerScene(const LevelScenePlan& base, const std::string& setupClass,
     SceneFile s = levelScene(base);
     Json levels = Json::array(), starts = Json::array();
     Obj root("levels", "Levels");
+    std::vector<std::string> beacons;
     for (auto& g : groups) {
+        beacons.push_back(g.id() + "_beacon");
         levels.push_back(objRef(g.id()));
         starts.push_back(objRef(g.id() + "_start"));
         root.child(std::move(g));
     }
+    beaconAssets(s.assets);
+    s.add(goalArrowCanvas(beacons));
     Obj vehicles("vehicles", "Vehicles");
     vehicles.child(std::move(vehicle));
     s.add(std::move(vehicles));

@@ -59,6 +59,12 @@ void addEntranceAssets(SceneFile& s) {
 
 void entrance(Builder& b, Obj& group, Entrance kind, V3 at, float heading, float lane) {
     const V3 f = direction(heading), r = rightOf(heading);
+    // The moving panels carry no collider; this one, just in front of them, keeps the chase camera
+    // on the car's side of the entrance (its wall check pulls it in front).
+    Obj back(b.nextId("entranceback"), "Entrance Back");
+    back.at(at + f * 0.45f + V3{0, 1.5f, 0}).rot({0, heading, 0});
+    back.add(boxCollider({lane + 0.8f, 3, 0.3f}));
+    group.child(std::move(back));
     const V3 triggerAt = at + f * 3.5f;
     const V3 triggerSize{lane - 0.5f, 2.5f, 6};
     if (kind == Entrance::doors) {
@@ -116,6 +122,46 @@ void cheeringFigures(Builder& b, Obj& group, V3 plateau, float heading, float wi
     }
     b.zone("Jump Sensor", plateau, {width, 2, 4}, heading, material, "",
            component("rampjump", {{"Girl", girls}}));
+}
+
+Obj goalBeacon(const std::string& id, V3 ground, float height) {
+    Obj o(id, "Goal Beacon");
+    o.at(ground);
+    Obj column(id + "_column", "Light Column");
+    column.at({0, height / 2, 0}).scale({1.1f, height, 1.1f});
+    shape(column, "cylinder", "beacon");
+    Obj marker(id + "_marker", "Marker");
+    marker.at({0, height + 1.2f, 0}).rot({45, 0, 45}).scale({1.4f, 1.4f, 1.4f});
+    shape(marker, "box", "beaconcore");
+    Obj ring(id + "_ring", "Ring");
+    ring.at({0, 0.05f, 0}).scale({3.2f, 0.04f, 3.2f});
+    shape(ring, "cylinder", "beacon");
+    o.child(std::move(column)).child(std::move(marker)).child(std::move(ring));
+    return o;
+}
+
+void beaconAssets(Json& assets) {
+    assets["beacon"] = {{"type", "Material"},
+                        {"color", rgba(0.35f, 1, 0.5f, 0.32f)},
+                        {"shader", "Unlit/Transparent"}};
+    assets["beaconcore"] = {
+        {"type", "Material"}, {"color", rgba(0.45f, 1, 0.55f)}, {"shader", "Unlit/Color"}};
+}
+
+Obj goalArrowCanvas(const std::vector<std::string>& beaconIds) {
+    Obj canvas("goalarrowcanvas", "Goal Arrow Canvas");
+    canvas.add(component("Canvas", {{"sortOrder", -1}}));
+    Json refs = Json::array();
+    for (const auto& id : beaconIds) refs.push_back(objRef(id));
+    Obj arrow("goalarrow", "GoalArrow");
+    arrow.add(rect("center", -60, -45, 120, 90))
+        .add(component("GoalArrow",
+                       {{"beacons", refs}, {"label", objRef("goalarrow_text") + ":Text"}}));
+    Obj label("goalarrow_text", "Text");
+    label.inactive().add(rect("stretch", 0, 0, 0, 0)).add(text("", 30, rgba(0.45f, 1, 0.55f)));
+    arrow.child(std::move(label));
+    canvas.child(std::move(arrow));
+    return canvas;
 }
 
 Obj frameTimeDisplay() {

@@ -1,6 +1,9 @@
 #pragma once
 // Props that open for the car: the entrance behind a parking level's start (a lifting gate, a
 // sliding double door or a swinging garage door) and the cheering figures on an off-road hill.
+#include <string>
+#include <vector>
+
 #include "layout.hpp"
 #include "level_design.hpp"
 #include "level_scene.hpp"
@@ -14,6 +17,14 @@ void entrance(Builder& b, Obj& group, Entrance kind, V3 at, float heading, float
 // A trigger on a hill's plateau that shows one of two figures beside it for a moment.
 void cheeringFigures(Builder& b, Obj& group, V3 plateau, float heading, float width,
                      const char* material);
+// A beacon over a goal: a translucent column of light and a floating marker, tall enough to be
+// seen over walls and hills from the level's start. Drawn only: nothing collides with it.
+Obj goalBeacon(const std::string& id, V3 ground, float height = 14);
+// The beacons' materials, for the scene's assets.
+void beaconAssets(Json& assets);
+// A canvas under the HUD with the arrow that points to the running level's beacon while it is
+// off screen (GoalArrow).
+Obj goalArrowCanvas(const std::vector<std::string>& beaconIds);
 // A frame-time label, off until a developer turns it on.
 Obj frameTimeDisplay();
 

@@ -61,7 +61,7 @@ Obj drivingControls(const std::string& id, const std::string& name) {
                   "Release");
     g.add(component("ThrottleButton"));
     o.child(std::move(g));
-    o.child(button(id + "_reset", "Reset", "RESET", rect("top-right", -200, 20, 80, 80),
+    o.child(button(id + "_reset", "Reset", "RESET", rect("top-right", -250, 20, 130, 80),
                    clickOn("ResetPosition")));
     return o;
 }
@@ -99,7 +99,11 @@ Obj levelCanvas(const UiSpec& plan) {
     ui.child(std::move(badge));
 
     Obj timer("timer", "Timer");
-    timer.inactive().add(rect("top", -100, 20, 200, 70)).add(text("00:00", 40));
+    // On a portrait screen the top row is full: the timer drops below it.
+    Json timerRect = rect("top", -100, 20, 200, 70);
+    timerRect["portraitAnchor"] = "top";
+    timerRect["portraitRect"] = Json::array({-100, 115, 200, 70});
+    timer.inactive().add(std::move(timerRect)).add(text("00:00", 40));
     // It shows when the level begins: the analytics start event.
     timer.add(component("LevelEventReporter", {{"Event", "Started"}}));
     if (!plan.timer.is_null()) timer.add(plan.timer);
@@ -115,8 +119,9 @@ Obj levelCanvas(const UiSpec& plan) {
 
     if (plan.startEffect) {
         Obj effect("starteffect", "StartEffect");
-        effect.inactive().add(rect("center", -320, -160, 640, 110)).add(image(dark(0.6f)));
-        effect.child(label("starteffect_text", plan.startText, 56, rect("stretch", 0, 0, 0, 0)));
+        // Below the car and between the pedals: the goal lies ahead, above the car on screen.
+        effect.inactive().add(rect("center", -260, 110, 520, 84)).add(image(dark(0.6f)));
+        effect.child(label("starteffect_text", plan.startText, 44, rect("stretch", 0, 0, 0, 0)));
         ui.child(std::move(effect));
     }
     if (plan.carDone) {
@@ -126,7 +131,7 @@ Obj levelCanvas(const UiSpec& plan) {
         ui.child(std::move(done));
     }
     if (plan.tutorial) {
-        ui.child(button("help", "Help", "?", rect("top-right", -300, 20, 80, 80),
+        ui.child(button("help", "Help", "?", rect("top-right", -350, 20, 80, 80),
                         clickOn("TutorailStart")));
         Obj tut("tutorial", "Tutorial");
         tut.inactive().add(rect("center", -380, -230, 760, 460)).add(image(dark(0.92f)));

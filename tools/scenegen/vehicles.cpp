@@ -37,6 +37,60 @@ Obj orbitCamera(const std::string& prefix, const std::string& target) {
     return o;
 }
 
+// The car package poses the model at the wheel's centre, turned by steering and spin, so the
+// tyre and rim lie along the model's x (the axle) and the spokes show it turning.
+Obj wheelModel(const std::string& id, float side) {
+    Obj m(id, "Tyre");
+    m.at({0, -0.3f, 0});
+    m.child(
+        part(id + "_tyre", "Rubber", "cylinder", "tyre", {}, {0.7f, 0.24f, 0.7f}).rot({0, 0, 90}));
+    m.child(part(id + "_rim", "Rim", "cylinder", "rim", {side * 0.02f, 0, 0}, {0.42f, 0.23f, 0.42f})
+                .rot({0, 0, 90}));
+    m.child(
+        part(id + "_spoke_a", "Spoke", "box", "hub", {side * 0.1f, 0, 0}, {0.06f, 0.4f, 0.08f}));
+    m.child(
+        part(id + "_spoke_b", "Spoke", "box", "hub", {side * 0.1f, 0, 0}, {0.06f, 0.08f, 0.4f}));
+    return m;
+}
+
+// Body: sills, wings, a bonnet and boot that slope off, bumpers, a grille and mirrors.
+Obj carBody(const std::string& p, const std::string& paint) {
+    Obj body(p + "_body", "Body");
+    body.child(part(p + "_shell", "Shell", "box", paint, {0, 0.78f, 0}, {1.8f, 0.42f, 4.0f}));
+    body.child(part(p + "_bonnet", "Bonnet", "box", paint, {0, 1.04f, 1.32f}, {1.72f, 0.14f, 1.3f})
+                   .rot({4, 0, 0}));
+    body.child(part(p + "_boot", "Boot", "box", paint, {0, 1.05f, -1.68f}, {1.72f, 0.14f, 0.66f}));
+    body.child(part(p + "_sill", "Sills", "box", "trim", {0, 0.56f, 0}, {1.84f, 0.1f, 2.2f}));
+    body.child(part(p + "_bumper_f", "Front Bumper", "box", "trim", {0, 0.64f, 2.04f},
+                    {1.86f, 0.22f, 0.2f}));
+    body.child(part(p + "_bumper_r", "Rear Bumper", "box", "trim", {0, 0.64f, -2.04f},
+                    {1.86f, 0.22f, 0.2f}));
+    body.child(
+        part(p + "_grille", "Grille", "box", "grille", {0, 0.84f, 2.02f}, {0.8f, 0.16f, 0.04f}));
+    for (float side : {-1.f, 1.f})
+        body.child(part(p + (side < 0 ? "_mirror_l" : "_mirror_r"), "Mirror", "box", paint,
+                        {side * 0.98f, 1.22f, 0.55f}, {0.16f, 0.1f, 0.08f}));
+    return body;
+}
+
+// Cabin: a painted roof on glass, the screens raked back.
+Obj carCabin(const std::string& p, const std::string& paint) {
+    Obj cabin(p + "_cabin", "Cabin");
+    cabin.child(
+        part(p + "_glass", "Windows", "box", "glass", {0, 1.33f, -0.3f}, {1.58f, 0.46f, 1.7f}));
+    cabin.child(
+        part(p + "_screen", "Windscreen", "box", "glass", {0, 1.3f, 0.62f}, {1.56f, 0.08f, 0.62f})
+            .rot({-52, 0, 0}));
+    cabin.child(part(p + "_rearscreen", "Rear Window", "box", "glass", {0, 1.3f, -1.2f},
+                     {1.56f, 0.08f, 0.5f})
+                    .rot({50, 0, 0}));
+    cabin.child(part(p + "_roof", "Roof", "box", paint, {0, 1.58f, -0.3f}, {1.52f, 0.07f, 1.6f}));
+    for (float side : {-1.f, 1.f})
+        cabin.child(part(p + (side < 0 ? "_pillar_l" : "_pillar_r"), "Pillar", "box", paint,
+                         {side * 0.78f, 1.33f, -0.3f}, {0.05f, 0.46f, 0.12f}));
+    return cabin;
+}
+
 }  // namespace
 
 Obj car(const VehicleSpec& v) {
@@ -57,15 +111,15 @@ Obj car(const VehicleSpec& v) {
     // Hit sound for the failure checks.
     root.add(component("AudioSource", {{"clip", assetRef("hit")}, {"playOnAwake", false}}));
 
-    root.child(driver(p, {-0.38f, 1.0f, -0.2f}));                                               // 0
-    root.child(part(p + "_body", "Body", "box", v.paint, {0, 0.85f, 0}, {1.8f, 0.55f, 4.1f}));  // 1
-    root.child(part(p + "_cabin", "Cabin", "box", "glass", {0, 1.35f, -0.3f}, {1.6f, 0.5f, 2.1f}));
-    Obj lights(p + "_lamps", "Lamps");  // 3
-    for (float side : {-0.65f, 0.65f}) {
+    root.child(driver(p, {-0.38f, 1.0f, -0.2f}));  // 0
+    root.child(carBody(p, v.paint));               // 1
+    root.child(carCabin(p, v.paint));              // 2
+    Obj lights(p + "_lamps", "Lamps");             // 3
+    for (float side : {-0.62f, 0.62f}) {
         lights.child(part(p + (side < 0 ? "_hl_l" : "_hl_r"), "Head Lamp", "box", "headlamp",
-                          {side, 0.9f, 2.06f}, {0.35f, 0.15f, 0.05f}));
+                          {side, 0.92f, 2.07f}, {0.36f, 0.14f, 0.06f}));
         lights.child(part(p + (side < 0 ? "_tl_l" : "_tl_r"), "Tail Lamp", "box", "taillamp",
-                          {side, 0.9f, -2.06f}, {0.35f, 0.15f, 0.05f}));
+                          {side, 0.95f, -2.07f}, {0.36f, 0.14f, 0.06f}));
     }
     root.child(std::move(lights));
     Obj wheels(p + "_wheels", "Wheels");  // 4
@@ -82,10 +136,7 @@ Obj car(const VehicleSpec& v) {
         w.at(m.at);
         w.add(component("WheelCollider",
                         {{"radius", 0.35}, {"mass", 20}, {"suspensionDistance", 0.3}}));
-        Obj model(p + "_" + m.key + "_m", "Tyre");
-        model.at({0, -0.3f, 0}).rot({0, 0, 90}).scale({0.7f, 0.25f, 0.7f});
-        shape(model, "cylinder", "tyre");
-        w.child(std::move(model));
+        w.child(wheelModel(p + "_" + m.key + "_m", m.at.x < 0 ? -1.f : 1.f));
         wheels.child(std::move(w));
     }
     root.child(std::move(wheels));
@@ -94,13 +145,25 @@ Obj car(const VehicleSpec& v) {
     headlights.add(component(
         "Light", {{"lightType", "spot"}, {"intensity", 1.4}, {"range", 25}, {"spotAngle", 50}}));
     root.child(std::move(headlights));
-    Obj exhaust(p + "_exhaust", "Exhaust");  // 6
-    exhaust.at({0.5f, 0.45f, -2.15f});
+    Obj exhaust(p + "_exhaust", "Exhaust");  // 6: turned round, so its smoke leaves backwards
+    exhaust.at({0.5f, 0.45f, -2.15f}).rot({0, 180, 0});
     exhaust.add(component("ParticleSystem", {{"emissionRate", 8},
                                              {"color", rgba(0.6f, 0.6f, 0.6f, 0.5f)},
                                              {"startSize", 0.25},
                                              {"startSpeed", 0.6},
                                              {"startLifetime", 1.2}}));
+    // Dust thrown up behind the rear wheels, more the faster the car goes.
+    for (float x : {-0.3f, 1.3f}) {
+        Obj dust(p + (x < 0 ? "_dust_r" : "_dust_l"), "Dust");
+        dust.at({x, -0.35f, -0.85f}).rot({-20, 0, 0});
+        dust.add(component("ParticleSystem", {{"emissionRate", 0},
+                                              {"rateOverSpeed", 0.8},
+                                              {"color", rgba(0.72f, 0.66f, 0.56f, 0.35f)},
+                                              {"startSize", 0.5},
+                                              {"startSpeed", 1.2},
+                                              {"startLifetime", 0.9}}));
+        exhaust.child(std::move(dust));
+    }
     root.child(std::move(exhaust));
     root.child(engineSound(p + "_engine"));  // 7
     if (v.orbitCamera) root.child(orbitCamera(p, p));
@@ -167,7 +230,9 @@ void vehicleAssets(Json& assets) {
                 {"glass", rgba(0.15f, 0.2f, 0.28f)},   {"tyre", rgba(0.08f, 0.08f, 0.08f)},
                 {"shirt", rgba(0.2f, 0.35f, 0.7f)},    {"skin", rgba(0.9f, 0.72f, 0.58f)},
                 {"helmet", rgba(0.95f, 0.95f, 0.95f)}, {"police", rgba(0.1f, 0.12f, 0.3f)},
-                {"cab", rgba(0.25f, 0.25f, 0.28f)}};
+                {"cab", rgba(0.25f, 0.25f, 0.28f)},    {"rim", rgba(0.78f, 0.8f, 0.83f)},
+                {"hub", rgba(0.35f, 0.36f, 0.4f)},     {"trim", rgba(0.12f, 0.12f, 0.13f)},
+                {"grille", rgba(0.05f, 0.05f, 0.06f)}};
     for (const auto& m : mats) assets[m.name] = {{"type", "Material"}, {"color", m.color}};
     assets["headlamp"] = {
         {"type", "Material"}, {"color", rgba(1, 1, 0.9f)}, {"emission", rgba(1, 1, 0.8f)}};

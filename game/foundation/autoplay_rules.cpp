@@ -1,0 +1,146 @@
+// What the driver bot needs to know of the car modes: the level's UI controller shows the
+// complete or the fail panel, the countdown below zero means the time ran out, the hit counter
+// holds "starscount", and the scene's first active "Route" object holds one leg of markers per
+// vehicle (the last marker of a leg inside the goal). The car gets the engine's Autopilot.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/gameobject.hpp"
+#include "engine/core/world.hpp"
+#include "engine/reflect/registry.hpp"
+#include "engine/scenario/autoplay_rules.hpp"
+#include "engine/vehicle/autopilot.hpp"
+#include "engine/vehicle/car_controller.hpp"
+#include "engine/vehicle/vehicle_manager.hpp"
+#include "game/foundation/modes.hpp"
+
+namespace hp::game {
+namespace {
+
+const FieldInfo* fieldOf(const Component& c, std::string_view name) {
+    const ClassInfo* info = c.classInfo();
+    return info ? info->field(name) : nullptr;
+}
+
+template <class F>
+void eachComponent(World& world, F&& f) {
+    world.forEachObject([&](GameObject& o) {
+        for (const auto& c : o.components()) f(*c);
+    });
+}
+
+// The first component with `field`, and that field's value.
+Value firstField(World& world, std::string_view field) {
+    Value found;
+    eachComponent(world, [&](const Component& c) {
+        if (!found.isNone()) return;
+        if (const FieldInfo* f = fieldOf(c, field)) found = f->get(c);
+    });
+    return found;
+}
+
+bool refActive(const Value& v) {
+    const ObjectRef* r = v.as<ObjectRef>();
+    auto* o = r ? dynamic_cast<GameObject*>(r->ref.tryGet()) : nullptr;
+    return o && o->activeInHierarchy();
+}
+
+GameObject* findActive(const GameObject& o, std::string_view name) {
+    if (!o.activeInHierarchy()) return nullptr;
+    if (o.name() == name) return const_cast<GameObject*>(&o);
+    for (const auto& child : o.children())
+        if (GameObject* g = findActive(*child, name)) return g;
+    return nullptr;
+}
+
+GameObject* activeRoute(World& world) {
+    for (const auto& scene : world.scenes())
+        for (const auto& root : scene->roots())
+            if (GameObject* g = findActive(*root, "Route")) return g;
+    return nullptr;
+}
+
+class CarAutoplayRules final : public AutoplayRules {
+  public:
+    void levelLoaded(World& world) override {
+        // The UI controller shows the level's end: it has both panels.
+        panels_.reset();
+        eachComponent(world, [&](const Component& c) {
+            if (panels_.empty() && fieldOf(c, "CompletePannel") && fieldOf(c, "FailPannel"))
+                panels_ = Ref<Component>(const_cast<Component*>(&c));
+        });
+    }
+
+    AutoplayOutcome outcome(World& world) override {
+        const Component* c = panels_.tryGet();
+        if (!c) return AutoplayOutcome::playing;
+        if (refActive(fieldOf(*c, "CompletePannel")->get(*c))) return AutoplayOutcome::won;
+        if (!refActive(fieldOf(*c, "FailPannel")->get(*c))) return AutoplayOutcome::playing;
+        double left = 0;
+        if (firstField(world, "timeToCompleteLevel").toNumber(left) && left < 0)
+            return AutoplayOutcome::timedOut;
+        return AutoplayOutcome::failed;
+    }
+
+    GameObject* currentVehicle(World&) override {
+        VehicleManager* m = VehicleManager::instance.tryGet();
+        CarController* car = m ? m->activePlayerVehicle.tryGet() : nullptr;
+        return car ? &car->gameObject() : nullptr;
+    }
+
+    std::string giveRoute(World& world, GameObject& car, int leg) override {
+        GameObject* route = activeRoute(world);
+        if (!route || route->childCount() == 0) return "no active Route in the scene";
+        const long long index =
+            std::min<long long>(leg, static_cast<long long>(route->childCount()) - 1);
+        GameObject& markers = route->child(index);
+        if (markers.childCount() == 0) return "empty route leg";
+        Autopilot* pilot = car.getComponent<Autopilot>();
+        if (!pilot) pilot = &car.addComponent<Autopilot>();
+        pilot->waypoints.clear();
+        for (size_t i = 0; i + 1 < markers.childCount(); ++i)
+            pilot->waypoints.emplace_back(&markers.child(static_cast<long long>(i)));
+        pilot->goal =
+            Ref<GameObject>(&markers.child(static_cast<long long>(markers.childCount()) - 1));
+        // Tight lanes: turn at the corner, not before it, and take it slowly.
+        pilot->goalRadius = 1.0f;
+        pilot->waypointRadius = 1.0f;
+        pilot->lookAhead = 3;
+        pilot->cornerSpeed = 2.5f;
+        pilot->braking = 2.5f;
+        pilot->cruiseSpeed = 6;
+        pilot->Restart();
+        return {};
+    }
+
+    int hits(World& world) override {
+        double n = 0;
+        return firstField(world, "starscount").toNumber(n) ? static_cast<int>(n) : 0;
+    }
+
+  private:
+    Ref<Component> panels_;
+};
+
+struct CarMode {
+    Mode mode;
+    std::string_view name;
+};
+// The modes the car driver plays; the motorbike and transport modes bring their own rules.
+constexpr CarMode carModes[] = {{Mode::carParking, "car parking"}, {Mode::offroad, "off-road"}};
+
+[[maybe_unused]] const bool registered = [] {
+    for (const CarMode& m : carModes) {
+        const ModeInfo& info = modeInfo(m.mode);
+        AutoplayCatalog::global().add(
+            {std::string(m.name), std::string(info.scene), std::string(info.selectedLevelKey),
+             info.levelCount, info.number()},
+            [] { return std::make_unique<CarAutoplayRules>(); });
+    }
+    return true;
+}();
+
+}  // namespace
+}  // namespace hp::game

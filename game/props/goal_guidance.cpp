@@ -1,0 +1,88 @@
+#include "game/props/goal_guidance.hpp"
+
+#include <fmt/format.h>
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/world.hpp"
+#include "engine/media/camera.hpp"
+#include "engine/reflect/registry.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/text.hpp"
+
+namespace hp::game {
+
+ScreenPoint projectToScreen(const Transform& camera, float fieldOfView, Vec2 size, Vec3 point,
+                            float margin) {
+    ScreenPoint out;
+    // Cameras look along their +z; x right, y up.
+    const Vec3 local = glm::inverse(camera.rotation()) * (point - camera.position());
+    const float t = std::tan(glm::radians(std::clamp(fieldOfView, 1.f, 179.f)) * 0.5f);
+    const float aspect = size.x / std::max(size.y, 1.f);
+    out.inFront = local.z > 0.05f;
+    Vec2 dir(local.x, -local.y);
+    if (out.inFront) {
+        const Vec2 ndc(local.x / (local.z * t * aspect), local.y / (local.z * t));
+        out.pixel = {(ndc.x * 0.5f + 0.5f) * size.x, (0.5f - ndc.y * 0.5f) * size.y};
+        out.onScreen = out.pixel.x >= margin && out.pixel.x <= size.x - margin &&
+                       out.pixel.y >= margin && out.pixel.y <= size.y - margin;
+        dir = out.pixel - size * 0.5f;
+    } else if (std::abs(dir.x) < 1e-3f) {
+        dir = {0, 1};  // straight behind: point down, "turn round"
+    } else {
+        dir.y = std::max(dir.y, 0.f) + std::abs(dir.x) * 0.25f;  // behind reads as below
+    }
+    const float len = glm::length(dir);
+    out.toward = len > 1e-6f ? dir / len : Vec2(0, 1);
+    return out;
+}
+
+GameObject* GoalArrow::activeBeacon() const {
+    for (const auto& b : beacons)
+        if (GameObject* g = b.tryGet(); g && g->activeInHierarchy()) return g;
+    return nullptr;
+}
+
+void GoalArrow::lateUpdate() {
+    Text* text = label.tryGet();
+    auto* rt = getComponent<RectTransform>();
+    GameObject* beacon = activeBeacon();
+    Camera* cam = Camera::active(world());
+    pointing_ = false;
+    if (beacon && cam && rt) {
+        const Vec2 ref = Canvas::referenceSize(world().screen());
+        const Vec3 goal = beacon->transform().position();
+        const float fov = cam->verticalFieldOfView(ref.x / std::max(ref.y, 1.f));
+        const ScreenPoint p =
+            projectToScreen(cam->transform(), fov, ref, goal + Vec3(0, 1.5f, 0), edgeMargin);
+        pointing_ = !p.onScreen;
+        if (pointing_) {
+            // Slide out from the centre along the direction until the arrow meets the margin.
+            const Vec2 half =
+                ref * 0.5f - Vec2(edgeMargin + rt->width * 0.5f, edgeMargin + rt->height * 0.5f);
+            const float sx = std::abs(p.toward.x) > 1e-4f ? half.x / std::abs(p.toward.x) : 1e9f;
+            const float sy = std::abs(p.toward.y) > 1e-4f ? half.y / std::abs(p.toward.y) : 1e9f;
+            const Vec2 at = p.toward * std::max(0.f, std::min(sx, sy));
+            rt->x = at.x - rt->width * 0.5f;
+            rt->y = at.y - rt->height * 0.5f;
+            if (text) {
+                const char* glyph = std::abs(p.toward.x) > std::abs(p.toward.y)
+                                        ? (p.toward.x > 0 ? "\u25B6" : "\u25C0")
+                                        : (p.toward.y > 0 ? "\u25BC" : "\u25B2");
+                const float metres = glm::length(goal - cam->transform().position());
+                text->text = fmt::format("{}\n{:.0f} m", glyph, metres);
+            }
+        }
+    }
+    for (auto& child : gameObject().children())
+        if (child->activeSelf() != pointing_) child->setActive(pointing_);
+}
+
+}  // namespace hp::game
+
+using namespace hp::game;
+
+HP_REGISTER(GoalArrow)
+    .field("beacons", &GoalArrow::beacons)
+    .field("label", &GoalArrow::label)
+    .field("edgeMargin", &GoalArrow::edgeMargin);

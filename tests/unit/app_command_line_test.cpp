@@ -1,0 +1,91 @@
+// The haulpark command line: options around subcommands, usage errors, refused inputs and the
+// display-less fallback, each run as a player or a script would run the binary.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/unit/scene_test_util.hpp"
+
+namespace hp::test {
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string output;  // stdout and stderr
+};
+
+Outcome haulpark(const std::string& args, const std::string& env = "") {
+    Outcome r;
+    const std::string cmd = env + " " + HP_HAULPARK_BIN + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    size_t n = 0;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+TEST(CommandLine, OptionsUsageErrorsAndRefusedInputs) {
+    const auto dir = std::filesystem::temp_directory_path() / "hp_command_line_test";
+    std::filesystem::create_directories(dir / "empty");
+    std::ofstream(dir / "ok.hps") << "expect timescale 1\n";
+    const std::string scenes = "--scenes " + builtSceneDir().string() + " ";
+    const std::string ok = (dir / "ok.hps").string();
+    const std::string store = (dir / "store.db").string();
+    const std::string cases[][3] = {
+        {"--version", "0", "haulpark 0.1"},
+        // Game options stand after the subcommand as well as before it.
+        {"run --store " + store + " " + scenes + ok, "0", "1 passed, 0 failed"},
+        {"--bogus", "2", "--bogus"},
+        {"--headless --frames 0", "2", "--frames: must be at least 1"},
+        {"--headless --frames -5", "2", "--frames: must be at least 1"},
+        {"--headless --screenshot x.png", "2", "excludes"},
+        {"--scenes /no/such/folder run " + ok, "2", "Directory does not exist"},
+        {scenes + "--extra-scenes /no/such/folder run " + ok, "2", "Directory does not exist"},
+        {"--store \"\" run " + ok, "2", "--store: must not be empty"},
+        {scenes + "--scene \"\" --headless --frames 1", "2", "--scene: must not be empty"},
+        {scenes + "--headless --frames 1 --scene NoSuchScene", "2",
+         "the build list has: Launcher, M160_Menu"},
+        // A run that tests nothing does not pass, and a device is never read.
+        {scenes + "run " + dir.string(), "2", "not a regular file"},
+        {scenes + "run /dev/zero", "2", "not a regular file"},
+        {scenes + "run " + (dir / "missing.hps").string(), "2", "no such script"},
+        {"check-scenes " + (dir / "empty").string(), "1", "no build list"},
+        {"autoplay --scene M160_Menu --all", "2", "the driver cannot play M160_Menu"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0]);
+        const Outcome r = haulpark(c[0]);
+        EXPECT_EQ(r.code, std::stoi(c[1])) << r.output;
+        EXPECT_NE(r.output.find(c[2]), std::string::npos) << r.output;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(CommandLine, LogShowsWarningsByDefaultAndMoreWithVerbose) {
+    const std::string args = "--scenes " + builtSceneDir().string() + " --headless --frames 1";
+    const Outcome quiet = haulpark(args);
+    EXPECT_EQ(quiet.code, 0);
+    EXPECT_EQ(quiet.output.find("[info]"), std::string::npos) << quiet.output;
+    const Outcome verbose = haulpark(args + " -v");
+    EXPECT_NE(verbose.output.find("[info] scene 'Launcher' loaded"), std::string::npos)
+        << verbose.output;
+}
+
+TEST(CommandLine, WithoutADisplayTheGameRunsHeadlessAndEnds) {
+    const Outcome r = haulpark("--scenes " + builtSceneDir().string() + " --frames 3",
+                               "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("no display: running headless"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("headless: 3 frames"), std::string::npos) << r.output;
+}
+
+}  // namespace
+}  // namespace hp::test

@@ -1,0 +1,147 @@
+// The chase camera's first drawn frame of every level: never inside a collider and never behind
+// one as seen from the car it follows (a wall or door between them shows as a solid frame).
+// Each mode is a row; the modes whose level starts are checked here are listed in the table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/core/world.hpp"
+#include "engine/media/camera.hpp"
+#include "engine/media/mesh.hpp"
+#include "engine/media/renderer.hpp"
+#include "engine/physics/collider.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/store/store.hpp"
+#include "engine/vehicle/follow_camera.hpp"
+#include "game/foundation/modes.hpp"
+#include "tests/unit/scene_test_util.hpp"
+
+namespace hp::test {
+namespace {
+
+// Whether a world point lies inside a solid collider's shape (within `slack` metres).
+bool inside(const Collider& c, Vec3 p, float slack) {
+    const Transform& t = c.gameObject().transform();
+    const Vec3 scale = glm::abs(t.lossyScale());
+    const Vec3 local =
+        glm::inverse(t.rotation()) * (p - t.position()) / glm::max(scale, Vec3(1e-4f));
+    const Vec3 q = (local - c.center()) * scale;  // unscaled metres about the shape's centre
+    if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+        const Vec3 half = box->size() * scale * 0.5f;
+        return glm::all(glm::lessThan(glm::abs(q), half + slack));
+    }
+    if (auto* sphere = dynamic_cast<const SphereCollider*>(&c))
+        return glm::length(q) < sphere->radius() * std::max({scale.x, scale.y, scale.z}) + slack;
+    if (auto* axial = dynamic_cast<const AxialCollider*>(&c)) {
+        const int a = std::clamp(axial->direction(), 0, 2);
+        const float along = std::abs(q[a]);
+        Vec3 across = q;
+        across[a] = 0;
+        return along < axial->height() * scale[a] * 0.5f + slack &&
+               glm::length(across) < axial->radius() * scale[(a + 1) % 3] + slack;
+    }
+    return false;  // heightfields and meshes: the line of sight below catches them
+}
+
+// Whether the segment a..b crosses a drawn, opaque box (doors and panels carry no collider).
+bool crossesDrawnBox(const GameObject& o, Vec3 a, Vec3 b) {
+    auto* filter = o.getComponent<MeshFilter>();
+    auto* renderer = o.getComponent<MeshRenderer>();
+    if (!filter || !renderer || !renderer->enabled() || filter->shape() != PrimitiveType::box)
+        return false;
+    if (const Material* m = renderer->material(); m && m->color.a < 0.999f) return false;
+    const Transform& t = o.transform();
+    const Vec3 scale = glm::max(glm::abs(t.lossyScale()), Vec3(1e-4f));
+    const Vec3 p = glm::inverse(t.rotation()) * (a - t.position()) / scale;
+    const Vec3 d = glm::inverse(t.rotation()) * (b - a) / scale;
+    float lo = 0, hi = 1;
+    for (int k = 0; k < 3; ++k) {
+        if (std::abs(d[k]) < 1e-7f) {
+            if (std::abs(p[k]) > 0.5f) return false;
+            continue;
+        }
+        float t0 = (-0.5f - p[k]) / d[k], t1 = (0.5f - p[k]) / d[k];
+        if (t0 > t1) std::swap(t0, t1);
+        lo = std::max(lo, t0);
+        hi = std::min(hi, t1);
+        if (lo > hi) return false;
+    }
+    return true;
+}
+
+std::string pathOf(const GameObject& start) {
+    std::string path;
+    for (const GameObject* o = &start; o; o = o->parent()) path = "/" + o->name() + path;
+    return path;
+}
+std::string describe(const Collider& c) {
+    return pathOf(c.gameObject());
+}
+
+struct StartCase {
+    game::Mode mode;
+};
+constexpr StartCase kModes[] = {{game::Mode::carParking}, {game::Mode::offroad}};
+
+TEST(CameraAtLevelStart, FirstFrameIsClearOfEveryColliderInEveryLevel) {
+    for (const StartCase& row : kModes) {
+        const game::ModeInfo& info = game::modeInfo(row.mode);
+        for (int level = 0; level < info.levelCount; ++level) {
+            SCOPED_TRACE(testing::Message() << info.scene << " level " << level + 1);
+            World world;
+            PlayerStore store = PlayerStore::memory();
+            world.setStore(&store);
+            store.setInt(std::string(info.selectedLevelKey), level);
+            ASSERT_TRUE(SceneManager::of(world).setBuildList(builtSceneDir() / "scenes.json"));
+            ASSERT_TRUE(SceneManager::of(world).loadSceneNow(std::string(info.scene)));
+            world.frame(1.f / 60);  // the first frame the player sees
+
+            Camera* cam = Camera::active(world);
+            ASSERT_NE(cam, nullptr);
+            FollowCamera* follow = cam->getComponent<FollowCamera>();
+            ASSERT_NE(follow, nullptr) << "the active camera is not the chase camera";
+            GameObject* car = follow->target.tryGet();
+            ASSERT_NE(car, nullptr);
+            const Vec3 eye = cam->transform().position();
+
+            const Vec3 pivot = car->transform().position() + Vec3(0, follow->lookHeight, 0);
+            world.forEachObject([&](GameObject& o) {
+                if (!o.activeInHierarchy()) return;
+                if (o.root() != car->root() && crossesDrawnBox(o, pivot, eye))
+                    ADD_FAILURE() << "drawn between the car and the camera at (" << eye.x << ", "
+                                  << eye.y << ", " << eye.z << "): " << pathOf(o);
+                for (auto& comp : o.components()) {
+                    auto* c = dynamic_cast<Collider*>(comp.get());
+                    if (c && c->enabled() && !c->isTrigger() && inside(*c, eye, 0.05f))
+                        ADD_FAILURE() << "camera at (" << eye.x << ", " << eye.y << ", " << eye.z
+                                      << ") is inside " << describe(*c);
+                }
+            });
+            const Vec3 toEye = eye - pivot;
+            const float len = glm::length(toEye);
+            if (len < 1e-3f) continue;
+            PhysicsWorld& physics = PhysicsWorld::of(world);
+            Vec3 from = pivot;
+            float travelled = 0;
+            for (int tries = 0; tries < 6 && travelled < len; ++tries) {
+                RaycastHit hit;
+                if (!physics.raycast(from, toEye / len, hit, len - travelled, kDefaultRaycastLayers,
+                                     QueryTriggers::ignore))
+                    break;
+                Collider* c = hit.other();
+                if (c && c->gameObject().root() == car->root()) {
+                    travelled += hit.distance + 0.01f;
+                    from = pivot + toEye / len * travelled;
+                    continue;
+                }
+                ADD_FAILURE() << "between the car and the camera: " << (c ? describe(*c) : "?");
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace hp::test
