@@ -147,8 +147,9 @@ void AdOverlay::draw(World& world, ImDrawList& list, float unit) {
                  ImVec2((c.right() - m) * unit, (c.bottom() - m) * unit), ink, 4 * scale * unit);
     list.AddLine(ImVec2((c.right() - m) * unit, (c.y + m) * unit),
                  ImVec2((c.x + m) * unit, (c.bottom() - m) * unit), ink, 4 * scale * unit);
-    text(list, fonts_, "Esc / B to close", 18 * scale, c.x - 170 * scale,
-         c.y + c.height + 6 * scale, unit, IM_COL32(200, 200, 200, 200));
+    const float hintPx = 20 * scale;
+    text(list, fonts_, "Esc / B to close", hintPx, pic.x, h - hintPx * 2, unit,
+         IM_COL32(200, 200, 200, 200));
 }
 
 }  // namespace hp

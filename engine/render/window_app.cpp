@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -92,6 +93,7 @@ int runWindow(World& world, const WindowOptions& o) {
     bool focused = true, minimised = false, quit = false, failed = false;
     long long frame = 0;
     FrameTimes times;
+    double longestMs = 0, longestWorldMs = 0;
     Clock::time_point last = Clock::now();
     const long long shotFrames = std::max(o.frames, 1LL);
     while (!quit) {
@@ -181,8 +183,13 @@ int runWindow(World& world, const WindowOptions& o) {
             if (spent < kMinFrameMs) SDL_Delay(static_cast<Uint32>(kMinFrameMs - spent));
         }
         times.frameMs = msSince(loopStart);
+        if (frame > 1) {  // the first frame loads
+            longestMs = std::max(longestMs, times.frameMs);
+            longestWorldMs = std::max(longestWorldMs, times.worldMs);
+        }
     }
-    log::info("window: closed after {} frames", frame);
+    log::info("window: closed after {} frames, longest frame {:.1f} ms (world step {:.1f} ms)",
+              frame, longestMs, longestWorldMs);
     return failed ? 1 : 0;
 }
 
