@@ -1,6 +1,8 @@
 // Physics layer figures: resting piles, ray casts among many colliders, trigger traffic.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "engine/core/world.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/physics_world.hpp"
@@ -78,5 +80,26 @@ void BM_TriggerTrafficStep(benchmark::State& state) {
 BENCHMARK(BM_TriggerTrafficStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// Tearing down a level of N static colliders (a scene unload): linear, not an erase each.
+void BM_TeardownColliders(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<World>();
+        for (int64_t i = 0; i < state.range(0); ++i)
+            staticBox(*w, Vec3(float(i % 500) * 2, 0, float(i / 500) * 2), Vec3(1, 1, 1));
+        PhysicsWorld::of(*w).sync();
+        state.ResumeTiming();
+        w->replaceActiveScene("Empty", -1);
+        state.PauseTiming();
+        w.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TeardownColliders)
+    ->Arg(30000)
+    ->Arg(300000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 BENCHMARK_MAIN();

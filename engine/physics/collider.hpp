@@ -61,6 +61,7 @@ class Collider : public Component {
 
     // Physics-world bookkeeping.
     PhysicsWorld* physics_ = nullptr;  // set while registered
+    size_t registeredAt_ = 0;          // slot in the world's collider list
     std::unique_ptr<btCollisionShape> shape_;
     Vec3 shapeScale_{1, 1, 1};
     bool shapeDirty_ = true;

@@ -55,7 +55,7 @@ void PhysicsWorld::removeBody(Rigidbody& rb) {
     }
     rb.wheels_.clear();
     for (Collider* c : colliders_)
-        if (c->attached_ == &rb) {
+        if (c && c->attached_ == &rb) {
             c->attached_ = nullptr;
             colliderChanged(*c);
         }
@@ -76,6 +76,7 @@ void PhysicsWorld::bodyChanged(Rigidbody& rb) {
 void PhysicsWorld::addCollider(Collider& c) {
     if (c.physics_ == this) return;
     c.physics_ = this;
+    c.registeredAt_ = colliders_.size();
     colliders_.push_back(&c);
     if (auto* w = dynamic_cast<WheelCollider*>(&c)) wheels_.push_back(w);
     colliderChanged(c);
@@ -85,7 +86,13 @@ void PhysicsWorld::removeCollider(Collider& c) {
     if (c.physics_ != this) return;
     detach(c);
     if (auto* w = dynamic_cast<WheelCollider*>(&c)) std::erase(wheels_, w);
-    std::erase(colliders_, &c);
+    colliders_[c.registeredAt_] = nullptr;
+    // Close the holes once they are half the list: removal stays linear overall.
+    if (++colliderHoles_ * 2 > colliders_.size()) {
+        std::erase(colliders_, nullptr);
+        for (size_t i = 0; i < colliders_.size(); ++i) colliders_[i]->registeredAt_ = i;
+        colliderHoles_ = 0;
+    }
     c.physics_ = nullptr;
     c.pending_ = false;
 }

@@ -45,6 +45,7 @@ PhysicsWorld::PhysicsWorld(World& world) : world_(world) {
 PhysicsWorld::~PhysicsWorld() {
     // Components normally leave before the world; cut any that did not.
     for (Collider* c : colliders_) {
+        if (!c) continue;
         if (c->object_) dynamics_->removeCollisionObject(c->object_.get());
         c->object_.reset();
         c->physics_ = nullptr;
@@ -168,7 +169,7 @@ void PhysicsWorld::syncTransformsIn() {
     }
     // Static colliders and triggers follow their transforms.
     for (Collider* c : colliders_) {
-        if (!c->object_) continue;
+        if (!c || !c->object_) continue;
         const Transform& t = c->transform();
         Vec3 pos = t.position();
         Quat rot = t.rotation();

@@ -130,7 +130,10 @@ class PhysicsWorld final : public System {
     std::unique_ptr<btEmptyShape> empty_;  // stands in for a body with no shapes
 
     std::vector<Rigidbody*> bodies_;
-    std::vector<Collider*> colliders_;  // registered, with or without a body
+    // Registered, with or without a body, in registration order. A removed collider leaves a
+    // null hole (one scene teardown removes every collider: no erase per collider).
+    std::vector<Collider*> colliders_;
+    size_t colliderHoles_ = 0;
     std::vector<WheelCollider*> wheels_;
     std::vector<Ref<Collider>> pendingColliders_;
     std::vector<Ref<Rigidbody>> pendingBodies_;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <typeinfo>
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
@@ -124,11 +125,15 @@ void SceneRenderer::walk(GameObject& o, const Mat4& parent) {
     Mat4 model = parent * trs(o.transform());
     for (auto& c : o.components()) {
         if (!c->enabled()) continue;
-        if (auto* renderer = dynamic_cast<MeshRenderer*>(c.get())) {
-            addRenderer(o, *renderer, model);
-        } else if (auto* ps = dynamic_cast<ParticleSystem*>(c.get())) {
-            particles_.emitter(*ps, model);
-        } else if (auto* l = dynamic_cast<Light*>(c.get())) {
+        // Exact types (none of these is derived from): a failed dynamic_cast on every collider
+        // and behaviour of a level adds up each frame.
+        const std::type_info& type = typeid(*c);
+        if (type == typeid(MeshRenderer)) {
+            addRenderer(o, static_cast<MeshRenderer&>(*c), model);
+        } else if (type == typeid(ParticleSystem)) {
+            particles_.emitter(static_cast<ParticleSystem&>(*c), model);
+        } else if (type == typeid(Light)) {
+            auto* l = static_cast<Light*>(c.get());
             if (l->lightType != LightType::directional) {
                 if (l->intensity > 0 && l->range > 0) {
                     const Vec3 dir = glm::length(Vec3(model[2])) > 1e-6f
@@ -342,6 +347,27 @@ void SceneRenderer::buildBatches() {
     stats_.drawn = static_cast<int>(order_.size());
     std::sort(order_.begin(), order_.end(), byBatch);
     emit(opaque_, false);
+    // Batches holding the biggest things (ground, lanes, terrain) last: drawn behind what is
+    // already there, most of their pixels fail the depth test before shading.
+    {
+        std::vector<std::pair<float, size_t>> reach;
+        size_t k = 0;
+        for (size_t i = 0; i < order_.size(); ++k) {
+            float biggest = 0;
+            const Item& first = items_[order_[i]];
+            for (; i < order_.size(); ++i) {
+                const Item& it = items_[order_[i]];
+                if (it.mesh != first.mesh || it.texture != first.texture) break;
+                biggest = std::max(biggest, it.radius);
+            }
+            reach.emplace_back(biggest, k);
+        }
+        std::stable_sort(reach.begin(), reach.end());
+        std::vector<Batch> sorted;
+        sorted.reserve(opaque_.size());
+        for (const auto& r : reach) sorted.push_back(opaque_[r.second]);
+        opaque_.swap(sorted);
+    }
 
     order_.clear();
     for (uint32_t i = 0; i < items_.size(); ++i)
@@ -354,9 +380,12 @@ void SceneRenderer::buildBatches() {
     if (shadows_) {
         // Casters whose bounding sphere reaches into the shadow map's square.
         order_.clear();
+        const GpuMesh* planeMesh = meshes_->primitive(PrimitiveType::plane);
+        const float texel = 2 * shadowRadius_ / static_cast<float>(std::max(shadowMapSize, 1));
         for (uint32_t i = 0; i < items_.size(); ++i) {
             const Item& it = items_[i];
-            if (!it.casts) continue;
+            // Flat ground paint casts nothing one could see; nor does anything under two texels.
+            if (!it.casts || it.shadowMesh == planeMesh || it.radius < texel * 2) continue;
             glm::vec4 p = lightViewProj_ * glm::vec4(it.center, 1);
             float reach = 1 + it.radius / shadowRadius_;
             if (std::abs(p.x) <= reach && std::abs(p.y) <= reach) order_.push_back(i);
@@ -405,7 +434,6 @@ void SceneRenderer::draw() {
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     glViewport(0, 0, width_, height_);
     glClear(GL_DEPTH_BUFFER_BIT);
-    drawSky();
 
     glUseProgram(lit_);
     glUniformMatrix4fv(loc(lit_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj_));
@@ -430,6 +458,9 @@ void SceneRenderer::draw() {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     drawBatches(opaque_);
+    // The sky after the opaque pass, only where nothing was drawn: software GL shades each
+    // pixel once less under the ground and walls.
+    drawSky();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -502,7 +533,8 @@ void SceneRenderer::drawShadows() {
 }
 
 void SceneRenderer::drawSky() {
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);  // the triangle sits at the far plane
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glUseProgram(sky_);
@@ -513,6 +545,8 @@ void SceneRenderer::drawSky() {
     glBindVertexArray(skyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glUseProgram(lit_);
 }
 
 }  // namespace hp

@@ -193,7 +193,13 @@ bool ScenarioRunner::execute(const Line& line, std::string& error) {
         if (!parseValue(w[2], type, v, error)) return false;
         if (t.index >= 0) {
             Value list = t.field->get(*t.component);
-            (*list.as<Value::List>())[static_cast<size_t>(t.index)] = v;
+            auto* l = list.as<Value::List>();
+            if (!l || static_cast<size_t>(t.index) >= l->size()) {
+                error = fmt::format("{}[{}] out of range (size {})", t.field->name, t.index,
+                                    l ? l->size() : 0);
+                return false;
+            }
+            (*l)[static_cast<size_t>(t.index)] = v;
             v = list;
         }
         std::string e = t.field->set(*t.component, v);

@@ -103,6 +103,10 @@ struct JsonTreeBuilder : nlohmann::json_sax<nlohmann::json> {
 
   private:
     bool openContainer(Type type) {
+        if (open.size() >= JsonTree::kMaxDepth) {
+            error = fmt::format("JSON nested deeper than {} levels", JsonTree::kMaxDepth);
+            return false;
+        }
         const auto index = static_cast<uint32_t>(t.nodes_.size());
         add(type);
         open.push_back(index);

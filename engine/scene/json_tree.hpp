@@ -67,6 +67,8 @@ class JsonValue {
 
 class JsonTree {
   public:
+    // Containers nested deeper than this are refused: whatever reads the tree may recurse.
+    static constexpr size_t kMaxDepth = 512;
     // Parses a whole text; on malformed input returns null and sets `error` (with the byte
     // offset the parser stopped at).
     static std::shared_ptr<const JsonTree> parse(std::string_view text, std::string& error);

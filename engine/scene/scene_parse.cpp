@@ -14,6 +14,10 @@
 namespace hp {
 namespace {
 
+// Scenes nest a handful of levels; a limit keeps every recursive pass over objects (loading,
+// checks, teardown) far from the stack's end.
+constexpr int kMaxObjectDepth = 200;
+
 using namespace sceneio;
 
 bool isObjectKey(std::string_view k) {
@@ -49,6 +53,7 @@ class Parser {
     const std::vector<const FieldInfo*>& fieldsOf(const ClassInfo& cls);
 
     SceneDocument& doc_;
+    int depth_ = 1;  // of the objects being read, roots at 1
     ValueReader values_{doc_};
     std::unordered_map<const ClassInfo*, std::vector<const FieldInfo*>> fields_;
 };
@@ -237,10 +242,16 @@ void Parser::readObject(JsonValue j, int parent, const std::string& parentPath, 
         doc_.objects[static_cast<size_t>(parent)].children.push_back(index);
 
     if (JsonValue ch = j.find("children")) {
-        if (ch.isArray())
-            readObjects(ch, index, path);
-        else
+        if (!ch.isArray()) {
             problem(path, "children", "expected an array, found " + found(ch));
+        } else if (ch.size() > 0 && depth_ >= kMaxObjectDepth) {
+            problem(path, "children",
+                    fmt::format("objects nested deeper than {} levels", kMaxObjectDepth));
+        } else {
+            ++depth_;
+            readObjects(ch, index, path);
+            --depth_;
+        }
     }
 }
 

@@ -245,6 +245,22 @@ Attempt tryOpenReadOnly(const fs::path& file) {
     return {Outcome::unavailable, db, "the file is read-only", SQLITE_READONLY};
 }
 
+// Failures of a sound file that cannot be written here: read-only, or a full disk (the -shm
+// or -wal file cannot be made or grown). Its values are still worth reading.
+bool cannotWrite(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR ||
+           primary == SQLITE_FULL;
+}
+
+// A sound file we failed to set up for writing: a copy of its values, if it can be read.
+Attempt readOnlyInstead(const fs::path& file, Attempt failed) {
+    if (failed.db) sqlite3_close_v2(failed.db);
+    failed.db = nullptr;
+    Attempt ro = tryOpenReadOnly(file);
+    return ro.db || ro.outcome == Outcome::corrupt ? ro : failed;
+}
+
 // One attempt at opening `file` as our store, read-write.
 Attempt tryOpen(const fs::path& file) {
     std::error_code ec;
@@ -260,11 +276,7 @@ Attempt tryOpen(const fs::path& file) {
 
     bool empty = false;
     Attempt a = validate(db, empty);
-    if (a.outcome == Outcome::unavailable &&
-        ((a.rc & 0xff) == SQLITE_READONLY || (a.rc & 0xff) == SQLITE_CANTOPEN)) {
-        Attempt ro = tryOpenReadOnly(file);
-        return ro.db || ro.outcome == Outcome::corrupt ? ro : a;
-    }
+    if (a.outcome == Outcome::unavailable && cannotWrite(a.rc)) return readOnlyInstead(file, a);
     if (a.outcome != Outcome::ok) return a;
 
     if (sqlite3_db_readonly(db, "main") == 1)
@@ -273,6 +285,8 @@ Attempt tryOpen(const fs::path& file) {
     std::string mode;
     rc = runFixed(db, "PRAGMA journal_mode = WAL",
                   [&](sqlite3_stmt* s) { mode = columnText(s, 0); });
+    if (rc != SQLITE_OK && existed && !empty && cannotWrite(rc))
+        return readOnlyInstead(file, failRc(db, rc, "setting WAL journal mode"));
     if (rc != SQLITE_OK) return failRc(db, rc, "setting WAL journal mode");
     if (sqlite3_stricmp(mode.c_str(), "wal") != 0)
         log::warn("progress store {}: WAL journal mode unavailable; continuing in mode {}",

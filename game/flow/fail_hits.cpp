@@ -17,18 +17,18 @@
 namespace hp::game {
 
 namespace {
-constexpr HitRules carHits{.playsHitSound = true,
-                           .partChild = parts::carHidden,
-                           .partGrandchild = -1,
-                           .bodyFromAncestors = false};
-constexpr HitRules bikeHits{.playsHitSound = false,
-                            .partChild = parts::bikeFirst,
-                            .partGrandchild = parts::bikeHidden,
-                            .bodyFromAncestors = true};
-
-constexpr const HitRules& hitRules(Mode m) {
-    return m == Mode::bikeParking ? bikeHits : carHits;
-}
+constexpr HitRules hitTable[] = {
+    {.mode = Mode::carParking,
+     .playsHitSound = true,
+     .partChild = parts::carHidden,
+     .partGrandchild = -1,
+     .bodyFromAncestors = false},
+    {.mode = Mode::bikeParking,
+     .playsHitSound = false,
+     .partChild = parts::bikeFirst,
+     .partGrandchild = parts::bikeHidden,
+     .bodyFromAncestors = true},
+};
 
 // A composite obstacle (a parked car, a barrier with a swinging arm) is drawn by a child.
 MeshRenderer& rendererOf(GameObject& o) {
@@ -113,7 +113,7 @@ void HitCounter::hiteffectsfalse() {
 }
 
 template <class Self, Mode M>
-HitCounterFor<Self, M>::HitCounterFor() : HitCounter(hitRules(M)) {}
+HitCounterFor<Self, M>::HitCounterFor() : HitCounter(modeRow<M>(hitTable)) {}
 template <class Self, Mode M>
 void HitCounterFor<Self, M>::awake() {
     becomeCurrent(instance, static_cast<Self&>(*this));

@@ -16,6 +16,7 @@ namespace hp::game {
 class LevelUiController;
 
 struct HitRules {
+    Mode mode;
     bool playsHitSound;
     // Vehicle part hidden by the failure show, as a child path from the component's object.
     int partChild;

@@ -157,22 +157,22 @@ void LevelUiController::NextLevelButton() {
     loadNext(stored + 1);
 }
 
+// The keys are written once the change is accepted (the next scene reads them when it loads at
+// the end of the frame): a failed change leaves the store and the panel as they were.
 void LevelUiController::loadNext(int32_t next) {
     PlayerStore& store = world().store();
     SceneManager& scenes = SceneManager::of(world());
     const ModeInfo& own = mode();
     if (rules_.loopsLevels && next >= own.levelCount) next = 0;
-    store.setInt(own.selectedLevelKey, next);
-    setTimeScale(1);
-    StaticVariable::count = 0;
-    if (next < own.levelCount) {
-        leaveFor(scenes.loadScene(own.scene));
-        return;
-    }
     // After the mode's last level the chain goes on into another mode; the finished mode's
     // key keeps its level count.
-    store.setInt(modeInfo(rules_.endResetsKeyOf).selectedLevelKey, 0);
-    leaveFor(scenes.loadScene(modeInfo(rules_.endLoadsSceneOf).scene));
+    const bool endOfMode = next >= own.levelCount;
+    const ModeInfo& target = endOfMode ? modeInfo(rules_.endLoadsSceneOf) : own;
+    if (!leaveFor(scenes.loadScene(target.scene))) return;
+    store.setInt(own.selectedLevelKey, next);
+    if (endOfMode) store.setInt(modeInfo(rules_.endResetsKeyOf).selectedLevelKey, 0);
+    setTimeScale(1);
+    StaticVariable::count = 0;
 }
 
 void LevelUiController::ResetPosition() {

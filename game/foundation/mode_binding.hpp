@@ -3,6 +3,12 @@
 // controller and countdown timer reach their partners only through this binding (their
 // current instances), and the scene contracts check the class names it gives. Adding a mode
 // is a row of modeTable, a specialisation here and the mode's own classes.
+//
+// A new per-mode family follows the goal triggers (game/level/goal_triggers.*):
+//   template <class Self, Mode M> class ThingFor : public Thing { ... };   // header
+//   class ParkingThing final : public ThingFor<ParkingThing, Mode::carParking> {};
+// with ThingFor's members defined in the .cpp through currentUi<M>() / currentSetup<M>(), and
+// one explicit instantiation per mode there, so headers need not see the partner classes.
 #include <array>
 #include <string_view>
 
@@ -86,6 +92,15 @@ auto& currentUi() {
 template <Mode M>
 auto& currentSetup() {
     return *SetupOf<M>::instance;
+}
+
+// The row of mode M in a per-mode rule table (rows carry their `mode`). Evaluated at compile
+// time: a mode without a row does not build.
+template <Mode M, class Row, size_t N>
+consteval const Row& modeRow(const Row (&rows)[N]) {
+    for (const Row& r : rows)
+        if (r.mode == M) return r;
+    throw "the table has no row for this mode";
 }
 
 namespace detail {

@@ -18,25 +18,24 @@
 namespace hp::game {
 
 namespace {
-constexpr GoalRules carParkingGoal{.disablesEntrant = false,
-                                   .partChild = parts::carHidden,
-                                   .partGrandchild = -1,
-                                   .raisesCounter = true};
-constexpr GoalRules bikeParkingGoal{.disablesEntrant = true,
-                                    .partChild = parts::bikeFirst,
-                                    .partGrandchild = parts::bikeHidden,
-                                    .raisesCounter = true};
 // Off-road's UI controller raises its counter, for the newest level only.
-constexpr GoalRules offroadGoal{.disablesEntrant = false,
-                                .partChild = parts::carHidden,
-                                .partGrandchild = -1,
-                                .raisesCounter = false};
-
-constexpr const GoalRules& goalRules(Mode m) {
-    return m == Mode::carParking    ? carParkingGoal
-           : m == Mode::bikeParking ? bikeParkingGoal
-                                    : offroadGoal;
-}
+constexpr GoalRules goalTable[] = {
+    {.mode = Mode::carParking,
+     .disablesEntrant = false,
+     .partChild = parts::carHidden,
+     .partGrandchild = -1,
+     .raisesCounter = true},
+    {.mode = Mode::bikeParking,
+     .disablesEntrant = true,
+     .partChild = parts::bikeFirst,
+     .partGrandchild = parts::bikeHidden,
+     .raisesCounter = true},
+    {.mode = Mode::offroad,
+     .disablesEntrant = false,
+     .partChild = parts::carHidden,
+     .partGrandchild = -1,
+     .raisesCounter = false},
+};
 }  // namespace
 
 void GoalTrigger::update() {
@@ -87,7 +86,7 @@ void GoalTrigger::Successfunc() {
 }
 
 template <class Self, Mode M>
-GoalTriggerFor<Self, M>::GoalTriggerFor() : GoalTrigger(goalRules(M), modeInfo(M)) {}
+GoalTriggerFor<Self, M>::GoalTriggerFor() : GoalTrigger(modeRow<M>(goalTable), modeInfo(M)) {}
 template <class Self, Mode M>
 void GoalTriggerFor<Self, M>::awake() {
     becomeCurrent(instance, static_cast<Self&>(*this));

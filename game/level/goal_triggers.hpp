@@ -16,6 +16,7 @@ class LevelUiController;
 class MarkerLevelSetup;
 
 struct GoalRules {
+    Mode mode;
     // The entering object loses its first box collider, so it cannot enter again.
     bool disablesEntrant;
     // Child path under vehicles[0] of the part hidden at entry (second index -1: one level).

@@ -21,19 +21,18 @@
 namespace hp::game {
 
 namespace {
-constexpr MarkerSetupRules carParkingRules{
-    .levelCount = parkingLevelCount, .levelCheck = true, .setsFollowTarget = true};
 // Bike parking leaves the car camera's target as the scene set it up.
-constexpr MarkerSetupRules bikeParkingRules{
-    .levelCount = parkingLevelCount, .levelCheck = true, .setsFollowTarget = false};
-constexpr MarkerSetupRules offroadRules{
-    .levelCount = 0, .levelCheck = false, .setsFollowTarget = true};
-
-constexpr const MarkerSetupRules& markerRules(Mode m) {
-    return m == Mode::carParking    ? carParkingRules
-           : m == Mode::bikeParking ? bikeParkingRules
-                                    : offroadRules;
-}
+constexpr MarkerSetupRules markerTable[] = {
+    {.mode = Mode::carParking,
+     .levelCount = parkingLevelCount,
+     .levelCheck = true,
+     .setsFollowTarget = true},
+    {.mode = Mode::bikeParking,
+     .levelCount = parkingLevelCount,
+     .levelCheck = true,
+     .setsFollowTarget = false},
+    {.mode = Mode::offroad, .levelCount = 0, .levelCheck = false, .setsFollowTarget = true},
+};
 }  // namespace
 
 void LevelSetup::beginRunning() {
@@ -110,7 +109,7 @@ int32_t LevelSetupFor<M>::levelIndex() const {
 }
 
 template <class Self, Mode M>
-MarkerSetupFor<Self, M>::MarkerSetupFor() : MarkerLevelSetup(markerRules(M)) {}
+MarkerSetupFor<Self, M>::MarkerSetupFor() : MarkerLevelSetup(modeRow<M>(markerTable)) {}
 template <class Self, Mode M>
 void MarkerSetupFor<Self, M>::awake() {
     becomeCurrent(instance, static_cast<Self&>(*this));

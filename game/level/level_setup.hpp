@@ -42,6 +42,7 @@ class LevelSetup : public Component {
 
 // What tells the three start-marker modes apart.
 struct MarkerSetupRules {
+    Mode mode;
     int32_t levelCount;     // levels the controller starts; 0: any index the arrays hold
     bool levelCheck;        // LevelCheckForRotation before placing (parking modes)
     bool setsFollowTarget;  // bike parking leaves the camera as the scene set it up

@@ -285,6 +285,29 @@ TEST_F(UiFlowTest, FailedHomeLeavesRestartAndNextLevelWorking) {
     }
 }
 
+// Next level into a mode whose scene this build lacks: nothing moves on, not the stored
+// levels, not the clock, and Restart still works.
+TEST_F(UiFlowTest, FailedNextLevelLeavesTheStoreAndThePanelAsTheyWere) {
+    namespace keys = game::keys;
+    scenes.leaveOut(world, game::scenes::G160_BikeTransport);
+    store().setInt(keys::SelectedLevelIndexBikeParking, 7);
+    play(Mode::carParking, 49);
+    ui(Mode::carParking).SuccessPannel();
+    world.time().timeScale = 0;  // as the goal trigger leaves it
+    ui(Mode::carParking).NextLevelButton();
+    frame();
+    EXPECT_EQ(sceneName(), "G160_Parking");
+    EXPECT_EQ(store().getInt(keys::SelectedLevelIndexParking, -1), 49);
+    EXPECT_EQ(store().getInt(keys::SelectedLevelIndexBikeParking, -1), 7);
+    EXPECT_EQ(timeScale(), 0);
+    EXPECT_TRUE(active("/Canvas/complete"));
+    ui(Mode::carParking).RestartButton();
+    frame();
+    frame();
+    EXPECT_FALSE(active("/Canvas/complete"));
+    EXPECT_EQ(ui(Mode::carParking).levelIndex(), 49);
+}
+
 TEST_F(UiFlowTest, NextLevelRunsTheChainThroughTheModes) {
     struct Case {
         Mode mode;

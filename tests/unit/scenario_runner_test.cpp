@@ -111,6 +111,19 @@ TEST_F(RunnerTest, ChildIndexesAndCurrentInstanceFields) {
     EXPECT_NE(o.find("t.hps:7: 'fast' is not a number"), std::string::npos) << o;
 }
 
+TEST_F(RunnerTest, ListIndexesPastTheEndAreRefusedWhenSetAsWhenRead) {
+    ScenarioResult r =
+        run("load flow_parking\n"
+            "set GameCheckerParking.vehicles[0] /Car\n"
+            "set GameCheckerParking.vehicles[100000] none\n"
+            "expect field GameCheckerParking.vehicles[100000] == none\n");
+    EXPECT_EQ(r.passed, 0);
+    EXPECT_EQ(r.failed, 2);
+    std::string o = out.str();
+    EXPECT_NE(o.find("t.hps:3: vehicles[100000] out of range (size"), std::string::npos) << o;
+    EXPECT_NE(o.find("t.hps:4: vehicles[100000] out of range (size"), std::string::npos) << o;
+}
+
 TEST_F(RunnerTest, LogExpectationsCountFromTheLastLoad) {
     ScenarioResult r =
         run("load ScenarioBasics\n"

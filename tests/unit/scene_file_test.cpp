@@ -132,8 +132,37 @@ struct BadCase {
     std::vector<std::string> words;  // all in the message
 };
 
+// Objects nested `depth` deep, each named N, and the path of the one `at` levels down.
+std::string nestedObjects(int depth) {
+    std::string text = R"({"name": "T", "objects": [)";
+    for (int i = 0; i < depth; ++i) text += R"({"name": "N", "children": [)";
+    for (int i = 0; i < depth; ++i) text += "]}";
+    return text + "]}";
+}
+std::string nestedPath(int at) {
+    std::string p;
+    for (int i = 0; i < at; ++i) p += "/N";
+    return p;
+}
+
 TEST(SceneFile, EachMalformedSceneReportsItsProblemAndBuildsNothing) {
     const std::vector<BadCase> cases = {
+        // Found by fuzzing: deep nesting overflowed the stack of the recursive reader.
+        {"objects nested too deep",
+         nestedObjects(220),
+         nestedPath(200),
+         "children",
+         {"objects nested deeper than 200 levels"}},
+        {"JSON nested too deep",
+         std::string(12800, '[') + std::string(12800, ']'),
+         "",
+         "",
+         {"JSON nested deeper than 512 levels"}},
+        {"objects nested 12800 deep",
+         nestedObjects(12800),
+         "",
+         "",
+         {"JSON nested deeper than 512 levels"}},
         {"broken JSON",
          R"({"name": "T", "objects": [ })",
          "",

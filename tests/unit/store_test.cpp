@@ -732,6 +732,42 @@ TEST(PlayerStore, ReadOnlyFileFallsBackToAnInMemoryCopy) {
     EXPECT_EQ(s.getInt("Level", 0), 6);
 }
 
+// On a full disk (here: a file size limit of 0, so the -shm file cannot be sized) a valid file
+// still gives its values, in an in-memory copy, as a read-only one does.
+TEST(PlayerStore, FullDiskOpensAnInMemoryCopyOfTheFile) {
+    TempDir d;
+    const fs::path file = d / "progress.db";
+    {
+        PlayerStore s = PlayerStore::open(file);
+        s.setInt("Level", 6);
+        s.setString("Name", "Ana");
+    }
+    ASSERT_FALSE(fs::exists(d / "progress.db-shm"));
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{0, 0};
+        if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(61);
+        int bad = 0;
+        hp::log::Capture cap;
+        {
+            PlayerStore s = PlayerStore::open(file);
+            if (!s.inMemory()) bad |= 1;
+            if (s.getInt("Level", 0) != 6) bad |= 2;
+            if (s.getString("Name") != "Ana") bad |= 4;
+            if (!cap.contains("not be saved")) bad |= 8;
+            if (!corruptFiles(d.path()).empty()) bad |= 16;
+        }
+        for (auto& l : cap.lines()) std::fprintf(stderr, "child log: %s\n", l.c_str());
+        _exit(bad);
+    }
+    EXPECT_EQ(waitChild(pid), 0) << "bits: 1 not in memory, 2/4 values not copied, 8 no log "
+                                    "line, 16 moved aside, 61 setup";
+    PlayerStore s = PlayerStore::open(file);
+    EXPECT_EQ(s.getInt("Level", 0), 6);
+}
+
 // A write that fails (here: the file size limit, as a full disk would) is logged with its key
 // and dropped; the store and the file stay usable.
 TEST(PlayerStore, FailingWritesAreLoggedNotThrown) {

@@ -1,0 +1,148 @@
+// Every button of every built scene, on a portrait phone, a 16:9 and a 21:9 screen: inside the
+// screen, big enough for a fingertip (at 1280×720), and its caption clear of its edges, measured
+// with the font the game draws with. A layout check, not a picture comparison.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wall"
+#pragma GCC diagnostic ignored "-Wextra"
+#pragma GCC diagnostic ignored "-Wpedantic"
+#pragma GCC diagnostic ignored "-Wshadow=local"
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STBTT_STATIC
+#include <stb/stb_truetype.h>
+#pragma GCC diagnostic pop
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.hpp"
+#include "engine/platform/application.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/store/store.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/controls.hpp"
+#include "engine/ui/text.hpp"
+#include "tests/unit/scene_test_util.hpp"
+
+namespace hp::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The UI's bold face, measured as the renderer lays it out.
+class Face {
+  public:
+    bool open() {
+        for (const char* p : {"assets/fonts/DejaVuSans-Bold.ttf",
+                              "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"}) {
+            std::ifstream in(p, std::ios::binary);
+            if (!in) continue;
+            data_.assign(std::istreambuf_iterator<char>(in), {});
+            if (stbtt_InitFont(&font_, data_.data(), 0)) return true;
+        }
+        return false;
+    }
+    // Width in pixels of the widest line of `s` at `pixels` high.
+    float width(const std::string& s, float pixels) const {
+        const float k = stbtt_ScaleForMappingEmToPixels(&font_, pixels);
+        float widest = 0, line = 0;
+        for (unsigned char c : s) {
+            if (c == '\n') {
+                widest = std::max(widest, line);
+                line = 0;
+                continue;
+            }
+            int advance = 0, bearing = 0;
+            stbtt_GetCodepointHMetrics(&font_, c, &advance, &bearing);
+            line += static_cast<float>(advance) * k;
+        }
+        return std::max(widest, line);
+    }
+
+  private:
+    std::vector<unsigned char> data_;
+    stbtt_fontinfo font_{};
+};
+
+std::string pathOf(const GameObject& start) {
+    std::string path;
+    for (const GameObject* o = &start; o; o = o->parent()) path = "/" + o->name() + path;
+    return path;
+}
+
+struct ScreenCase {
+    int width, height;
+    const char* name;
+};
+constexpr ScreenCase kScreens[] = {
+    {1280, 720, "16:9"}, {720, 1280, "portrait"}, {2520, 1080, "21:9"}};
+
+constexpr float kFingertip = 72;  // pixels at 1280×720: about 9 mm on a phone held sideways
+constexpr float kCaptionPad = 6;  // reference units kept clear at each side of a caption
+
+TEST(UiPanelLayout, EveryButtonOfEverySceneFitsTheScreenAndItsCaption) {
+    Face face;
+    if (!face.open()) GTEST_SKIP() << "DejaVuSans-Bold.ttf not found";
+    std::vector<std::string> names;
+    std::vector<SceneProblem> unused;
+    ASSERT_TRUE(readBuildList(builtSceneDir() / "scenes.json", names, unused));
+    for (const std::string& scene : names) {
+        World world;
+        PlayerStore store = PlayerStore::memory();
+        world.setStore(&store);
+        ASSERT_TRUE(SceneManager::of(world).setBuildList(builtSceneDir() / "scenes.json"));
+        ASSERT_TRUE(SceneManager::of(world).loadSceneNow(scene)) << scene;
+        for (const ScreenCase& screen : kScreens) {
+            SCOPED_TRACE(testing::Message() << scene << " at " << screen.width << "x"
+                                            << screen.height << " (" << screen.name << ")");
+            world.screen().setSize(screen.width, screen.height);
+            const float scale = Canvas::scaleFactor(world.screen());
+            world.forEachObject([&](GameObject& o) {
+                if (!o.getComponent<Button>()) return;
+                auto* rt = o.getComponent<RectTransform>();
+                if (!rt) return;
+                const Rect r = rt->screenRect();
+                const std::string where = pathOf(o);
+                EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.right() <= screen.width + 0.5f &&
+                            r.bottom() <= screen.height + 0.5f)
+                    << where << " lies off the screen: " << r.x << ", " << r.y << " size "
+                    << r.width << " x " << r.height;
+                if (screen.width == 1280 && screen.height == 720) {
+                    EXPECT_GE(std::min(r.width, r.height), kFingertip)
+                        << where << " is smaller than a fingertip: " << r.width << " x "
+                        << r.height;
+                }
+                // Captions: the button's own text and its children's.
+                std::vector<GameObject*> holders{&o};
+                for (auto& ch : o.children()) holders.push_back(ch.get());
+                for (GameObject* h : holders) {
+                    const Text* t = h->getComponent<Text>();
+                    if (!t) continue;
+                    auto* trt = h->getComponent<RectTransform>();
+                    const Rect box = trt ? trt->screenRect() : r;
+                    float widest = 0, tallest = 0;
+                    for (const TextRun& run : t->runs()) {
+                        const float px = static_cast<float>(run.fontSize) * scale;
+                        widest = std::max(widest, face.width(run.text, px));
+                        tallest = std::max(tallest, px * 1.17f);
+                    }
+                    if (widest == 0) continue;
+                    const float room = std::min(box.width, r.width) - 2 * kCaptionPad * scale;
+                    EXPECT_LE(widest, room) << pathOf(*h) << " \"" << t->text << "\" is " << widest
+                                            << " px wide in a " << r.width << " px button";
+                    EXPECT_LE(tallest, std::min(box.height, r.height))
+                        << pathOf(*h) << " \"" << t->text << "\" is taller than its button";
+                }
+            });
+        }
+    }
+}
+
+}  // namespace
+}  // namespace hp::test
