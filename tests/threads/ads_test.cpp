@@ -248,6 +248,24 @@ TEST_F(AdsTest, RewardedShowWithNothingStoredLoadsAndTheNextShowPaysTheCallersAm
     EXPECT_EQ(requests("rewarded interstitial"), loads + 1);
 }
 
+TEST_F(AdsTest, RewardedThatCannotPresentIsDroppedAndTheNextRequestLoadsAgain) {
+    AdsManager& m = manager();
+    frames(1);
+    seconds(1);
+    ASSERT_TRUE(m.interstitialAd->isLoaded());
+    ASSERT_TRUE(m.rewardedInterstitialAd());
+    m.ShowInterstitialAd();  // the screen is taken
+    m.ShowRewardedInterstitialAd(5);
+    frames(3);
+    EXPECT_TRUE(log.has("Rewarded Interstitial failed to present."));
+    EXPECT_FALSE(m.rewardedInterstitialAd());
+    seconds(net.settings().headlessViewSeconds + 0.5f);
+    EXPECT_FALSE(log.has("User Rewarded"));
+    const size_t loads = requests("rewarded interstitial");
+    m.ShowRewardedInterstitialAd(5);
+    EXPECT_EQ(requests("rewarded interstitial"), loads + 1);
+}
+
 TEST_F(AdsTest, RewardTypeVariantPaysOnlyForTheRewardTypeText) {
     AdsManager& m = manager();
     frames(1);
