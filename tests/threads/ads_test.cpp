@@ -188,6 +188,44 @@ TEST_F(AdsTest, SecondBannerComponentReleasesTheFirstView) {
     EXPECT_FALSE(banners[1]->isVisible());
 }
 
+TEST_F(AdsTest, PanelComponentsAskWhenShownAndHideOrReleaseWhenHidden) {
+    AdsManager& m = manager();
+    frames(1);
+    seconds(1);
+    auto& mrec = world.createObject("PausePanel").addComponent<ShowMediumRectangle>();
+    EXPECT_TRUE(m.bannerViewMediumRectangle->isVisible());
+    mrec.gameObject().setActive(false);
+    EXPECT_FALSE(m.bannerViewMediumRectangle->isVisible());
+
+    auto& banner = world.createObject("Menu").addComponent<ShowBannerAds>();
+    banner._BannerPosition = BannerPosition::TopCenter;
+    banner.gameObject().setActive(false);
+    banner.gameObject().setActive(true);
+    seconds(1);
+    ASSERT_TRUE(m.bannerView && m.bannerView->isVisible());
+    auto& hide = world.createObject("Hider").addComponent<ShowBannerAds>();
+    hide._BannerPosition = BannerPosition::HideBanner;
+    EXPECT_FALSE(m.bannerView->isVisible());
+    banner.gameObject().setActive(false);  // DestroyAds false: nothing more happens
+    EXPECT_FALSE(m.bannerView->isDestroyed());
+
+    auto ad = m.interstitialAd;
+    auto& complete = world.createObject("CompletePanel").addComponent<ShowInterstitialAds>();
+    complete.DestroyAds = true;
+    EXPECT_TRUE(net.fullScreenShowing());
+    EXPECT_EQ(ad->timesShown(), 1);
+    complete.gameObject().setActive(false);
+    EXPECT_TRUE(ad->isDestroyed());
+    seconds(net.settings().headlessViewSeconds + 0.5f);
+
+    // The secondary entry shows through the same path (a fresh interstitial after the release).
+    m.LoadInterstitialAds();
+    seconds(1);
+    world.createObject("Loading").addComponent<ShowSecondaryInterstitialAds>();
+    EXPECT_TRUE(net.fullScreenShowing());
+    EXPECT_EQ(m.interstitialAd->timesShown(), 1);
+}
+
 TEST_F(AdsTest, InterstitialShownBeforeLoadedOnlyReloadsThenShowsAndFreezesTheClock) {
     AdsManager& m = manager();
     frames(1);
