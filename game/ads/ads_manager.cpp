@@ -218,9 +218,12 @@ void AdsManager::RequestAndLoadRewardedInterstitialAd() {
             ad->OnAdFullScreenContentOpened += [executor] {
                 executor->post([] { log::info("Rewarded Interstitial presented."); });
             };
-            auto clear = [slot, raw = ad.get()] {
-                std::lock_guard lock(slot->mutex);
-                if (slot->ad.get() == raw) slot->ad.reset();
+            // Weak: the slot holds the ad, so the ad's handlers must not hold the slot.
+            auto clear = [weak = std::weak_ptr<RewardedSlot>(slot), raw = ad.get()] {
+                auto s = weak.lock();
+                if (!s) return;
+                std::lock_guard lock(s->mutex);
+                if (s->ad.get() == raw) s->ad.reset();
             };
             ad->OnAdFullScreenContentClosed += [executor, clear] {
                 executor->post([] { log::info("Rewarded Interstitial dismissed."); });
