@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/world.hpp"
 #include "engine/reflect/registry.hpp"
@@ -17,17 +18,47 @@ HP_REGISTER(Camera)
 
 namespace {
 
+// The cameras of a world that are enabled on active objects, in the order they started running.
+struct RunningCameras final : System {
+    explicit RunningCameras(World&) {}
+    std::vector<Camera*> cameras;
+};
+
+// Scene order: scene, then the sibling indices from the root down.
+std::vector<int> orderKey(const GameObject& o, World& world) {
+    std::vector<int> key;
+    for (const GameObject* g = &o; g; g = g->parent()) key.push_back(g->siblingIndex());
+    int scene = 0;
+    for (const auto& s : world.scenes()) {
+        if (s.get() == o.scene()) break;
+        ++scene;
+    }
+    key.push_back(scene);
+    std::reverse(key.begin(), key.end());
+    return key;
+}
+
 template <class F>
 void forEachLiveCamera(World& world, F&& f) {
-    world.forEachObject([&](GameObject& o) {
-        if (!o.isLive() || o.pendingDestroy() || o.components().empty()) return;
-        for (auto& c : o.components())
-            if (auto* cam = dynamic_cast<Camera*>(c.get()); cam && cam->isActiveAndEnabled())
-                f(*cam);
-    });
+    RunningCameras* running = world.findSystem<RunningCameras>();
+    if (!running) return;
+    for (Camera* cam : running->cameras) {
+        const GameObject& o = cam->gameObject();
+        if (o.isLive() && !o.pendingDestroy() && cam->isActiveAndEnabled()) f(*cam);
+    }
 }
 
 }  // namespace
+
+void Camera::onEnable() {
+    auto& list = world().system<RunningCameras>().cameras;
+    if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
+}
+
+void Camera::onDisable() {
+    if (RunningCameras* running = world().findSystem<RunningCameras>())
+        std::erase(running->cameras, this);
+}
 
 float Camera::verticalFieldOfView(float aspect) const {
     const float fov = std::clamp(fieldOfView, 1.f, 179.f);
@@ -40,7 +71,10 @@ float Camera::verticalFieldOfView(float aspect) const {
 Camera* Camera::active(World& world) {
     Camera* best = nullptr;
     forEachLiveCamera(world, [&](Camera& c) {
-        if (!best || c.depth > best->depth) best = &c;
+        if (!best || c.depth > best->depth ||
+            (c.depth == best->depth &&
+             orderKey(c.gameObject(), world) < orderKey(best->gameObject(), world)))
+            best = &c;
     });
     return best;
 }
@@ -48,7 +82,9 @@ Camera* Camera::active(World& world) {
 Camera* Camera::main(World& world) {
     Camera* found = nullptr;
     forEachLiveCamera(world, [&](Camera& c) {
-        if (!found && c.gameObject().compareTag("MainCamera")) found = &c;
+        if (!c.gameObject().compareTag("MainCamera")) return;
+        if (!found || orderKey(c.gameObject(), world) < orderKey(found->gameObject(), world))
+            found = &c;
     });
     return found;
 }

@@ -21,9 +21,14 @@ class Camera : public Component {
     // portrait screen it widens (up to 1.5 times the tangent) so the view across stays usable.
     float verticalFieldOfView(float aspect) const;
 
+    // Both look only at the cameras running now (kept by the world as they are enabled and
+    // disabled), not at every object: the HUD asks for the active camera every frame.
     static Camera* active(World& world);
     // The first enabled camera on an active object tagged "MainCamera", or null.
     static Camera* main(World& world);
+
+    void onEnable() override;
+    void onDisable() override;
 };
 
 }  // namespace hp
