@@ -208,10 +208,15 @@ TEST(AnalyticsSdk, CollectorGetsBatchesAndARefusedAnswerIsRetried) {
     EXPECT_EQ(j["events"][1]["name"], "b");
 
     // Only web locations are collectors.
-    analytics::CollectorSettings file;
-    file.url = "file:///tmp/collect";
-    sdk.setCollector(file);
-    EXPECT_TRUE(sdk.logEvent("c"));
+    for (const char* refused : {"file:///tmp/collect", "FILE:///tmp/collect", "ftp://127.0.0.1/"}) {
+        log::Capture capture;
+        analytics::CollectorSettings file;
+        file.url = refused;
+        sdk.setCollector(file);
+        EXPECT_TRUE(capture.contains("refused")) << refused;
+        EXPECT_TRUE(sdk.logEvent("c"));
+    }
+    EXPECT_EQ(sdk.eventsPosted(), 2u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -125,7 +126,9 @@ bool Analytics::logEvent(std::string_view name) {
 
 void Analytics::setCollector(CollectorSettings settings) {
     stopUploader();
-    if (!webSchemeAllowed(settings.url) || settings.url.rfind("file", 0) == 0) {
+    std::string scheme = settings.url.substr(0, settings.url.find(':'));
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!webSchemeAllowed(settings.url) || scheme == "file") {
         if (!settings.url.empty())
             log::warn("analytics: collector '{}' refused: http or https only", settings.url);
         settings.url.clear();
