@@ -20,6 +20,7 @@
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/scene_check.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "engine/sdk/analytics/analytics.hpp"
 #include "engine/store/store.hpp"
 
 namespace fs = std::filesystem;
@@ -89,8 +90,12 @@ struct Game {
             store.emplace(PlayerStore::open(o.storePath));
         else if (temporaryStore)
             store.emplace(PlayerStore::memory());
-        else
+        else {
             store.emplace(PlayerStore::open(PlayerStore::defaultPath()));
+            // The player's own runs keep their analytics beside their progress; every other
+            // run writes into a temporary folder of its own.
+            analytics::Analytics::of(world).setDataFolder(PlayerStore::defaultPath().parent_path());
+        }
         world.setStore(&*store);
         if (o.seed) world.random().seed(*o.seed);
         SceneManager& scenes = SceneManager::of(world);

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/platform/application.hpp"
+#include "engine/render/ad_overlay.hpp"
 #include "engine/render/audio_output.hpp"
 #include "engine/render/dev_overlay.hpp"
 #include "engine/render/game_view.hpp"
@@ -98,6 +100,7 @@ int runWindow(World& world, const WindowOptions& o) {
     bool focused = true, minimised = false, quit = false, failed = false;
     long long frame = 0;
     FrameTimes times;
+    double longestMs = 0, longestWorldMs = 0;
     Clock::time_point last = Clock::now();
     const long long shotFrames = std::max(o.frames, 1LL);
     while (!quit) {
@@ -142,6 +145,8 @@ int runWindow(World& world, const WindowOptions& o) {
                 if (k == SDLK_F12) wantShot = true;
                 if (k == SDLK_F1 || k == SDLK_F11 || k == SDLK_F12) continue;
             }
+            // A shown full-screen ad takes the input until it is closed.
+            if (view.ads().handleEvent(e, world, window->pixelRatio())) continue;
             input.handle(e, overlayHasIt);
         }
         if (quit) break;
@@ -185,8 +190,13 @@ int runWindow(World& world, const WindowOptions& o) {
             if (spent < kMinFrameMs) SDL_Delay(static_cast<Uint32>(kMinFrameMs - spent));
         }
         times.frameMs = msSince(loopStart);
+        if (frame > 1) {  // the first frame loads
+            longestMs = std::max(longestMs, times.frameMs);
+            longestWorldMs = std::max(longestWorldMs, times.worldMs);
+        }
     }
-    log::info("window: closed after {} frames", frame);
+    log::info("window: closed after {} frames, longest frame {:.1f} ms (world step {:.1f} ms)",
+              frame, longestMs, longestWorldMs);
     return failed ? 1 : 0;
 }
 

@@ -289,6 +289,9 @@ class Checker {
         const DocComponent* ui = single(names.ui, &uiObject);
         const DocObject* managerObject = nullptr;
         single("VehicleManager", &managerObject);
+        // The panels' analytics bindings report through it.
+        const DocObject* analyticsObject = nullptr;
+        single("AnalyticsHandler", &analyticsObject);
         if (ui) uiChecks(m, *uiObject, *ui);
         if (Registry::global().find(names.timer)) {
             const DocObject* timerObject = nullptr;

@@ -110,6 +110,8 @@ Obj levelCanvas(const UiSpec& plan) {
     timerRect["portraitAnchor"] = "top";
     timerRect["portraitRect"] = Json::array({-100, 115, 200, 70});
     timer.inactive().add(std::move(timerRect)).add(text("00:00", 40));
+    // It shows when the level begins: the analytics start event.
+    timer.add(component("LevelEventReporter", {{"Event", "Started"}}));
     if (!plan.timer.is_null()) timer.add(plan.timer);
     ui.child(std::move(timer));
 
@@ -153,18 +155,26 @@ Obj levelCanvas(const UiSpec& plan) {
         button("pause", "Pause", "II", rect("top-right", -100, 20, 80, 80), clickOn("PauseButton"));
     pause.add(component("NoNavigation")).add(component("CancelButton"));
     ui.child(std::move(pause.inactive()));
+    // Ads: a banner and the medium rectangle while paused, an interstitial on completion only.
     Obj resume = button("resume", "Resume", "RESUME", slot(0), clickOn("ResumeButton"));
-    ui.child(
+    Obj pausePanel =
         window("pausepanel", "PausePannel", "PAUSED",
                {std::move(resume.add(component("CancelButton"))),
                 button("pause_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
-                button("pause_home", "Home", "HOME", slot(2), clickOn("HomeButton"))}));
+                button("pause_home", "Home", "HOME", slot(2), clickOn("HomeButton"))});
+    pausePanel
+        .add(component("ShowBannerAds", {{"_BannerPosition", "TopCenter"}, {"DestroyAds", true}}))
+        .add(component("ShowMediumRectangle"));
+    ui.child(std::move(pausePanel));
     Obj completeHome = button("complete_home", "Home", "HOME", slot(2), clickOn("HomeButton"));
-    ui.child(
+    Obj complete =
         window("completepanel", "CompletePannel", "LEVEL COMPLETE",
                {button("next", "Next", "NEXT LEVEL", slot(0), clickOn("NextLevelButton")),
                 button("complete_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
-                std::move(completeHome.add(component("CancelButton")))}));
+                std::move(completeHome.add(component("CancelButton")))});
+    complete.add(component("ShowInterstitialAds", {{"DestroyAds", false}}))
+        .add(component("LevelEventReporter", {{"Event", "Completed"}}));
+    ui.child(std::move(complete));
     Obj failHome = button("fail_home", "Home", "HOME", slot(2), clickOn("HomeButton"));
     Obj fail =
         window("failpanel", "FailPannel", "LEVEL FAILED",
@@ -177,6 +187,7 @@ Obj levelCanvas(const UiSpec& plan) {
     timeUpText.add(rect("stretch", 0, 0, 0, 0)).add(text("", 34));
     timeUp.child(std::move(timeUpText));
     fail.child(std::move(timeUp));
+    fail.add(component("LevelEventReporter", {{"Event", "Failed"}}));
     ui.child(std::move(fail));
     return ui;
 }
