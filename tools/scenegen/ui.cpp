@@ -62,7 +62,7 @@ Obj drivingControls(const std::string& id, const std::string& name) {
     g.add(component("ThrottleButton"));
     o.child(std::move(g));
     // Steps the chase camera through its views, as the C key does.
-    o.child(button(id + "_camera", "Camera", "CAM", rect("right", -100, -40, 80, 80),
+    o.child(button(id + "_camera", "Camera", "CAM", rect("top-right", -100, 115, 80, 80),
                    Json::array({call("carcam", "NextView")})));
     o.child(button(id + "_reset", "Reset", "RESET", rect("top-right", -250, 20, 130, 80),
                    clickOn("ResetPosition")));
