@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -215,6 +216,28 @@ class Checker {
         children(o, std::array{parts::bikeFirst}, "a motorbike");
         if (const DocObject* body = doc_.child(o, static_cast<size_t>(parts::bikeFirst)))
             children(*body, bikeParts, "its child 0");
+        motorbikeRig(o);
+    }
+
+    // The references the motorbike's controller and rider dereference when they are created.
+    void motorbikeRig(const DocObject& o) {
+        if (!Registry::global().find("BikeHandler")) return;
+        if (!o.component("Rigidbody")) report(&o, "", "a motorbike needs a Rigidbody");
+        const DocComponent* handler = o.component("BikeHandler");
+        const DocComponent* rider = o.component("BikeAnimation");
+        if (!handler) report(&o, "", "a motorbike needs a BikeHandler");
+        if (!rider) report(&o, "", "a motorbike needs a BikeAnimation");
+        auto need = [&](const DocComponent* c, std::string_view type,
+                        std::initializer_list<std::string_view> fields) {
+            if (!c) return;
+            for (std::string_view f : fields)
+                if (!ref(*c, f))
+                    report(&o, fmt::format("{}.{}", type, f), "not set: the motorbike reads it");
+        };
+        need(handler, "BikeHandler",
+             {"bikeWheels.wheels.wheelFront", "bikeWheels.wheels.wheelBack",
+              "bikeSetting.MainBody"});
+        need(rider, "BikeAnimation", {"myBike", "player"});
     }
 
     bool holdsComponent(const DocObject& o, std::string_view type) const {

@@ -30,13 +30,7 @@ namespace fs = std::filesystem;
 using namespace hp::game;
 
 TEST(LevelSceneContracts, EveryGeneratedSceneHolds) {
-    auto problems = checkSceneDir(builtSceneDir());
-    // The motorbike camera arrives with the motorbike: until its class exists, this is the one
-    // problem allowed (tests/scenes_check.sh allows the same).
-    std::erase_if(problems, [](const SceneProblem& p) {
-        return p.file.ends_with("G160_BikeTransport.scene.json") && p.objectPath == "/BikeCamera" &&
-               p.message.starts_with("needs a BikeCamera component");
-    });
+    const auto problems = checkSceneDir(builtSceneDir());
     EXPECT_TRUE(problems.empty()) << problemText(problems);
     std::vector<std::string> names;
     std::vector<SceneProblem> unused;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "motorbike.hpp"
 #include "vehicles.hpp"
 
 namespace scenegen {
@@ -22,6 +23,7 @@ SceneFile levelScene(const LevelScenePlan& plan) {
     s.name = plan.name;
     levelAssets(s.assets);
     vehicleAssets(s.assets);
+    motorbikeAssets(s.assets);
     uiAssets(s.assets);
 
     Obj sun("sun", "Sun");

@@ -7,6 +7,7 @@
 #include "layout.hpp"
 #include "level_design.hpp"
 #include "level_scene.hpp"
+#include "motorbike.hpp"
 #include "props.hpp"
 #include "scenes.hpp"
 #include "terrain.hpp"
@@ -342,6 +343,45 @@ SceneFile markerScene(const LevelScenePlan& base, const std::string& setupClass,
     return s;
 }
 
+// The car camera object follows the motorbike as the motorbike's own camera: the level setup
+// switches that object on and sets no target, so the scene points it at the bike.
+// The on-screen pedals ride the motorbike through its camera's hooks.
+void pedalsRideTheBike(Json& controls) {
+    const struct {
+        const char* id;
+        const char* op;
+        Json down, up;
+    } pedals[] = {{"controls_left", "BikeSteer", -1, 0},
+                  {"controls_right", "BikeSteer", 1, 0},
+                  {"controls_brake", "BikeAccelBack", -1, 0},
+                  {"controls_handbrake", "BikeHandBrake", true, false},
+                  {"gas", "BikeAccelForward", 1, 0}};
+    for (Json& pedal : controls["children"])
+        for (const auto& p : pedals) {
+            if (pedal["id"] != p.id) continue;
+            for (Json& c : pedal["components"])
+                if (c["type"] == "Button") {
+                    c["onDown"] = Json::array({call("carcam", p.op, p.down)});
+                    c["onUp"] = Json::array({call("carcam", p.op, p.up)});
+                }
+        }
+}
+
+void rideWithBikeCamera(SceneFile& s) {
+    for (Json& o : s.objects) {
+        if (o["id"] == "ui")
+            for (Json& c : o["children"])
+                if (c["id"] == "controls") pedalsRideTheBike(c);
+        if (o["id"] != "carcam") continue;
+        for (Json& c : o["components"])
+            if (c["type"] == "FollowCamera") c["enabled"] = false;
+        Json cam = bikeCameraComponent("carcam", kBikeSightLayers);
+        cam["target"] = objRef("v0");
+        o["components"].push_back(std::move(cam));
+        o["children"].push_back(bikeDials("carcam").json());
+    }
+}
+
 }  // namespace
 
 SceneFile parkingScene(bool bike) {
@@ -368,6 +408,10 @@ SceneFile parkingScene(bool bike) {
                               std::move(groups), std::move(vehicle));
     addHitFeedback(s, bike);
     sceneryAssets(s.assets);
+    if (bike) {
+        rideWithBikeCamera(s);
+        s.add(skidmarks());
+    }
     if (!bike) {
         addLevelColours(s);
         addEntranceAssets(s);
