@@ -463,6 +463,10 @@ SceneFile offroadScene() {
     plan.ui.startText = "REACH THE FLAG";
     plan.uiFields["starteffect"] = objRef("starteffect");
     VehicleSpec v{"v0", "Jeep", {0, 0, 3}, 0, "paint5", false, true};
+    // Centre of mass down near the axles: the jeep leans over the terrain's bumps instead of
+    // tipping onto its side. (Anti-roll bars much stiffer than the package's default
+    // overcorrect on the ramps and can flip it.)
+    v.centerOfMassHeight = 0.45f;
     SceneFile s = markerScene(plan, "GameChecker_Offroad", std::move(groups), car(v));
     s.assets["chime"] = {
         {"type", "AudioClip"}, {"kind", "chime"}, {"frequency", 1320}, {"duration", 0.3}};

@@ -63,7 +63,7 @@ Obj drivingControls(const std::string& id, const std::string& name) {
     o.child(std::move(g));
     // Steps the chase camera through its views, as the C key does. The arrow keys drive while
     // playing: they must not wander onto the level's buttons.
-    Obj camera = button(id + "_camera", "Camera", "CAM", rect("right", -100, -40, 80, 80),
+    Obj camera = button(id + "_camera", "Camera", "CAM", rect("top-right", -100, 115, 80, 80),
                         Json::array({call("carcam", "NextView")}));
     o.child(std::move(camera.add(component("NoNavigation"))));
     Obj reset = button(id + "_reset", "Reset", "RESET", rect("top-right", -250, 20, 130, 80),
