@@ -115,6 +115,17 @@ Obj levelCanvas(const UiSpec& plan) {
                                  {"fillAmount", 0}}));
     ui.child(std::move(progress));
 
+    // Readouts the HUD rule fills: hits left under the level number (car parking) and the
+    // car's speed and gear between the pedals. Each shows itself when it has something to say.
+    Obj hits("hitsleft", "HitsLeft");
+    hits.inactive().add(rect("top-left", 20, 104, 190, 40)).add(image(dark(0.6f)));
+    hits.add(text("", 24, rgba(1, 0.55f, 0.45f)));
+    ui.child(std::move(hits));
+    Obj speed("speedreadout", "SpeedReadout");
+    speed.inactive().add(rect("bottom", -120, -84, 240, 60)).add(image(dark(0.6f)));
+    speed.add(text("", 30));
+    ui.child(std::move(speed));
+
     if (plan.startEffect) {
         Obj effect("starteffect", "StartEffect");
         // Below the car and between the pedals: the goal lies ahead, above the car on screen.
@@ -151,23 +162,48 @@ Obj levelCanvas(const UiSpec& plan) {
                {button("resume", "Resume", "RESUME", slot(0), clickOn("ResumeButton")),
                 button("pause_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
                 button("pause_home", "Home", "HOME", slot(2), clickOn("HomeButton"))}));
-    ui.child(
+    // The completion panel's time line and the failure panel's reason sit under the title.
+    Obj complete =
         window("completepanel", "CompletePannel", "LEVEL COMPLETE",
                {button("next", "Next", "NEXT LEVEL", slot(0), clickOn("NextLevelButton")),
                 button("complete_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
-                button("complete_home", "Home", "HOME", slot(2), clickOn("HomeButton"))}));
+                button("complete_home", "Home", "HOME", slot(2), clickOn("HomeButton")),
+                label("resulttext", "", 24, rect("top", -240, 94, 480, 34))});
+    ui.child(std::move(complete));
     Obj fail =
         window("failpanel", "FailPannel", "LEVEL FAILED",
                {button("fail_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
-                button("fail_home", "Home", "HOME", slot(2), clickOn("HomeButton"))});
-    // The countdown shows its message here when the time runs out.
+                button("fail_home", "Home", "HOME", slot(2), clickOn("HomeButton")),
+                label("failreason", "", 26, rect("top", -240, 94, 480, 34))});
+    // The countdown shows its message here when the time runs out: inside the window, between
+    // the reason and the buttons, so the two read as one screen.
     Obj timeUp("timeuppanel", "TimeUpPanel");
-    timeUp.inactive().add(rect("top", -300, 120, 600, 80)).add(image(rgba(0.6f, 0.1f, 0.1f, 0.9f)));
+    timeUp.inactive()
+        .add(rect("center", -240, -76, 480, 62))
+        .add(image(rgba(0.6f, 0.1f, 0.1f, 0.9f)));
     Obj timeUpText("timeuptext", "TimeUpText");
-    timeUpText.add(rect("stretch", 0, 0, 0, 0)).add(text("", 34));
+    timeUpText.add(rect("stretch", 0, 0, 0, 0)).add(text("", 30));
     timeUp.child(std::move(timeUpText));
     fail.child(std::move(timeUp));
     ui.child(std::move(fail));
+
+    // One modal panel at a time, highest first; the HUD under it neither shows nor takes
+    // clicks.
+    Json panels = Json::array({objRef("completepanel"), objRef("failpanel"), objRef("pausepanel")});
+    if (plan.tutorial) panels.push_back(objRef("tutorial"));
+    Json hud = Json::array({objRef("pause"), objRef("controls"), objRef("parkingimage"),
+                            objRef("hitsleft"), objRef("speedreadout")});
+    if (plan.bikeControls) hud.push_back(objRef("bikecontrols"));
+    if (plan.tutorial) hud.push_back(objRef("help"));
+    if (plan.startEffect) hud.push_back(objRef("starteffect"));
+    if (plan.carDone) hud.push_back(objRef("cardone"));
+    ui.add(component("HudModal", {{"Controller", objRef("uictl")},
+                                  {"Panels", std::move(panels)},
+                                  {"Hud", std::move(hud)},
+                                  {"FailReasonText", objRef("failreason")},
+                                  {"ResultText", objRef("resulttext")},
+                                  {"HitsText", objRef("hitsleft")},
+                                  {"SpeedText", objRef("speedreadout")}}));
     return ui;
 }
 
