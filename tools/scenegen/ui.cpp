@@ -8,8 +8,9 @@ Json dark(float a = 0.75f) {
     return rgba(0.05f, 0.06f, 0.09f, a);
 }
 
-Obj label(const std::string& id, const std::string& s, int size, Json r) {
-    Obj o(id, "Text");
+Obj label(const std::string& id, const std::string& s, int size, Json r,
+          const std::string& name = "Text") {
+    Obj o(id, name);
     o.add(std::move(r)).add(text(s, size));
     return o;
 }
@@ -168,13 +169,13 @@ Obj levelCanvas(const UiSpec& plan) {
                {button("next", "Next", "NEXT LEVEL", slot(0), clickOn("NextLevelButton")),
                 button("complete_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
                 button("complete_home", "Home", "HOME", slot(2), clickOn("HomeButton")),
-                label("resulttext", "", 24, rect("top", -240, 94, 480, 34))});
+                label("resulttext", "", 24, rect("top", -240, 94, 480, 34), "Result")});
     ui.child(std::move(complete));
     Obj fail =
         window("failpanel", "FailPannel", "LEVEL FAILED",
                {button("fail_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
                 button("fail_home", "Home", "HOME", slot(2), clickOn("HomeButton")),
-                label("failreason", "", 26, rect("top", -240, 94, 480, 34))});
+                label("failreason", "", 26, rect("top", -240, 94, 480, 34), "FailReason")});
     // The countdown shows its message here when the time runs out: inside the window, between
     // the reason and the buttons, so the two read as one screen.
     Obj timeUp("timeuppanel", "TimeUpPanel");
