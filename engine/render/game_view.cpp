@@ -64,7 +64,10 @@ GameView::GameView(Window& window, ViewConfig config)
                 renderer.find("softpipe") != std::string::npos ||
                 renderer.find("SWR") != std::string::npos;
     if (config_.msaa < 0) config_.msaa = software_ ? 0 : 4;
-    if (software_) scene_->shadowMapSize = 1024;
+    if (software_) {
+        scene_->shadowMapSize = 1024;
+        scene_->shadowTaps = 1;
+    }
 }
 
 GameView::~GameView() {

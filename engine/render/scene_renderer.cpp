@@ -446,6 +446,7 @@ void SceneRenderer::draw() {
     glUniform3fv(loc(lit_, "uFogColor"), 1, glm::value_ptr(look_.fogColor));
     glUniform2f(loc(lit_, "uFog"), look_.fogStart, look_.fogEnd);
     glUniform1i(loc(lit_, "uShadows"), shadows_ ? 1 : 0);
+    glUniform1i(loc(lit_, "uShadowTaps"), shadowTaps);
     glUniform1i(loc(lit_, "uLocalCount"), localCount_);
     if (localCount_ > 0) glUniform4fv(loc(lit_, "uLocal"), localCount_ * 3, lightData_);
     glUniform1f(loc(lit_, "uShadowTexel"), 1.f / static_cast<float>(std::max(shadowTexSize_, 1)));

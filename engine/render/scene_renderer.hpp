@@ -65,6 +65,7 @@ class SceneRenderer {
 
     int shadowMapSize = 2048;
     float shadowDistance = 60;  // metres of view covered by the shadow map
+    int shadowTaps = 4;         // filtered lookups per pixel: 4 soft, 1 cheap
 
   private:
     struct Item {

@@ -45,6 +45,7 @@ uniform vec3 uFogColor;
 uniform vec2 uFog;
 uniform int uShadows;
 uniform float uShadowTexel;
+uniform int uShadowTaps;
 uniform sampler2DShadow uShadowMap;
 uniform int uUseTexture;
 uniform sampler2D uTexture;
@@ -77,12 +78,19 @@ float shadowAt(vec3 n) {
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float slope = 1.0 - abs(dot(n, uLightDir));
     float bias = 0.0015 + 0.004 * slope;
-    // Four taps half a texel apart, each a filtered 2x2 compare: soft edges for four samples.
-    float lit = 0.0;
-    for (int x = 0; x < 2; ++x)
-        for (int y = 0; y < 2; ++y)
-            lit += texture(uShadowMap, vec3(p.xy + (vec2(x, y) - 0.5) * uShadowTexel, p.z - bias));
-    lit *= 0.25;
+    // Each tap is a filtered 2x2 compare. Four taps half a texel apart give softer edges; one
+    // (software GL) still gives smooth ones at a quarter of the cost.
+    float lit;
+    if (uShadowTaps >= 4) {
+        lit = 0.0;
+        for (int x = 0; x < 2; ++x)
+            for (int y = 0; y < 2; ++y)
+                lit += texture(uShadowMap,
+                               vec3(p.xy + (vec2(x, y) - 0.5) * uShadowTexel, p.z - bias));
+        lit *= 0.25;
+    } else {
+        lit = texture(uShadowMap, vec3(p.xy, p.z - bias));
+    }
     // Fade out towards the edge of the shadow map instead of cutting off.
     vec2 edge = min(p.xy, 1.0 - p.xy);
     float fade = clamp(min(edge.x, edge.y) * 12.0, 0.0, 1.0);
@@ -104,7 +112,9 @@ void main() {
         float ndl = max(dot(n, -uLightDir), 0.0);
         vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
         vec3 local = uLocalCount > 0 ? localLight(n) : vec3(0.0);
-        color = base.rgb * (ambient + uLightColor * ndl * shadowAt(n) + local) + vEmission.rgb;
+        // Faces turned from the sun need no shadow lookup.
+        float sun = ndl > 0.0 ? ndl * shadowAt(n) : 0.0;
+        color = base.rgb * (ambient + uLightColor * sun + local) + vEmission.rgb;
     }
     float d = length(toCamera);
     float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);

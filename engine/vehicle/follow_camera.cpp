@@ -1,8 +1,10 @@
 #include "engine/vehicle/follow_camera.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/world.hpp"
+#include "engine/platform/input.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/vehicle/car_controller.hpp"
 
@@ -35,7 +37,19 @@ CarController* FollowCamera::targetCar() const {
     return g ? g->getComponent<CarController>() : nullptr;
 }
 
+void FollowCamera::NextView() {
+    view = (std::clamp(view, 0, kViews - 1) + 1) % kViews;
+}
+
+FollowCamera::Offsets FollowCamera::offsets() const {
+    // Per view: distance and height as multiples of the chase view's.
+    constexpr Offsets kScale[kViews] = {{1, 1, 1}, {1.5f, 2.f, 1}, {0.6f, 0.65f, 0.9f}};
+    const Offsets& k = kScale[std::clamp(view, 0, kViews - 1)];
+    return {distance * k.distance, height * k.height, lookHeight * k.lookHeight};
+}
+
 void FollowCamera::lateUpdate() {
+    if (world().input().getKeyDown("c")) NextView();
     place(world().time().deltaTime, snap_);
     snap_ = false;
 }
@@ -49,8 +63,9 @@ void FollowCamera::place(float dt, bool snap) {
         std::abs(f.x) + std::abs(f.z) > 1e-4f ? glm::degrees(std::atan2(f.x, f.z)) : heading_;
     heading_ = snap ? wanted : lerpAngle(heading_, wanted, 1 - std::exp(-headingSmoothing * dt));
     Vec3 back = glm::angleAxis(glm::radians(heading_), Vec3(0, 1, 0)) * Vec3(0, 0, -1);
-    Vec3 pivot = t.position() + Vec3(0, lookHeight, 0);
-    Vec3 desired = t.position() + back * distance + Vec3(0, height, 0);
+    const Offsets o = offsets();
+    Vec3 pivot = t.position() + Vec3(0, o.lookHeight, 0);
+    Vec3 desired = t.position() + back * o.distance + Vec3(0, o.height, 0);
 
     Transform& self = transform();
     Vec3 pos =
@@ -100,5 +115,7 @@ HP_REGISTER(FollowCamera)
     .field("wallMargin", &FollowCamera::wallMargin)
     .field("minDistance", &FollowCamera::minDistance)
     .field("obstacleMask", &FollowCamera::obstacleMask)
+    .field("view", &FollowCamera::view)
+    .op("NextView", &FollowCamera::NextView)
     .op("SetTarget", &FollowCamera::setTargetRef)
     .instance(&FollowCamera::instance);

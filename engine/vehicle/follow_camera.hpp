@@ -25,6 +25,12 @@ class FollowCamera : public Component {
     float minDistance = 1.f;
     int32_t obstacleMask = kDefaultRaycastLayers;
 
+    // The views the camera key ("c") and the camera button step through: 0 the chase view set
+    // by the fields above, then a high view and a low close one, scaled from it.
+    static constexpr int kViews = 3;
+    int32_t view = 0;
+    void NextView();
+
     // Follows `car` from now on, placed behind it at once.
     void SetTarget(GameObject& car);
     void setTargetRef(Ref<GameObject> car);
@@ -37,6 +43,10 @@ class FollowCamera : public Component {
 
   private:
     void place(float dt, bool snap);
+    struct Offsets {
+        float distance, height, lookHeight;
+    };
+    Offsets offsets() const;
     float heading_ = 0;
     bool snap_ = true;
 };

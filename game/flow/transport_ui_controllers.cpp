@@ -79,6 +79,10 @@ void UIcONTROL160::afterCreated() {
 }
 
 void UIcONTROL160::showVehiclePart(bool shown) {
+    // During level 6's fly-over no car is chosen yet: the follow camera has not run in this
+    // scene, so there is no car part to hide.
+    const FollowCamera* follow = FollowCamera::instance.tryGet();
+    if (!follow || !follow->target.tryGet()) return;
     showFollowedCarPart(shown);
 }
 

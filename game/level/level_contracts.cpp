@@ -34,6 +34,11 @@ struct ModeContract {
     std::string_view levelTag;         // every level group holds an object with this tag
     std::string_view goalTag;          // every goal marker holds an object with this tag
     int32_t containerEntries;          // UIcONTROL160.Container (car transport)
+    // Transport: the delivery component below every vehicle, the component on every vehicle
+    // root, and a scene-wide holder the sequence reaches by its current instance.
+    std::string_view detector = "";
+    std::string_view vehicleRoot = "";
+    std::string_view holder = "";
 };
 
 // The children of a car the game indexes; bike transport also hides one of a delivered car.
@@ -53,7 +58,10 @@ constexpr ModeContract contracts[] = {
      .carChildren = carParts,
      .levelTag = "",
      .goalTag = "ParkPoint",
-     .containerEntries = transportLevelCount},
+     .containerEntries = transportLevelCount,
+     .detector = "ParkingPointCollider",
+     .vehicleRoot = "newpick",
+     .holder = "levelobjects"},
     {.mode = Mode::bikeTransport,
      .levels = transportLevelCount,
      .markers = false,
@@ -64,7 +72,8 @@ constexpr ModeContract contracts[] = {
      .carChildren = bikeTransportCarParts,
      .levelTag = "",
      .goalTag = "ParkPoint",
-     .containerEntries = 0},
+     .containerEntries = 0,
+     .detector = "ParkingPointColliderBike"},
     {.mode = Mode::carParking,
      .levels = parkingLevelCount,
      .markers = true,
@@ -104,6 +113,10 @@ constexpr ModeContract contracts[] = {
 bool unused(std::string_view field) {
     return field == "rend" || field == "Car_Done";
 }
+// References the game fills in itself while the level plays.
+bool setInPlay(std::string_view field) {
+    return field == "OtherObjContain";
+}
 
 class Checker {
   public:
@@ -141,7 +154,7 @@ class Checker {
     void references(const DocObject& o, const DocComponent& c) {
         if (!c.cls) return;
         for (const FieldInfo* f : c.cls->fields()) {
-            if (unused(f->name)) continue;
+            if (unused(f->name) || setInPlay(f->name)) continue;
             const bool list = f->type.kind == ValueKind::list && f->type.element &&
                               f->type.element->kind == ValueKind::ref;
             if (f->type.kind != ValueKind::ref && !list) continue;
@@ -202,6 +215,26 @@ class Checker {
         children(o, std::array{parts::bikeFirst}, "a motorbike");
         if (const DocObject* body = doc_.child(o, static_cast<size_t>(parts::bikeFirst)))
             children(*body, bikeParts, "its child 0");
+    }
+
+    bool holdsComponent(const DocObject& o, std::string_view type) const {
+        if (o.component(type)) return true;
+        for (int k : o.children)
+            if (holdsComponent(doc_.objects[static_cast<size_t>(k)], type)) return true;
+        return false;
+    }
+
+    // The delivery sequence switches each vehicle's detector and reaches the car's pick-up
+    // component on its root.
+    void transportVehicle(const ModeContract& m, const DocObject& v) {
+        if (!m.detector.empty() && !holdsComponent(v, m.detector))
+            report(&v, "",
+                   fmt::format("a transport vehicle needs a {} on it or below it", m.detector));
+        if (m.vehicleRoot.empty()) return;
+        if (const DocComponent* c = v.component(m.vehicleRoot))
+            references(v, *c);
+        else
+            report(&v, "", fmt::format("a transport car needs a {} on its root", m.vehicleRoot));
     }
 
     bool holdsTag(const DocObject& o, std::string_view tag) const {
@@ -274,7 +307,15 @@ class Checker {
             for (const LevelStart& row : m.starts)
                 if (const DocObject* v = at(row.vehicle)) vehicle(*v, row.kind, m.carChildren);
             for (const DocObject* v : vehicles)
-                if (v) children(*v, std::array{parts::vehicleFirst}, "a vehicle");
+                if (v) {
+                    children(*v, std::array{parts::vehicleFirst}, "a vehicle");
+                    transportVehicle(m, *v);
+                }
+            if (!m.holder.empty()) {
+                const DocObject* holderObject = nullptr;
+                if (const DocComponent* h = single(m.holder, &holderObject))
+                    references(*holderObject, *h);
+            }
         }
         if (!m.levelTag.empty())
             for (const DocObject* group : levels)

@@ -86,7 +86,12 @@ TEST(LevelSceneContracts, ShortArraysAndMissingTagsInATransportScene) {
                     for (auto& c : goal["children"]) c.erase("tag");
         if (o["id"] == "vehicles")
             for (auto& v : o["children"])
-                if (v["id"] == "v6") v["children"].erase(v["children"].begin() + 7);
+                if (v["id"] == "v6") {
+                    // Child 7 on: the engine sound, the delivery detector, the cut-scene camera.
+                    v["children"].erase(v["children"].begin() + 7, v["children"].end());
+                    for (auto& c : v["components"])
+                        if (c["type"] == "newpick") c["AnimaCam"] = nullptr;
+                }
     }
     const fs::path dir =
         fs::temp_directory_path() / ("hp_level_contract_" + std::to_string(::getpid()));
@@ -102,6 +107,10 @@ TEST(LevelSceneContracts, ShortArraysAndMissingTagsInATransportScene) {
               std::string::npos)
         << all;
     EXPECT_NE(all.find("/Vehicles/Car 6: a car needs a child 7"), std::string::npos) << all;
+    EXPECT_NE(all.find("/Vehicles/Car 6: a transport vehicle needs a ParkingPointCollider"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("/Vehicles/Car 6: newpick.AnimaCam: is none"), std::string::npos) << all;
 }
 
 // ---- the level design ----

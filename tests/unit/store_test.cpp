@@ -457,6 +457,7 @@ TEST(PlayerStore, ConcurrentWritersFromTwoProcesses) {
                 s.setInt("shared", c * 100000 + i);
                 (void)s.getInt("c" + std::to_string(1 - c) + "." + std::to_string(i), 0);
             }
+            for (auto& l : cap.lines()) std::fprintf(stderr, "child %d log: %s\n", c, l.c_str());
             _exit(cap.lines().empty() ? 0 : 1);
         }
     }

@@ -245,11 +245,12 @@ void Builder::tree(V3 at, float height) {
     group_.child(std::move(o));
 }
 
-void Builder::water(V3 center, V3 size, float heading) {
+void Builder::water(V3 center, V3 size, float heading, Json reacts) {
     Obj o(nextId("water"), "Water");
     o.at(center).rot({0, heading, 0});
     // Solid up to a car's body: driving into it is touching the water.
     o.add(boxCollider({size.x, 1.6f, size.z}, {0, 0.8f, 0}));
+    if (!reacts.is_null()) o.add(std::move(reacts));
     Obj surface(nextId("surface"), "Surface");
     surface.at({0, 0.03f, 0}).scale({size.x, 1, size.z});
     shape(surface, "plane", "water");

@@ -56,7 +56,7 @@ class Builder {
     void rock(V3 at, float size);
     void tree(V3 at, float height);
     // Solid water beside the road: touching it is a failure in car transport.
-    void water(V3 center, V3 size, float heading);
+    void water(V3 center, V3 size, float heading, Json reacts = nullptr);
     // A trigger volume with the given name, tag and material hint (drawn translucent), and the
     // component that reacts to it (a goal, a failure check), if any.
     std::string zone(std::string_view name, V3 center, V3 size, float heading,

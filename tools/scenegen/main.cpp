@@ -1,5 +1,7 @@
 // scenegen: writes the generated scenes and the build list into a folder.
-//   scenegen OUT_DIR
+//   hp_scenegen OUT_DIR
+#include <CLI/CLI.hpp>
+
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -21,11 +23,15 @@ bool write(const fs::path& file, const Json& j) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: scenegen OUT_DIR\n";
-        return 2;
+    CLI::App app{"hp_scenegen: writes the generated scenes and the build list scenes.json"};
+    std::string out;
+    app.add_option("out_dir", out, "folder to write into (made if missing)")->required();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : 2;
     }
-    const fs::path dir = argv[1];
+    const fs::path dir = out;
     try {
         fs::create_directories(dir);
         const SceneFile scenes[] = {menuScene(),          transportScene(false),

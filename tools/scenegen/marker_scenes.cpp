@@ -69,6 +69,7 @@ Obj parkingLevel(int i, const ParkingLevel& row, bool bike, float& estimate) {
 
     b.strips(path, lane, "asphalt");
     b.walls(path, lane, 1.0f, "wall", "Hurdles");
+    parkingScenery(b, path, lane, i);
     group.child(startMarker(prefix + "_start", path));
     if (!bike)
         for (const ParkingEntrance& e : parkingEntrances)
@@ -366,6 +367,7 @@ SceneFile parkingScene(bool bike) {
     SceneFile s = markerScene(plan, bike ? "GameCheckerBikeParking" : "GameCheckerParking",
                               std::move(groups), std::move(vehicle));
     addHitFeedback(s, bike);
+    sceneryAssets(s.assets);
     if (!bike) {
         addLevelColours(s);
         addEntranceAssets(s);

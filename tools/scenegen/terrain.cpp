@@ -40,6 +40,113 @@ float terrainHeight(const Path& path, float trail, V3 p, int level) {
     return terrainRelief * rise * rise * wave;
 }
 
+namespace {
+
+unsigned mix(unsigned s) {
+    s = s * 1664525u + 1013904223u;
+    return s;
+}
+float unit(unsigned& s) {
+    s = mix(s);
+    return static_cast<float>((s >> 8) & 0xffff) / 65535.f;
+}
+
+void lampPost(Builder& b, V3 at, float heading) {
+    // Faces the lane: its arm reaches along `heading`.
+    Obj o(b.nextId("lamp"), "Lamp Post");
+    o.at(at).rot({0, heading, 0});
+    o.add(component("CylinderCollider",
+                    {{"radius", 0.15}, {"height", 5}, {"center", vec({0, 2.5f, 0})}}));
+    Obj pole(b.nextId("pole"), "Pole");
+    pole.at({0, 2.5f, 0}).scale({0.18f, 5, 0.18f});
+    shape(pole, "cylinder", "pole");
+    Obj arm(b.nextId("lamparm"), "Arm");
+    arm.at({0, 4.9f, 0.6f}).scale({0.12f, 0.12f, 1.3f});
+    shape(arm, "box", "pole");
+    Obj head(b.nextId("lamphead"), "Lamp");
+    head.at({0, 4.8f, 1.2f}).scale({0.35f, 0.14f, 0.6f});
+    shape(head, "box", "lamplight");
+    o.child(std::move(pole)).child(std::move(arm)).child(std::move(head));
+    b.group().child(std::move(o));
+}
+
+void building(Builder& b, V3 at, float heading, V3 size, int look) {
+    Obj o(b.nextId("building"), "Building");
+    o.at(at).rot({0, heading, 0});
+    o.add(boxCollider(size, {0, size.y / 2, 0}));
+    Obj block(b.nextId("block"), "Block");
+    block.at({0, size.y / 2, 0}).scale(size);
+    shape(block, "box", "building" + std::to_string(look % 3));
+    Obj roof(b.nextId("roof"), "Roof");
+    roof.at({0, size.y + 0.15f, 0}).scale({size.x + 0.4f, 0.3f, size.z + 0.4f});
+    shape(roof, "box", "roof");
+    // Bands of windows on the two long sides.
+    for (float y = 2.2f; y < size.y - 1; y += 3) {
+        Obj band(b.nextId("windows"), "Windows");
+        band.at({0, y, 0}).scale({size.x + 0.06f, 1.1f, size.z * 0.8f});
+        shape(band, "box", "windowband");
+        o.child(std::move(band));
+    }
+    o.child(std::move(block)).child(std::move(roof));
+    b.group().child(std::move(o));
+}
+
+}  // namespace
+
+void parkingScenery(Builder& b, const Path& path, float lane, int level) {
+    unsigned rnd = static_cast<unsigned>(level * 2654435761u + 99);
+    const size_t segments = path.points.size() - 1;
+    for (size_t s = 0; s < segments; ++s) {
+        const V3 a = path.points[s], d = path.points[s + 1] - a;
+        const float len = d.length();
+        if (len < 1) continue;
+        const float heading = path.headings[s];
+        const V3 f = direction(heading), r = rightOf(heading);
+        // Lamp posts just outside the walls, sides alternating.
+        int k = 0;
+        for (float along = 6; along < len - 4; along += 16, ++k) {
+            const float side = (k + static_cast<int>(s)) % 2 == 0 ? 1.f : -1.f;
+            const V3 at = a + f * along + r * (side * (lane / 2 + 1.0f));
+            if (distanceToPath(path, at) >= lane / 2 + 0.9f)
+                lampPost(b, at, heading + (side > 0 ? -90.f : 90.f));
+        }
+        // Trees a few metres out, buildings at the edges of the lot.
+        for (int t = 0; t < 2; ++t) {
+            const float side = unit(rnd) < 0.5f ? -1.f : 1.f;
+            const V3 at = a + f * (len * unit(rnd)) + r * (side * (lane / 2 + 5 + unit(rnd) * 6));
+            if (distanceToPath(path, at) >= lane / 2 + 4) b.tree(at, 5 + unit(rnd) * 3);
+        }
+        if (len > 18) {
+            const float side = unit(rnd) < 0.5f ? -1.f : 1.f;
+            const V3 size{10 + unit(rnd) * 8, 6 + unit(rnd) * 9, 8 + unit(rnd) * 6};
+            const V3 at = a + f * (len * 0.5f) + r * (side * (lane / 2 + 14 + size.z / 2));
+            if (clearOfPath(path, at, heading, size.x, size.z, lane / 2 + 10))
+                building(b, at, heading + 90, size, static_cast<int>(s) + level);
+        }
+        // The centre line, dashed; the last straight keeps clear for the bay.
+        if (s + 1 == segments) continue;
+        for (float along = 2; along < len - 2; along += 4) {
+            Obj dash(b.nextId("dash"), "Centre Line");
+            dash.at(a + f * along + V3{0, 0.015f, 0}).rot({0, heading, 0}).scale({0.15f, 1, 1.6f});
+            shape(dash, "plane", "line");
+            b.group().child(std::move(dash));
+        }
+    }
+}
+
+void sceneryAssets(Json& assets) {
+    const struct {
+        const char* name;
+        Json color;
+    } mats[] = {{"pole", rgba(0.32f, 0.34f, 0.37f)},      {"building0", rgba(0.78f, 0.72f, 0.62f)},
+                {"building1", rgba(0.62f, 0.66f, 0.72f)}, {"building2", rgba(0.7f, 0.5f, 0.42f)},
+                {"roof", rgba(0.3f, 0.3f, 0.33f)},        {"windowband", rgba(0.2f, 0.27f, 0.36f)}};
+    for (const auto& m : mats) assets[m.name] = {{"type", "Material"}, {"color", m.color}};
+    assets["lamplight"] = {{"type", "Material"},
+                           {"color", rgba(1, 0.96f, 0.8f)},
+                           {"emission", rgba(0.8f, 0.75f, 0.5f)}};
+}
+
 Obj terrainField(const std::string& id, const Path& path, float trail, int level,
                  const char* material) {
     V3 lo = path.points[0], hi = lo;

@@ -8,6 +8,7 @@
 #include "layout.hpp"
 #include "level_design.hpp"
 #include "scenes.hpp"
+#include "truck.hpp"
 #include "vehicles.hpp"
 
 namespace scenegen {
@@ -48,9 +49,17 @@ static_assert(startsAgree(carDeliveries, hp::game::carTransportStarts));
 static_assert(startsAgree(bikeDeliveries, hp::game::bikeTransportStarts));
 
 // Car transport level 7 starts with the car that waited beside the road in level 6, so it
-// starts from that spot and drives to the same truck.
+// starts from that spot and drives to the same truck. That truck belongs to neither level's
+// group: it stands on its own, away from every other level.
 constexpr int sharedCarLevel = 7;
+constexpr int sharedTruckLevel = 6;
 constexpr float besideRoad = 6;
+const V3 sharedOrigin{0, 0, -150};
+
+bool usesSharedTruck(bool bike, size_t level) {
+    return !bike && (static_cast<int>(level) == sharedCarLevel ||
+                     static_cast<int>(level) == sharedTruckLevel);
+}
 
 struct Placed {
     V3 at;
@@ -71,25 +80,46 @@ float distanceToPath(V3 p, const Path& path, size_t skip) {
     return best;
 }
 
-// Water along the longest straight, on a side where it keeps clear of the rest of the level.
-void addWater(Builder& b, const Path& path, float road, V3 besideSpot) {
-    size_t seg = 0;
-    for (size_t i = 1; i + 1 < path.points.size(); ++i)
-        if ((path.points[i + 1] - path.points[i]).length() >
-            (path.points[seg + 1] - path.points[seg]).length())
-            seg = i;
-    const V3 a = path.points[seg], d = path.points[seg + 1] - a;
-    const float len = d.length();
-    if (len < 14) return;
-    for (float side : {-1.f, 1.f}) {
-        const V3 c = a + d * 0.5f + rightOf(path.headings[seg]) * (side * (road / 2 + 5));
-        const float clear = road / 2 + 4 + len / 2;
-        if (distanceToPath(c, path, seg) < clear || (c - besideSpot).length() < clear ||
-            (c - path.end()).length() < clear + 10)
-            continue;
-        b.water(c, {6, 1, len - 6}, path.headings[seg]);
-        return;
+// Water where a wrong turn ends: a pond straight on past each of the first two corners where
+// it fits, else one beside a straight, always clear of the road, the truck and the cars
+// waiting at the start. Touching it fails the level.
+int addWater(Builder& b, const Path& path, float road, const std::vector<V3>& keepClear) {
+    constexpr float depth = 8;
+    // Every sampled point of the pond keeps off the road (and its kerbs) and the kept places.
+    auto fits = [&](V3 c, V3 size, float h) {
+        const V3 f = direction(h), r = rightOf(h);
+        for (float u : {-0.5f, 0.f, 0.5f})
+            for (float w : {-0.5f, 0.f, 0.5f}) {
+                const V3 q = c + r * (u * size.x) + f * (w * size.z);
+                if (distanceToPath(q, path, static_cast<size_t>(-1)) < road / 2 + 1.5f)
+                    return false;
+                for (const V3& k : keepClear)
+                    if ((q - k).length() < 6) return false;
+            }
+        return true;
+    };
+    int ponds = 0;
+    for (size_t i = 1; i + 1 < path.points.size() && ponds < 2; ++i) {
+        const float h = path.headings[i - 1];
+        const V3 size{road + 8, 1, depth};
+        const V3 c = path.points[i] + direction(h) * (road / 2 + 6 + depth / 2);
+        if (!fits(c, size, h)) continue;
+        b.water(c, size, h, component("Fail_In_Water"));
+        ++ponds;
     }
+    for (size_t i = 0; i + 1 < path.points.size() && ponds == 0; ++i) {
+        const V3 a = path.points[i], d = path.points[i + 1] - a;
+        const float len = d.length(), h = path.headings[i];
+        if (len < 16) continue;
+        const V3 size{depth, 1, len * 0.45f};
+        for (float side : {-1.f, 1.f}) {
+            const V3 c = a + d * 0.5f + rightOf(h) * (side * (road / 2 + 3 + depth / 2));
+            if (ponds || !fits(c, size, h)) continue;
+            b.water(c, size, h, component("Fail_In_Water"));
+            ++ponds;
+        }
+    }
+    return ponds;
 }
 
 Obj introCamera(const Path& path, Json& assets) {
@@ -134,7 +164,82 @@ struct TransportBuild {
     Obj goals{"endpositions", "EndPositions"};
     std::vector<Placed> vehicles;
     std::vector<float> estimates;
+    std::vector<std::string> truckOf;  // car transport: the truck each car is loaded onto
+    std::vector<Path> paths;
 };
+
+// Car transport: the part of a car the game reaches by table and the cut scene it plays.
+Obj carTransportCar(const VehicleSpec& spec, const std::string& truck, bool starts) {
+    Obj c = car(spec);
+    const std::string& id = spec.id;
+    Obj detector(id + "_detector", "ParkDetector");  // 8
+    Json seq = component("ParkingPointCollider");
+    if (!starts) seq["enabled"] = false;
+    detector.add(std::move(seq));
+    c.child(std::move(detector));
+    // The cut-scene camera rides along beside the car, slowly circling it, with the truck
+    // ahead in the frame; it gives way to the level camera whenever that is on.
+    Obj cam(id + "_animacam", "AnimaCam");  // 9
+    cam.at({-6.5f, 4.2f, -7.5f});
+    cam.add(component(
+        "Camera", {{"fieldOfView", 58}, {"depth", 0.5}, {"clearColor", rgba(0.55f, 0.72f, 0.9f)}}));
+    cam.add(component("camrotate", {{"Target", objRef(id)}, {"speed", 1.2}}));
+    c.child(std::move(cam));
+    c.add(component("newpick", {{"healthimg", objRef("healthimg")},
+                                {"coinimg", objRef("coinimg")},
+                                {"StaticTruck", objRef(truck)},
+                                {"AnimaCam", objRef(id + "_animacam")},
+                                {"GasButton", objRef("gas")},
+                                {"OtherObjContain", nullptr}}));
+    return c;
+}
+
+// Bike transport: every vehicle looks down for the park point from just inside its body.
+Obj withBikeDetector(Obj v, const std::string& id, bool isBike, bool starts) {
+    Obj detector(id + "_detector", "ParkDetector");
+    detector.at({0, isBike ? 0.6f : 0.9f, 0});
+    Json seq = component("ParkingPointColliderBike");
+    if (!starts) seq["enabled"] = false;
+    detector.add(std::move(seq));
+    v.child(std::move(detector));
+    return v;
+}
+
+// The "+1" badges a pick-up shows for a few seconds.
+Obj pickupIndicators() {
+    Obj ui("pickupui", "PickupCanvas");
+    ui.add(component("Canvas", {{"sortOrder", 1}}));
+    const struct {
+        const char* id;
+        const char* name;
+        const char* caption;
+        Json color;
+        float x;
+    } badges[] = {
+        {"coinimg", "CoinIndicator", "+1 COIN", rgba(1, 0.8f, 0.1f, 0.92f), -330},
+        {"healthimg", "HealthIndicator", "+ HEALTH", rgba(0.9f, 0.15f, 0.2f, 0.92f), -130}};
+    for (const auto& b : badges) {
+        Obj o(b.id, b.name);
+        o.inactive().add(rect("top-right", b.x, 110, 180, 60)).add(image(b.color));
+        Obj t(std::string(b.id) + "_text", "Text");
+        t.add(rect("stretch", 0, 0, 0, 0)).add(text(b.caption, 26));
+        o.child(std::move(t));
+        ui.child(std::move(o));
+    }
+    return ui;
+}
+
+// The truck's ramp folds down as the level's first car comes near.
+Obj rampTrigger(const std::string& id, V3 at, float heading, float road,
+                const std::string& firstCar, const std::string& truck) {
+    Obj o(id, "RampTrigger");
+    o.at(at).rot({0, heading, 0});
+    o.add(boxCollider({road, 2.5f, 2}, {0, 1.25f, 0}, true));
+    o.add(component("truckanimation", {{"player", objRef(firstCar)},
+                                       {"truckplank", objRef(truck + "_plank")},
+                                       {"truckpark", objRef(truck + "_plank") + ":Animator"}}));
+    return o;
+}
 
 }  // namespace
 
@@ -144,9 +249,13 @@ SceneFile transportScene(bool bike) {
         bike ? hp::game::bikeTransportVehicleCount : hp::game::carTransportVehicleCount;
     TransportBuild t;
     t.vehicles.assign(static_cast<size_t>(vehicleCount), Placed{{}, 0, -1});
+    t.truckOf.assign(static_cast<size_t>(vehicleCount), "");
     Json assets = Json::object();
-    Obj intro{"introcam", "IntroCamera"};
+    truckAssets(assets);
     bool haveIntro = false;
+    std::vector<Obj> freeTrucks;
+    Obj planks("levelobjects", "LevelObjects");
+    Json plankFields = Json::object();
 
     for (size_t i = 0; i < transportLevels.size(); ++i) {
         const TransportLevel& row = transportLevels[i];
@@ -156,7 +265,8 @@ SceneFile transportScene(bool bike) {
         group.inactive();
         Builder b(group, prefix);
         const bool shared = !bike && static_cast<int>(i) == sharedCarLevel;
-        const V3 origin = shared ? V3{besideRoad, 0, 0} : V3{0, 0, 0};
+        const V3 region = usesSharedTruck(bike, i) ? sharedOrigin : V3{0, 0, 0};
+        const V3 origin = region + (shared ? V3{besideRoad, 0, 0} : V3{0, 0, 0});
         // Bike transport runs the plans mirrored, on narrower roads.
         std::string plan = row.plan;
         if (bike)
@@ -164,67 +274,121 @@ SceneFile transportScene(bool bike) {
                 c = c == 'L' ? 'R' : c == 'R' ? 'L' : c == 'l' ? 'r' : c == 'r' ? 'l' : c;
         if (shared) plan = "F20 L F26 R F20";
         const Path path = trace(plan, origin, 0);
+        t.paths.push_back(path);
         const float road = bike ? row.road - 1 : row.road;
-        // The truck reaches 19 m past the loading spot.
-        if (selfOverlaps(trace(plan + " F19", origin, 0), road + 6))
+        if (selfOverlaps(trace(plan + " F" + std::to_string(truckLength), origin, 0), road + 6))
             throw std::runtime_error("transport level " + std::to_string(i) + " overlaps itself");
 
         b.strips(path, road, "asphalt");
         b.kerbs(path, road);
-        b.truck(path.end(), path.endHeading());
+        // The road ends at the park point, behind the truck's ramp.
+        const V3 park = path.end();
+        const float heading = path.endHeading();
+        const std::string truckId =
+            usesSharedTruck(bike, i) ? std::string("truck_shared") : "truck" + std::to_string(i);
+        Obj lorry = truck({truckId, park, heading, !bike});
+        if (!usesSharedTruck(bike, i))
+            group.child(std::move(lorry));
+        else if (static_cast<int>(i) == sharedTruckLevel)
+            freeTrucks.push_back(std::move(lorry));
+        if (!bike && i == 2) {
+            // The second car of this level goes up a plank laid beside the folded one.
+            group.child(sparePlank("level2_spareplank", park, heading));
+            plankFields = {{"plank1", objRef(truckId + "_plank")},
+                           {"plank2", objRef("level2_spareplank")}};
+        }
         const V3 f0 = direction(0), r0 = rightOf(0);
         const V3 first = origin + f0 * 3, second = first + r0 * besideRoad;
-        if (row.water) addWater(b, path, road, second);
-        for (int k = 0; k < row.coins; ++k)
-            b.pickup(
-                path.points[1 + static_cast<size_t>(k) % (path.points.size() - 1)] -
-                    direction(path.headings[static_cast<size_t>(k) % path.headings.size()]) * 6,
-                "coin");
-        b.pickup(path.points[path.points.size() / 2] + f0 * 0.5f, "health");
+        if (row.water && !bike) {
+            std::vector<V3> clear{first, second, park};
+            for (float k = 0; k <= truckLength; k += 4)
+                clear.push_back(park + direction(heading) * k);
+            if (addWater(b, path, road, clear) == 0)
+                throw std::runtime_error("transport level " + std::to_string(i) +
+                                         " has no room for its water");
+        }
+        if (!bike) {
+            for (int k = 0; k < row.coins; ++k)
+                b.pickup(
+                    path.points[1 + static_cast<size_t>(k) % (path.points.size() - 1)] -
+                        direction(path.headings[static_cast<size_t>(k) % path.headings.size()]) * 6,
+                    "coin");
+            b.pickup(path.points[path.points.size() / 2] + f0 * 0.5f, "health");
+        }
 
         std::vector<std::vector<V3>> legs;
-        const V3 rampFoot = path.end() - direction(path.endHeading()) * 12;
+        const V3 fh = direction(heading);
         for (int k = 0; k < d.count; ++k) {
             const int v = d.vehicles[static_cast<size_t>(k)];
             const V3 spot = k == 0 ? first : second;
             Placed& p = t.vehicles[static_cast<size_t>(v)];
             const bool firstUse = p.level < 0;
             if (firstUse) p = {spot, 0, static_cast<int>(i)};
+            if (!bike) t.truckOf[static_cast<size_t>(v)] = truckId;
             std::vector<V3> leg{p.at};
             if (k == 1) {
                 leg.push_back(spot + f0 * 8);
                 b.bayLines(spot, 0, 3, 5.6f);
             }
             for (size_t s = 1; s + 1 < path.points.size(); ++s) leg.push_back(path.points[s]);
-            leg.push_back(rampFoot);
-            leg.push_back(path.end());
+            if (bike) {
+                // Up the ramp and along the deck to the vehicle's own place on it.
+                leg.push_back(park - fh * 6);
+                leg.push_back(park);
+                leg.push_back(park + fh * (truckRampFoot + truckRampLength + 1.5f) +
+                              V3{0, truckDeckHeight, 0});
+                leg.push_back(deckSpot(park, heading, k));
+            } else {
+                leg.push_back(park - fh * 6);
+                leg.push_back(park);
+            }
             legs.push_back(leg);
             if (!firstUse) continue;  // its level before put the marker at the same truck
 
-            Obj goal("goal" + std::to_string(v), "Goal " + std::to_string(v));
-            goal.at(path.end() + V3{0, 1.1f, 0}).rot({0, path.endHeading(), 0}).inactive();
-            Obj arrow("goal" + std::to_string(v) + "_arrow", "Arrow");
-            arrow.at({0, 2.2f, 0}).scale({0.8f, 0.8f, 0.8f});
-            shape(arrow, "sphere", "goal");
-            // Cars are caught by their body entering it; the delivery check of bike transport
-            // casts down onto it from just above the deck.
-            Obj park("goal" + std::to_string(v) + "_park", "ParkPoint");
-            park.tag("ParkPoint");
-            park.add(bike ? boxCollider({2.4f, 0.25f, 3}, {0, 0.125f, 0}, true)
-                          : boxCollider({2.4f, 1.6f, 3}, {0, 0.8f, 0}, true));
-            goal.child(std::move(arrow)).child(std::move(park));
+            const std::string gid = "goal" + std::to_string(v);
+            Obj goal(gid, "Goal " + std::to_string(v));
+            const V3 at = bike ? deckSpot(park, heading, k) : park;
+            goal.at(at).rot({0, heading, 0}).inactive();
+            addBeacon(goal, gid);
+            // Cars are caught by their body entering it, and the cut scene starts from its
+            // pose; bike transport's detectors look down onto it from just above the deck.
+            Obj parkPoint(gid + "_park", "ParkPoint");
+            parkPoint.tag("ParkPoint");
+            if (bike) {
+                parkPoint.add(boxCollider({2.8f, 0.25f, 4.4f}, {0, 0.125f, 0}, true));
+            } else {
+                parkPoint.at({0, 0.2f, 0});
+                parkPoint.add(boxCollider({3, 1.6f, 2}, {0, 0.8f, 0}, true));
+            }
+            goal.child(std::move(parkPoint));
             t.goals.child(std::move(goal));
         }
+        if (!bike)
+            group.child(rampTrigger(prefix + "_ramptrigger", park - fh * 14, heading, road,
+                                    "v" + std::to_string(d.vehicles[0]), truckId));
         b.route(legs);
         if (!bike && static_cast<int>(i) == hp::game::introLevel) {
             group.child(introCamera(path, assets));
             haveIntro = true;
         }
         // Loading each vehicle onto the truck takes its cut scene too.
-        t.estimates.push_back(path.length() * d.count / 4.f + 12.f * d.count + 8);
+        t.estimates.push_back(path.length() * d.count / 4.f + 14.f * d.count + 8);
         t.levels.child(std::move(group));
     }
     if (!bike && !haveIntro) throw std::runtime_error("no intro level");
+    // The truck two levels share stands clear of every other level.
+    if (!bike) {
+        const Path& own = t.paths[static_cast<size_t>(sharedTruckLevel)];
+        const Path reach = trace("F" + std::to_string(truckLength), own.end(), own.endHeading());
+        for (size_t i = 0; i < t.paths.size(); ++i) {
+            if (usesSharedTruck(bike, i)) continue;
+            for (const V3& q :
+                 {reach.points[0], reach.end(), (reach.points[0] + reach.end()) * 0.5f})
+                if (distanceToPath(q, t.paths[i], static_cast<size_t>(-1)) < 30)
+                    throw std::runtime_error("the shared truck stands in level " +
+                                             std::to_string(i));
+        }
+    }
 
     LevelScenePlan plan;
     plan.name = bike ? "G160_BikeTransport" : "G160_CarTransfer";
@@ -233,6 +397,11 @@ SceneFile transportScene(bool bike) {
     plan.timerClass = bike ? "TimeCheckererBike" : "TimeController";
     plan.estimates = t.estimates;
     plan.ui.tutorial = true;
+    plan.ui.tutorialText =
+        bike ? "Ride each motorbike (or drive each car) up the ramp and stop it on the truck's "
+               "green marker before the time runs out. Stay on your bike."
+             : "Drive each car onto the green marker behind the truck: it then drives itself up "
+               "the ramp. Pick up coins and health on the way, and keep out of the water.";
     plan.ui.bikeControls = bike;
     plan.ui.carDone = !bike;
     plan.uiFields["Tutorial"] = objRef("tutorial");
@@ -274,13 +443,28 @@ SceneFile transportScene(bool bike) {
                           "paint" + std::to_string(v % 6),
                           isBike && p.level < 5,
                           false};
-        vehicles.child(isBike ? motorbike(spec2) : car(spec2));
+        // The vehicle a level starts with watches for its park point from the start; a
+        // level's second one is switched on when it takes over.
+        bool starts = false;
+        for (const auto& row : bike ? hp::game::bikeTransportStarts : hp::game::carTransportStarts)
+            starts = starts || row.vehicle == v;
+        if (bike)
+            vehicles.child(
+                withBikeDetector(isBike ? motorbike(spec2) : car(spec2), id, isBike, starts));
+        else
+            vehicles.child(carTransportCar(spec2, t.truckOf[static_cast<size_t>(v)], starts));
         list.push_back(objRef(id));
         goals.push_back(objRef("goal" + std::to_string(v)));
     }
     s.add(std::move(vehicles));
     s.add(std::move(t.levels));
     s.add(std::move(t.goals));
+    for (Obj& lorry : freeTrucks) s.add(std::move(lorry));
+    if (!bike) {
+        planks.add(component("levelobjects", plankFields));
+        s.add(std::move(planks));
+        s.add(pickupIndicators());
+    }
 
     if (bike) {
         Obj bikecam("bikecam", "BikeCamera");

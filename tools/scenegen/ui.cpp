@@ -62,6 +62,9 @@ Obj drivingControls(const std::string& id, const std::string& name) {
                   "Release");
     g.add(component("ThrottleButton"));
     o.child(std::move(g));
+    // Steps the chase camera through its views, as the C key does.
+    o.child(button(id + "_camera", "Camera", "CAM", rect("right", -100, -40, 80, 80),
+                   Json::array({call("carcam", "NextView")})));
     o.child(button(id + "_reset", "Reset", "RESET", rect("top-right", -250, 20, 130, 80),
                    clickOn("ResetPosition")));
     return o;
@@ -145,10 +148,7 @@ Obj levelCanvas(const UiSpec& plan) {
                         clickOn("TutorailStart")));
         Obj tut("tutorial", "Tutorial");
         tut.inactive().add(rect("center", -380, -230, 760, 460)).add(image(dark(0.92f)));
-        tut.child(label("tutorial_text",
-                        "Drive each vehicle up the ramp onto the truck before the time runs out. "
-                        "Keep out of the water.",
-                        28, rect("top", -340, 40, 680, 260)));
+        tut.child(label("tutorial_text", plan.tutorialText, 28, rect("top", -340, 40, 680, 260)));
         tut.child(button("tutorial_ok", "Ok", "OK", rect("bottom", -100, -110, 200, 80),
                          Json::array({call("tutorial", "SetActive", false)})));
         ui.child(std::move(tut));

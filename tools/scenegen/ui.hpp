@@ -15,7 +15,8 @@ struct UiSpec {
     bool bikeControls = false;  // bike transport
     bool carDone = false;       // car transport: a "car delivered" banner
     std::string startText = "PARK THE CAR";
-    Json timer;  // the countdown timer component, on the "timer" object
+    std::string tutorialText;  // the mode's task, shown by the help button
+    Json timer;                // the countdown timer component, on the "timer" object
 };
 
 // Ids: controls, bikecontrols, gas, pause, pausepanel, completepanel, failpanel, timeuppanel,

@@ -1,0 +1,105 @@
+// The transport sequence on the generated transport scenes: the hand-over rows that differ
+// from the common steps, and deliveries the completion rule refuses.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/world.hpp"
+#include "engine/physics/rigidbody.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/store/store.hpp"
+#include "engine/vehicle/car_controller.hpp"
+#include "engine/vehicle/vehicle_manager.hpp"
+#include "game/flow/transport_ui_controllers.hpp"
+#include "game/foundation/static_variable.hpp"
+#include "game/level/game_control_160.hpp"
+#include "game/level/game_controler_bike.hpp"
+#include "game/transport/parking_point_collider.hpp"
+#include "game/transport/parking_point_collider_bike.hpp"
+#include "tests/unit/scene_test_util.hpp"
+
+using namespace hp;
+using namespace hp::game;
+
+namespace {
+
+struct TransportScene : ::testing::Test {
+    PlayerStore store = PlayerStore::memory();
+    World world;
+    void SetUp() override {
+        world.setStore(&store);
+        StaticVariable::count = 0;
+        ASSERT_TRUE(SceneManager::of(world).setBuildList(hp::test::builtSceneDir() / "scenes.json"));
+    }
+    void TearDown() override { StaticVariable::count = 0; }
+    void load(const char* key, int32_t level, const char* scene) {
+        store.setInt(key, level);
+        ASSERT_TRUE(SceneManager::of(world).loadSceneNow(scene));
+        world.frame(1.f / 60);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) world.frame(1.f / 60);
+    }
+    static CarController& car(GameObject& v) { return *v.getComponent<CarController>(); }
+};
+
+// Row 0 switches vehicle 0's controller off and leaves vehicle 1's as the scene has it; the
+// common rows switch the next car's on.
+TEST_F(TransportScene, HandOverSwitchesTheNextCarsControllerExceptInTheFirstLevel) {
+    const struct {
+        int32_t level, delivered, next;
+        bool nextEnabledAfter;
+    } cases[] = {{0, 0, 1, false}, {4, 6, 7, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        load("SelectedLevelIndex", c.level, "G160_CarTransfer");
+        GameControl160& setup = *GameControl160::instance;
+        GameObject& delivered = *setup.vehicles[static_cast<size_t>(c.delivered)];
+        GameObject& next = *setup.vehicles[static_cast<size_t>(c.next)];
+        car(next).setEnabled(false);
+        ParkingPointCollider::instance->NextCarSelection();
+        EXPECT_EQ(car(delivered).enabled(), c.level != 0);
+        EXPECT_EQ(car(next).enabled(), c.nextEnabledAfter);
+        EXPECT_TRUE(next.activeInHierarchy());
+        EXPECT_FALSE(setup.endPositions[static_cast<size_t>(c.delivered)]->activeSelf());
+        EXPECT_TRUE(setup.endPositions[static_cast<size_t>(c.next)]->activeInHierarchy());
+        EXPECT_EQ(VehicleManager::instance->activePlayerVehicle.tryGet(), &car(next));
+    }
+}
+
+TEST_F(TransportScene, CarHandOverOutsideTheTableDoesNothing) {
+    load("SelectedLevelIndex", 0, "G160_CarTransfer");
+    UIcONTROL160::instance->LevelIndex = 20;
+    ParkingPointCollider::instance->NextCarSelection();
+    EXPECT_FALSE(GameControl160::instance->vehicles[1]->activeSelf());
+    EXPECT_TRUE(GameControl160::instance->endPositions[0]->activeSelf());
+}
+
+// A delivery whose count the rule does not ask for (a third one in a two-vehicle level, or
+// any in a level past the table) completes nothing and still schedules the hand-over.
+TEST_F(TransportScene, BikeDeliveriesTheRuleRefusesCompleteNothing) {
+    const struct {
+        int32_t level, vehicle, countBefore, storedLevel;
+    } cases[] = {{17, 28, 2, 17}, {17, 28, 0, 17}, {17, 28, 1, 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.level << " " << c.countBefore << " " << c.storedLevel);
+        store.clear();
+        load("SelectedLevelIndexBike", c.level, "G160_BikeTransport");
+        UiCheckerBike::instance->LevelIndexBike = c.storedLevel;
+        StaticVariable::count = c.countBefore;
+        GameControlerBike& setup = *GameControlerBike::instance;
+        GameObject& v = *setup.vehicles[static_cast<size_t>(c.vehicle)];
+        GameObject& goal = *setup.endPositions[static_cast<size_t>(c.vehicle)];
+        v.transform().setPosition(goal.transform().position());
+        frames(2);
+        EXPECT_EQ(StaticVariable::count, c.countBefore + 1);
+        EXPECT_TRUE(v.getComponent<Rigidbody>()->isKinematic());
+        EXPECT_FALSE(UiCheckerBike::instance->CompletePannel->activeSelf());
+        EXPECT_FLOAT_EQ(world.time().timeScale, 1);
+        EXPECT_FALSE(store.hasKey("UnlockedLevelsBike"));
+        EXPECT_TRUE(v.getComponentInChildren<ParkingPointColliderBike>(true)->isInvoking(
+            "NextCarSelection"));
+    }
+}
+
+}  // namespace
