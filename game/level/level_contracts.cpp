@@ -393,6 +393,8 @@ constexpr struct {
     {"GameControlerBike", "CarCamera", "FollowCamera"},
     {"GameControlerBike", "BikeCamera", "BikeCamera"},
     {"GarageAnim", "GarageDoor", "Animator"},
+    // The HUD rule reads the level's state from the mode's UI controller.
+    {"HudModal", "Controller", "LevelUiController"},
 };
 
 void checkLevelScene(const SceneDocument& doc, std::vector<SceneProblem>& out) {

@@ -281,7 +281,7 @@ void addHitFeedback(SceneFile& s, bool bike) {
     if (bike)
         for (int i = 0; i < 3; ++i) {
             Obj star("star" + std::to_string(i), "Star");
-            star.add(rect("top-left", 10 + 50.f * i, 70, 40, 40)).add(image(rgba(1, 0.85f, 0.1f)));
+            star.add(rect("top-left", 20 + 50.f * i, 104, 40, 40)).add(image(rgba(1, 0.85f, 0.1f)));
             canvas.child(std::move(star));
         }
     s.add(std::move(canvas));

@@ -8,8 +8,9 @@ Json dark(float a = 0.75f) {
     return rgba(0.05f, 0.06f, 0.09f, a);
 }
 
-Obj label(const std::string& id, const std::string& s, int size, Json r) {
-    Obj o(id, "Text");
+Obj label(const std::string& id, const std::string& s, int size, Json r,
+          const std::string& name = "Text") {
+    Obj o(id, name);
     o.add(std::move(r)).add(text(s, size));
     return o;
 }
@@ -123,6 +124,17 @@ Obj levelCanvas(const UiSpec& plan) {
                                  {"fillAmount", 0}}));
     ui.child(std::move(progress));
 
+    // Readouts the HUD rule fills: hits left under the level number (car parking) and the
+    // car's speed and gear between the pedals. Each shows itself when it has something to say.
+    Obj hits("hitsleft", "HitsLeft");
+    hits.inactive().add(rect("top-left", 20, 104, 190, 40)).add(image(dark(0.6f)));
+    hits.add(text("", 24, rgba(1, 0.55f, 0.45f)));
+    ui.child(std::move(hits));
+    Obj speed("speedreadout", "SpeedReadout");
+    speed.inactive().add(rect("bottom", -120, -84, 240, 60)).add(image(dark(0.6f)));
+    speed.add(text("", 30));
+    ui.child(std::move(speed));
+
     if (plan.startEffect) {
         Obj effect("starteffect", "StartEffect");
         // Below the car and between the pedals: the goal lies ahead, above the car on screen.
@@ -166,12 +178,14 @@ Obj levelCanvas(const UiSpec& plan) {
         .add(component("ShowBannerAds", {{"_BannerPosition", "TopCenter"}, {"DestroyAds", true}}))
         .add(component("ShowMediumRectangle"));
     ui.child(std::move(pausePanel));
+    // The completion panel's time line and the failure panel's reason sit under the title.
     Obj completeHome = button("complete_home", "Home", "HOME", slot(2), clickOn("HomeButton"));
     Obj complete =
         window("completepanel", "CompletePannel", "LEVEL COMPLETE",
                {button("next", "Next", "NEXT LEVEL", slot(0), clickOn("NextLevelButton")),
                 button("complete_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
-                std::move(completeHome.add(component("CancelButton")))});
+                std::move(completeHome.add(component("CancelButton"))),
+                label("resulttext", "", 24, rect("top", -240, 94, 480, 34), "Result")});
     complete.add(component("ShowInterstitialAds", {{"DestroyAds", false}}))
         .add(component("LevelEventReporter", {{"Event", "Completed"}}));
     ui.child(std::move(complete));
@@ -179,16 +193,38 @@ Obj levelCanvas(const UiSpec& plan) {
     Obj fail =
         window("failpanel", "FailPannel", "LEVEL FAILED",
                {button("fail_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
-                std::move(failHome.add(component("CancelButton")))});
-    // The countdown shows its message here when the time runs out.
+                std::move(failHome.add(component("CancelButton"))),
+                label("failreason", "", 26, rect("top", -240, 94, 480, 34), "FailReason")});
+    // The countdown shows its message here when the time runs out: inside the window, between
+    // the reason and the buttons, so the two read as one screen.
     Obj timeUp("timeuppanel", "TimeUpPanel");
-    timeUp.inactive().add(rect("top", -300, 120, 600, 80)).add(image(rgba(0.6f, 0.1f, 0.1f, 0.9f)));
+    timeUp.inactive()
+        .add(rect("center", -240, -76, 480, 62))
+        .add(image(rgba(0.6f, 0.1f, 0.1f, 0.9f)));
     Obj timeUpText("timeuptext", "TimeUpText");
-    timeUpText.add(rect("stretch", 0, 0, 0, 0)).add(text("", 34));
+    timeUpText.add(rect("stretch", 0, 0, 0, 0)).add(text("", 30));
     timeUp.child(std::move(timeUpText));
     fail.child(std::move(timeUp));
     fail.add(component("LevelEventReporter", {{"Event", "Failed"}}));
     ui.child(std::move(fail));
+
+    // One modal panel at a time, highest first; the HUD under it neither shows nor takes
+    // clicks.
+    Json panels = Json::array({objRef("completepanel"), objRef("failpanel"), objRef("pausepanel")});
+    if (plan.tutorial) panels.push_back(objRef("tutorial"));
+    Json hud = Json::array({objRef("pause"), objRef("controls"), objRef("parkingimage"),
+                            objRef("hitsleft"), objRef("speedreadout")});
+    if (plan.bikeControls) hud.push_back(objRef("bikecontrols"));
+    if (plan.tutorial) hud.push_back(objRef("help"));
+    if (plan.startEffect) hud.push_back(objRef("starteffect"));
+    if (plan.carDone) hud.push_back(objRef("cardone"));
+    ui.add(component("HudModal", {{"Controller", objRef("uictl")},
+                                  {"Panels", std::move(panels)},
+                                  {"Hud", std::move(hud)},
+                                  {"FailReasonText", objRef("failreason")},
+                                  {"ResultText", objRef("resulttext")},
+                                  {"HitsText", objRef("hitsleft")},
+                                  {"SpeedText", objRef("speedreadout")}}));
     return ui;
 }
 
