@@ -48,7 +48,7 @@ const char* shadowQualityName(ShadowQuality q) {
 }
 
 std::map<std::string, std::string> SettingsValues::defaultKeys() {
-    return {{"throttle", "w"}, {"brake", "s"},  {"left", "a"},
+    return {{"throttle", "w"}, {"brake", "s"},         {"left", "a"},
             {"right", "d"},    {"handbrake", "space"}, {"camera", "c"}};
 }
 

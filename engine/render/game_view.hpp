@@ -14,6 +14,7 @@ union SDL_Event;
 namespace hp {
 
 enum class ShadowQuality;
+class AdOverlay;
 class DevOverlay;
 class SceneRenderer;
 class TextureCache;
@@ -67,6 +68,7 @@ class GameView {
     DevOverlay& overlay() { return *overlay_; }
     // Shadow map size and filtering for a quality step (cheaper on software GL).
     void setShadowQuality(ShadowQuality q);
+    AdOverlay& ads() { return *ads_; }
     SceneRenderer& scene() { return *scene_; }
     TextureCache& textures() { return *textures_; }
     const UiFonts& fonts() const { return *fonts_; }
@@ -86,6 +88,7 @@ class GameView {
     std::unique_ptr<UiFonts> fonts_;
     std::unique_ptr<UiRenderer> ui_;
     std::unique_ptr<DevOverlay> overlay_;
+    std::unique_ptr<AdOverlay> ads_;
     int width_ = 0, height_ = 0, samples_ = 0;
     GLuint frameFbo_ = 0, frameColor_ = 0, frameDepth_ = 0;
     GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0;

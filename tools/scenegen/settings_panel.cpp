@@ -6,9 +6,9 @@ namespace scenegen {
 
 namespace {
 
-constexpr float kRow = 80;       // landscape row pitch
-constexpr float kPortRow = 84;   // portrait row pitch
-constexpr float kCell = 72;      // a control's height: a fingertip at 1280x720
+constexpr float kRow = 80;      // landscape row pitch
+constexpr float kPortRow = 84;  // portrait row pitch
+constexpr float kCell = 72;     // a control's height: a fingertip at 1280x720
 
 Json dark(float a) {
     return rgba(0.05f, 0.06f, 0.09f, a);
@@ -94,7 +94,7 @@ Obj settingsPanel(const std::string& id) {
         {"FullscreenText", "Fullscreen", "FULLSCREEN: OFF", click("ToggleFullscreen"), 26},
         {"ShadowsText", "Shadows", "SHADOWS: HIGH", click("NextShadows"), 26},
     };
-    const char* actions[] = {"THROTTLE: W", "BRAKE: S", "LEFT: A",
+    const char* actions[] = {"THROTTLE: W", "BRAKE: S",         "LEFT: A",
                              "RIGHT: D",    "HANDBRAKE: SPACE", "CAMERA: C"};
     for (int k = 0; k < 6; ++k)
         cells.push_back({"", "Key" + std::to_string(k), actions[k],
@@ -105,11 +105,12 @@ Obj settingsPanel(const std::string& id) {
         const int pc = static_cast<int>(i % 2), pr = static_cast<int>(i / 2);
         const std::string cid = id + "_cell" + std::to_string(i);
         Cell& cell = cells[i];
-        box.child(button(cid, cell.name, cell.text,
-                         twin(-550 + 380 * static_cast<float>(c), 320 + kRow * static_cast<float>(r),
-                              340, kCell, -330 + 340 * static_cast<float>(pc),
-                              320 + kPortRow * static_cast<float>(pr), 320, kCell),
-                         std::move(cell.onClick), cell.size));
+        box.child(
+            button(cid, cell.name, cell.text,
+                   twin(-550 + 380 * static_cast<float>(c), 320 + kRow * static_cast<float>(r), 340,
+                        kCell, -330 + 340 * static_cast<float>(pc),
+                        320 + kPortRow * static_cast<float>(pr), 320, kCell),
+                   std::move(cell.onClick), cell.size));
         const std::string textRef = objRef(cid + "_text") + ":Text";
         if (cell.key.empty())
             keyTexts.push_back(textRef);
