@@ -89,7 +89,7 @@ struct Game {
 
     bool setUp(const Options& o, bool temporaryStore) {
         // Only the played window reads the player's settings file unless one is named.
-        if (!o.settingsPath.empty()) Settings::current().load(o.settingsPath);
+        if (!o.settingsPath.empty()) Settings::of(world).load(o.settingsPath);
         if (!o.storePath.empty())
             store.emplace(PlayerStore::open(o.storePath));
         else if (temporaryStore)
@@ -156,8 +156,9 @@ int runWindowed(const Options& o) {
     if (!fs::exists("/dev/snd")) setenv("ALSOFT_DRIVERS", "pulse,null", 0);
     Game g;
     if (!g.setUp(o, false)) return 2;
+    // A screenshot run draws the defaults, whatever the player chose.
     if (o.settingsPath.empty() && o.screenshot.empty())
-        Settings::current().load(Settings::defaultPath());
+        Settings::of(g.world).load(Settings::defaultPath());
     if (!loadFirstScene(g.world, o)) {
         reportUnknownScene(o);
         return 2;

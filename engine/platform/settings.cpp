@@ -1,6 +1,8 @@
 #include "engine/platform/settings.hpp"
 
+#include <pwd.h>
 #include <toml++/toml.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
+#include "engine/platform/application.hpp"
+#include "engine/platform/input.hpp"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +29,12 @@ constexpr const char* kShadowNames[] = {"off", "low", "high"};
 
 fs::path homeDir() {
     const char* h = std::getenv("HOME");
-    return h && *h ? fs::path(h) : fs::path(".");
+    if (h && *h && fs::path(h).is_absolute()) return h;
+    // No usable HOME: the account's own home folder, never the working folder.
+    if (const passwd* pw = getpwuid(getuid());
+        pw && pw->pw_dir && fs::path(pw->pw_dir).is_absolute())
+        return pw->pw_dir;
+    return "/tmp";
 }
 
 // An XDG folder variable: absolute paths only, as the basedir rules ask.
@@ -66,12 +75,14 @@ void SettingsValues::clamp() {
     keys = std::move(k);
 }
 
-Settings::Settings() : extra_(std::make_unique<Extra>()) {}
+Settings::Settings(World& world) : world_(world), extra_(std::make_unique<Extra>()) {
+    handOn();
+}
 Settings::~Settings() = default;
 
-Settings& Settings::current() {
-    static Settings s;
-    return s;
+void Settings::handOn() {
+    world_.input().setKeyBindings(values_.keys);
+    world_.application().setVibrationEnabled(values_.vibration);
 }
 
 fs::path Settings::defaultPath() {
@@ -88,6 +99,7 @@ void Settings::set(const SettingsValues& v) {
     if (c == values_) return;
     values_ = std::move(c);
     ++revision_;
+    handOn();
 }
 
 void Settings::reset() {

@@ -5,14 +5,17 @@
 // Keys this version does not know are kept and written back on save. Volumes are kept in the
 // file as percents (0..100).
 //
-// One process-wide current value (Settings::current()) is read by the window front end
-// (audio, fullscreen, shadows, key bindings, rumble, screenshot folder) and edited by the
-// settings page. Without a path (scenario runs, tests) nothing is ever written.
+// The world carries one (Settings::of(world)); the settings page edits it. Setting values hands
+// the key bindings to the world's Input and the vibration switch to its Application at once;
+// the window front end applies the rest (volumes, fullscreen, shadows) when the revision moves.
+// Without a path (scenario runs, tests) nothing is ever written.
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+
+#include "engine/core/world.hpp"
 
 namespace hp {
 
@@ -36,14 +39,14 @@ struct SettingsValues {
     bool operator==(const SettingsValues&) const = default;
 };
 
-class Settings {
+class Settings : public System {
   public:
-    Settings();
-    ~Settings();
+    explicit Settings(World& world);
+    ~Settings() override;
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
 
-    static Settings& current();
+    static Settings& of(World& world) { return world.system<Settings>(); }
     // $XDG_CONFIG_HOME/haulpark/settings.toml, or ~/.config/haulpark/settings.toml.
     static std::filesystem::path defaultPath();
     // $XDG_PICTURES_DIR/haulpark or ~/Pictures/haulpark.
@@ -70,6 +73,8 @@ class Settings {
 
   private:
     struct Extra;
+    void handOn();
+    World& world_;
     SettingsValues values_;
     std::unique_ptr<Extra> extra_;  // the file as read, with the keys we do not know
     std::filesystem::path path_;

@@ -5,12 +5,9 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cctype>
-#include <string>
 #include <unordered_set>
 
 #include "engine/core/log.hpp"
-#include "engine/core/gameobject.hpp"
 #include "engine/core/world.hpp"
 #include "engine/media/audio.hpp"
 #include "engine/render/audio_synth.hpp"
@@ -19,14 +16,6 @@ namespace hp {
 namespace {
 
 constexpr int kRate = 44100;
-
-// The level music plays from an object named for it ("Music", "MenuMusic").
-bool isMusic(const AudioSource& src) {
-    std::string n = src.gameObject().name();
-    std::transform(n.begin(), n.end(), n.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return n.find("music") != std::string::npos;
-}
 
 uint64_t clipKey(const AudioClip& c) {
     return (static_cast<uint64_t>(c.handleGeneration()) << 32) | c.handleIndex();
@@ -143,7 +132,6 @@ void AudioOutput::update(World& world, bool running) {
     std::unordered_set<uint64_t> seen;
     const bool hold = !running || world.time().timeScale <= 0;
     for (AudioSource* src : mixer.sources()) {
-        const float gain = master_ * (isMusic(*src) ? music_ : sound_);
         const bool listenerHeld = mixer.paused() && !src->ignoreListenerPause;
         auto mirror = [&](const AudioVoice& v, bool main) {
             const AudioClip* clip = v.clip.tryGet();
@@ -171,7 +159,7 @@ void AudioOutput::update(World& world, bool running) {
                 alSourcePlay(voice.source);
             }
             alSourcei(voice.source, AL_LOOPING, main && src->loop ? AL_TRUE : AL_FALSE);
-            alSourcef(voice.source, AL_GAIN, src->effectiveVolume() * v.volumeScale * gain);
+            alSourcef(voice.source, AL_GAIN, src->effectiveVolume() * v.volumeScale);
             float pitch = src->pitch();
             alSourcef(voice.source, AL_PITCH, std::clamp(pitch, 0.05f, 3.f));
             bool paused = hold || listenerHeld || (main && src->isPaused()) || pitch <= 0;

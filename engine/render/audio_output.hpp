@@ -34,14 +34,6 @@ class AudioOutput {
     // holds then and resumes where it was.
     void update(World& world, bool running = true);
 
-    // The player's volumes, 0..1: `master` on everything, `music` on sources on an object whose
-    // name says "music", `sound` on the rest.
-    void setVolumes(float master, float music, float sound) {
-        master_ = master;
-        music_ = music;
-        sound_ = sound;
-    }
-
     // Voices mirrored now, and how many of them the device is actually playing.
     int voices() const { return static_cast<int>(voices_.size()); }
     int playing() const;
@@ -67,7 +59,6 @@ class AudioOutput {
     std::unordered_map<uint64_t, Buffer> buffers_;  // by clip handle
     int errors_ = 0;
     bool warnedSources_ = false;
-    float master_ = 1, music_ = 1, sound_ = 1;
 };
 
 }  // namespace hp

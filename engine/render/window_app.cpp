@@ -10,6 +10,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
+#include "engine/media/audio.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/settings.hpp"
 #include "engine/render/ad_overlay.hpp"
@@ -80,7 +81,7 @@ int runWindow(World& world, const WindowOptions& o) {
     WindowConfig wc;
     wc.width = o.width;
     wc.height = o.height;
-    Settings& settings = Settings::current();
+    Settings& settings = Settings::of(world);
     wc.fullscreen = o.fullscreen || (settings.values().fullscreen && !shot);
     wc.vsync = o.vsync && !shot;
     std::unique_ptr<Window> window = Window::open(wc);
@@ -104,9 +105,8 @@ int runWindow(World& world, const WindowOptions& o) {
     world.setWaitsForBackgroundWork(shot);
     // Links open in the desktop's browser from the window; headless they are only logged.
     if (!shot) world.application().setUrlOpener(Application::desktopOpener);
-    world.application().setVibrator([&input, &settings](float s, int ms) {
-        if (settings.values().vibration) input.vibrate(s, ms);
-    });
+    // The settings switch is the Application's: off, this is not even called.
+    world.application().setVibrator([&input](float s, int ms) { input.vibrate(s, ms); });
     // The settings as last applied; fullscreen starts as the window opened.
     uint64_t applied = 0;
     bool fullscreen = wc.fullscreen;
@@ -114,9 +114,8 @@ int runWindow(World& world, const WindowOptions& o) {
         if (applied == settings.revision()) return;
         applied = settings.revision();
         const SettingsValues& s = settings.values();
-        audio.setVolumes(s.masterVolume, s.musicVolume, s.soundVolume);
+        AudioMixer::of(world).setPlayerVolumes(s.masterVolume, s.musicVolume, s.soundVolume);
         view.setShadowQuality(s.shadows);
-        input.setKeyBindings(s.keys);
         if (!shot && s.fullscreen != fullscreen) {
             window->toggleFullscreen();
             fullscreen = s.fullscreen;

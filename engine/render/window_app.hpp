@@ -6,8 +6,8 @@
 //
 // Keys of the window itself: F1 developer overlay, F11 fullscreen (kept in the settings), F12
 // screenshot (PNG in the screenshot folder; the path is printed). Everything else goes to the
-// game's Input. The player's settings (Settings::current()) are applied whenever they change:
-// volumes, fullscreen, shadow quality, key bindings and whether the gamepad rumbles.
+// game's Input. The world's Settings are applied whenever they change: volumes, fullscreen and
+// shadow quality (key bindings and vibration are the Input's and the Application's).
 #include <filesystem>
 #include <string>
 #include <vector>

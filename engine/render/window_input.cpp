@@ -119,25 +119,12 @@ void WindowInput::key(SDL_Keycode k, bool down) {
         heldKeys_.insert(name);
     else
         heldKeys_.erase(name);
-    if (name == handbrake_ || name == "space") updateJump();
-    if (name == camera_ && camera_ != "c") in.setKey("c", down || held("c"));
+    updateJump();
 }
 
 void WindowInput::updateJump() {
-    world_.input().setButton("Jump", held("space") || held(handbrake_) || padJump_);
-}
-
-void WindowInput::setKeyBindings(const std::map<std::string, std::string>& keys) {
-    auto pick = [&](const char* action, std::string& out) {
-        auto it = keys.find(action);
-        if (it != keys.end() && !it->second.empty()) out = it->second;
-    };
-    pick("throttle", throttle_);
-    pick("brake", brake_);
-    pick("left", left_);
-    pick("right", right_);
-    pick("handbrake", handbrake_);
-    pick("camera", camera_);
+    Input& in = world_.input();
+    in.setButton("Jump", held(in.boundKey("handbrake", "space")) || padJump_);
 }
 
 void WindowInput::padButton(Uint8 b, bool down) {
@@ -146,7 +133,11 @@ void WindowInput::padButton(Uint8 b, bool down) {
         padJump_ = down;
         updateJump();
     }
-    if (const char* k = padKey(b)) in.setKey(k, down || heldKeys_.count(k));
+    if (const char* k = padKey(b)) {
+        // X steps the camera: it presses whatever key the camera is bound to.
+        const std::string key(b == SDL_CONTROLLER_BUTTON_X ? in.boundKey("camera", k) : k);
+        in.setKey(key, down || held(key));
+    }
     if (const char* k = padMenuKey(b)) in.setKey(k, down || heldKeys_.count(k));
 }
 
@@ -217,11 +208,13 @@ void WindowInput::handle(const SDL_Event& e, bool pointerBlocked) {
 }
 
 void WindowInput::updateAxes() {
-    auto either = [&](const char* arrow, const std::string& bound) {
-        return held(arrow) || held(bound) ? 1.f : 0.f;
+    // The arrows always drive; the bound keys (WASD by default) as well.
+    const Input& in = world_.input();
+    auto either = [&](const char* arrow, const char* action, const char* fallback) {
+        return held(arrow) || held(in.boundKey(action, fallback)) ? 1.f : 0.f;
     };
-    float h = either("right", right_) - either("left", left_);
-    float v = either("up", throttle_) - either("down", brake_);
+    float h = either("right", "right", "d") - either("left", "left", "a");
+    float v = either("up", "throttle", "w") - either("down", "brake", "s");
     if (pad_) {
         h += stick(pad_, SDL_CONTROLLER_AXIS_LEFTX);
         v -= stick(pad_, SDL_CONTROLLER_AXIS_LEFTY);

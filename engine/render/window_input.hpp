@@ -1,23 +1,21 @@
 #pragma once
 // Window input into the engine's named Input and the UI's pointer events.
 //
-// Keyboard: arrows and the bound driving keys (WASD unless the settings say otherwise) drive
-// the "Horizontal" and "Vertical" axes, Space and the bound handbrake key the "Jump" button, the
-// bound camera key also reads as key "c"; every key is also an Input key under its lower-case name
-// ("left shift", "page up", "g", "escape", "space", "up", ...). Held keys and axes are re-read
-// every frame.
+// Keyboard: arrows and the keys bound in the Input (WASD by default) drive the "Horizontal" and
+// "Vertical" axes, the bound handbrake key (Space) the "Jump" button; every key is also an Input
+// key under its lower-case name ("left shift", "page up", "g", "escape", "space", "up", ...).
+// Held keys and axes are re-read every frame.
 //
 // Gamepad (the first SDL game controller): left stick x to "Horizontal"; left stick y, and the
 // right trigger minus the left trigger, to "Vertical". Buttons: A "Jump" (and key "space"),
-// B key "e", X key "c", Y key "r", Back key "g", Start key "escape", shoulders keys
-// "page down" / "page up", left stick press key "left shift". For the menus the d-pad also
+// B key "e", X the camera's bound key ("c"), Y key "r", Back key "g", Start key "escape", shoulders
+// keys "page down" / "page up", left stick press key "left shift". For the menus the d-pad also
 // gives the arrow keys, A "return" and B "escape". Vibration rumbles it.
 //
 // Mouse and touch: presses, releases and moves go to UiEvents (mouse pointer 0, fingers
 // 1 + finger id), in screen pixels, so a held on-screen pedal stays pressed while held.
 #include <SDL.h>
 
-#include <map>
 #include <set>
 #include <string>
 
@@ -41,8 +39,6 @@ class WindowInput {
     void updateAxes();
     // Lets go of every held key, button and pointer (the window lost focus), without clicks.
     void releaseAll();
-    // Driving keys by action (throttle, brake, left, right, handbrake, camera): Input key names.
-    void setKeyBindings(const std::map<std::string, std::string>& keys);
     // Rumbles the gamepad, or logs a line when there is none.
     void vibrate(float strength = 0.75f, int milliseconds = 250);
     bool hasGamepad() const { return pad_ != nullptr; }
@@ -55,12 +51,10 @@ class WindowInput {
     void padButton(Uint8 b, bool down);
     void openPad(int index);
 
-    bool held(const std::string& name) const { return heldKeys_.count(name) != 0; }
+    bool held(std::string_view name) const { return heldKeys_.count(std::string(name)) != 0; }
     void updateJump();
 
     World& world_;
-    std::string throttle_ = "w", brake_ = "s", left_ = "a", right_ = "d", handbrake_ = "space",
-                camera_ = "c";
     float pixelRatio_ = 1;
     std::set<std::string> heldKeys_;
     std::set<int> heldPointers_;

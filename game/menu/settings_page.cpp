@@ -40,7 +40,7 @@ void readSlider(const Ref<Slider>& s, float& v) {
 }  // namespace
 
 void SettingsPage::Open() {
-    draft_ = Settings::current().values();
+    draft_ = Settings::of(world()).values();
     rebinding_ = -1;
     gameObject().setActive(true);
     refresh();
@@ -53,7 +53,7 @@ void SettingsPage::Back() {
 
 void SettingsPage::Apply() {
     readSliders();
-    Settings& s = Settings::current();
+    Settings& s = Settings::of(world());
     s.set(draft_);
     s.save();
     Back();
@@ -88,6 +88,27 @@ void SettingsPage::RebindKey(int32_t index) {
     refresh();
 }
 
+float* SettingsPage::volume(int32_t row, const char* op) {
+    float* rows[] = {&draft_.masterVolume, &draft_.musicVolume, &draft_.soundVolume};
+    if (row < 0 || row >= static_cast<int32_t>(std::size(rows))) {
+        log::warn("{}: SettingsPage.{}: no volume row {} (0 to 2)", gameObject().path(), op, row);
+        return nullptr;
+    }
+    return rows[row];
+}
+
+void SettingsPage::VolumeDown(int32_t row) {
+    readSliders();
+    if (float* v = volume(row, "VolumeDown")) *v = std::max(0.f, *v - kVolumeStep);
+    refresh();
+}
+
+void SettingsPage::VolumeUp(int32_t row) {
+    readSliders();
+    if (float* v = volume(row, "VolumeUp")) *v = std::min(1.f, *v + kVolumeStep);
+    refresh();
+}
+
 void SettingsPage::ResetDefaults() {
     draft_ = SettingsValues{};
     rebinding_ = -1;
@@ -96,9 +117,16 @@ void SettingsPage::ResetDefaults() {
 
 void SettingsPage::update() {
     if (rebinding_ < 0) return;
-    std::string key = world().input().firstKeyDown();
+    // Taken from the Input: the menus must not also move, press or go back on this key.
+    const std::string key = world().input().takeKeyDown();
     if (key.empty()) return;
-    if (key != "escape") draft_.keys[kActions[rebinding_]] = key;
+    if (key != "escape") {
+        std::string& mine = draft_.keys[kActions[rebinding_]];
+        // One key, one action: whichever action had the key gets this one's old key.
+        for (auto& [action, bound] : draft_.keys)
+            if (bound == key && &bound != &mine) bound = mine;
+        mine = key;
+    }
     rebinding_ = -1;
     refresh();
 }
@@ -118,7 +146,7 @@ void SettingsPage::refresh() {
     setText(ShadowsText, "SHADOWS: " + upper(shadowQualityName(draft_.shadows)));
     for (int i = 0; i < kActionCount && i < static_cast<int>(KeyTexts.size()); ++i) {
         std::string bound = i == rebinding_ ? "..." : upper(draft_.keys[kActions[i]]);
-        setText(HP_AT(KeyTexts, i), upper(kActions[i]) + ": " + bound);
+        setText(HP_AT(KeyTexts, i), upper(kActions[i]) + "\n" + bound);
     }
     setText(HintText, rebinding_ >= 0 ? "PRESS A KEY (ESC KEEPS IT)" : "");
 }
@@ -143,4 +171,6 @@ HP_REGISTER(SettingsPage)
     .op("ToggleFullscreen", &SettingsPage::ToggleFullscreen)
     .op("NextShadows", &SettingsPage::NextShadows)
     .op("RebindKey", &SettingsPage::RebindKey)
+    .op("VolumeDown", &SettingsPage::VolumeDown)
+    .op("VolumeUp", &SettingsPage::VolumeUp)
     .op("ResetDefaults", &SettingsPage::ResetDefaults);

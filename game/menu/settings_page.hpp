@@ -1,8 +1,8 @@
 #pragma once
-// The settings page of the main menu and the pause panel: volume sliders, vibration,
-// fullscreen and shadow toggles, and the driving keys. It edits a copy of the player's settings;
-// Apply makes them current and saves the file, Back leaves them as they were. Lives on the
-// page's panel object, which Open shows and Back / Apply hide.
+// The settings page of the main menu and the pause panel: volume sliders (with step buttons for
+// keys and gamepads), vibration, fullscreen and shadow toggles, and the driving keys. It edits a
+// copy of the player's settings; Apply makes them current and saves the file, Back leaves them as
+// they were. Lives on the page's panel object, which Open shows and Back / Apply hide.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,7 +21,7 @@ namespace hp::game {
 class SettingsPage final : public Component {
   public:
     // Actions shown in KeyTexts, in this order.
-    static constexpr const char* kActions[] = {"throttle", "brake", "left",
+    static constexpr const char* kActions[] = {"throttle", "brake",     "left",
                                                "right",    "handbrake", "camera"};
 
     Ref<Slider> MasterSlider, MusicSlider, SoundSlider;
@@ -38,6 +38,10 @@ class SettingsPage final : public Component {
     // Waits for the next key and binds it to action `index` (Escape keeps the old one).
     void RebindKey(int32_t index);
     void ResetDefaults();
+    // The buttons beside each slider (rows: master, music, sound), for keys and gamepads.
+    void VolumeDown(int32_t row);
+    void VolumeUp(int32_t row);
+    static constexpr float kVolumeStep = 0.1f;
 
     const SettingsValues& draft() const { return draft_; }
     bool rebinding() const { return rebinding_ >= 0; }
@@ -46,6 +50,7 @@ class SettingsPage final : public Component {
 
   private:
     void readSliders();
+    float* volume(int32_t row, const char* op);
     void refresh();
 
     SettingsValues draft_;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/core/log.hpp"
+#include "engine/core/world.hpp"
 
 namespace fs = std::filesystem;
 using hp::Settings;
@@ -54,7 +55,8 @@ int settingsLines(const hp::log::Capture& cap) {
 TEST(Settings, RoundTripKeepsEveryValueAndCreatesTheFolder) {
     TempDir t;
     fs::path file = t.dir / "nested" / "haulpark" / "settings.toml";
-    Settings a;
+    hp::World aWorld;
+    Settings a(aWorld);
     ASSERT_TRUE(a.load(file));
     EXPECT_EQ(a.values(), SettingsValues{});
     SettingsValues v;
@@ -69,7 +71,9 @@ TEST(Settings, RoundTripKeepsEveryValueAndCreatesTheFolder) {
     a.set(v);
     ASSERT_TRUE(a.save());
 
-    Settings b;
+    hp::World bWorld;
+
+    Settings b(bWorld);
     ASSERT_TRUE(b.load(file));
     EXPECT_FLOAT_EQ(b.values().masterVolume, 0.35f);
     EXPECT_FLOAT_EQ(b.values().musicVolume, 0.f);
@@ -83,9 +87,9 @@ TEST(Settings, RoundTripKeepsEveryValueAndCreatesTheFolder) {
 
 TEST(Settings, BadFilesGiveDefaultsOneLogLineAndAreSetAside) {
     const char* cases[] = {
-        "[audio\nmaster = 0.5\n",      // broken table header
-        "audio.master = = 1\n",        // broken value
-        "\xff\xfe garbage\n",   // not text at all
+        "[audio\nmaster = 0.5\n",             // broken table header
+        "audio.master = = 1\n",               // broken value
+        "\xff\xfe garbage\n",                 // not text at all
         "[audio]\nmaster = 1\nmaster = 2\n",  // duplicate key
     };
     for (const char* text : cases) {
@@ -93,7 +97,8 @@ TEST(Settings, BadFilesGiveDefaultsOneLogLineAndAreSetAside) {
         TempDir t;
         fs::path file = t.dir / "settings.toml";
         writeFile(file, text);
-        Settings s;
+        hp::World sWorld;
+        Settings s(sWorld);
         SettingsValues changed;
         changed.vibration = false;
         s.set(changed);
@@ -103,7 +108,8 @@ TEST(Settings, BadFilesGiveDefaultsOneLogLineAndAreSetAside) {
         EXPECT_EQ(settingsLines(cap), 1);
         // The player's file is kept for a look; the settings file now holds the defaults.
         EXPECT_EQ(readFile(file.string() + ".bad"), std::string(text));
-        Settings again;
+        hp::World againWorld;
+        Settings again(againWorld);
         hp::log::Capture cap2;
         EXPECT_TRUE(again.load(file));
         EXPECT_EQ(settingsLines(cap2), 0);
@@ -119,7 +125,8 @@ TEST(Settings, UnknownKeysAndSectionsSurviveASave) {
               "[audio]\nmaster = 50\nvoice = 0.25\n"
               "[controls.keys]\nthrottle = \"up\"\nhorn = \"h\"\n"
               "[network]\nhost = \"example\"\n");
-    Settings s;
+    hp::World sWorld;
+    Settings s(sWorld);
     ASSERT_TRUE(s.load(file));
     EXPECT_FLOAT_EQ(s.values().masterVolume, 0.5f);
     EXPECT_EQ(s.values().keys.at("throttle"), "up");
@@ -128,7 +135,9 @@ TEST(Settings, UnknownKeysAndSectionsSurviveASave) {
     s.set(v);
     ASSERT_TRUE(s.save());
 
-    Settings back;
+    hp::World backWorld;
+
+    Settings back(backWorld);
     ASSERT_TRUE(back.load(file));
     EXPECT_FLOAT_EQ(back.values().soundVolume, 0.1f);
     std::string text = readFile(file);
@@ -159,7 +168,8 @@ TEST(Settings, OutOfRangeAndWrongTypedValuesAreClampedOrDefaulted) {
         TempDir t;
         fs::path file = t.dir / "settings.toml";
         writeFile(file, c.toml);
-        Settings s;
+        hp::World sWorld;
+        Settings s(sWorld);
         EXPECT_TRUE(s.load(file));
         EXPECT_FLOAT_EQ(s.values().masterVolume, c.master);
         EXPECT_FLOAT_EQ(s.values().musicVolume, c.music);
@@ -167,7 +177,8 @@ TEST(Settings, OutOfRangeAndWrongTypedValuesAreClampedOrDefaulted) {
         EXPECT_EQ(s.values().vibration, c.vibration);
         // What is written back reads again without complaint.
         ASSERT_TRUE(s.save());
-        Settings back;
+        hp::World backWorld;
+        Settings back(backWorld);
         hp::log::Capture cap;
         EXPECT_TRUE(back.load(file));
         EXPECT_EQ(back.values(), s.values());
@@ -176,7 +187,8 @@ TEST(Settings, OutOfRangeAndWrongTypedValuesAreClampedOrDefaulted) {
 }
 
 TEST(Settings, EmptyKeysFallBackAndRevisionMovesOnlyOnChange) {
-    Settings s;
+    hp::World sWorld;
+    Settings s(sWorld);
     uint64_t r0 = s.revision();
     SettingsValues v;
     v.keys["brake"] = "";
@@ -205,7 +217,9 @@ TEST(Settings, PathsFollowTheXdgFoldersAndNoPathNeverWrites) {
     oldCfg ? setenv("XDG_CONFIG_HOME", keepCfg.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
     oldPics ? setenv("XDG_PICTURES_DIR", keepPics.c_str(), 1) : unsetenv("XDG_PICTURES_DIR");
 
-    Settings s;
+    hp::World sWorld;
+
+    Settings s(sWorld);
     s.reset();
     EXPECT_TRUE(s.save());
     EXPECT_TRUE(s.path().empty());

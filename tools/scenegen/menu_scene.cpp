@@ -1,7 +1,8 @@
-// "M160_Menu": the main panel (play, more games, rate us, privacy, exit), the loading screen
-// that the play button opens, the exit panel and the menu music.
+// "M160_Menu": the main panel (play, more games, rate us, privacy, settings, exit), the loading
+// screen that the play button opens, the exit panel, the settings page and the menu music.
 #include "menu_ui.hpp"
 #include "scenes.hpp"
+#include "settings_panel.hpp"
 
 namespace scenegen {
 
@@ -44,7 +45,12 @@ SceneFile menuScene() {
                           clicks({call("home", "buttonaudio2"), call("shop", "rateus")})));
     main.child(menuButton("privacy", "Privacy", "PRIVACY", slot(3),
                           clicks({call("home", "buttonaudio2"), call("shop", "privacy")})));
-    Obj exit = menuButton("exit", "Exit", "EXIT", slot(4),
+    // The last row holds the settings and the exit button side by side.
+    main.child(menuButton("settingsbutton", "Settings", "SETTINGS",
+                          rect("top", -200, 250 + 4 * 90, 195, 76),
+                          clicks({call("home", "buttonaudio2"), call("settings", "Open")}),
+                          rgba(0.16f, 0.45f, 0.85f), 26));
+    Obj exit = menuButton("exit", "Exit", "EXIT", rect("top", 5, 250 + 4 * 90, 195, 76),
                           clicks({call("home", "buttonaudio2"), call("home", "QuitPannel")}),
                           rgba(0.6f, 0.2f, 0.18f));
     main.child(std::move(cancelButton(exit)));
@@ -84,11 +90,13 @@ SceneFile menuScene() {
     box.child(std::move(cancelButton(no)));
     exitPanel.child(std::move(box));
     ui.child(std::move(exitPanel));
+    ui.child(settingsPanel("settings"));
     s.add(std::move(ui));
 
     Obj music("music", "MainSound");
-    music.add(
-        component("AudioSource", {{"clip", assetRef("music")}, {"loop", true}, {"volume", 0.35}}));
+    music.add(component(
+        "AudioSource",
+        {{"clip", assetRef("music")}, {"loop", true}, {"volume", 0.35}, {"music", true}}));
     s.add(std::move(music));
     s.add(clickSound("click1", "ButtonSound", "click"));
     s.add(clickSound("click2", "ButtonSound1", "click"));

@@ -200,8 +200,9 @@ SceneFile selectionScene() {
     s.add(std::move(ui));
 
     Obj music("music", "MainSound");
-    music.add(
-        component("AudioSource", {{"clip", assetRef("music")}, {"loop", true}, {"volume", 0.35}}));
+    music.add(component(
+        "AudioSource",
+        {{"clip", assetRef("music")}, {"loop", true}, {"volume", 0.35}, {"music", true}}));
     s.add(std::move(music));
     s.add(clickSound("click1", "ButtonSound", "click"));
     s.add(clickSound("click2", "ButtonSound1", "click"));

@@ -1,6 +1,7 @@
 #include "settings_panel.hpp"
 
 #include <array>
+#include <string_view>
 
 namespace scenegen {
 
@@ -60,16 +61,23 @@ Obj settingsPanel(const std::string& id) {
     Json page = component("SettingsPage");
     auto click = [&](const char* op) { return Json::array({call(id, op)}); };
 
-    // Volume rows: a label and a slider with a horizontal fill.
+    // Volume rows: a label, a slider with a horizontal fill, and step buttons either side of it
+    // for keys and gamepads (the focus moves between buttons only).
     const std::array<std::pair<const char*, const char*>, 3> volumes{
         {{"MasterSlider", "MASTER"}, {"MusicSlider", "MUSIC"}, {"SoundSlider", "SOUND"}}};
     for (size_t i = 0; i < volumes.size(); ++i) {
         const float y = 76 + kRow * static_cast<float>(i);
+        const int row = static_cast<int>(i);
         const std::string sid = id + "_vol" + std::to_string(i);
+        const std::string field = volumes[i].first;
+        const std::string name = field.substr(0, field.size() - 6);  // "Master"
         box.child(caption(sid + "_label", volumes[i].second, 28,
-                          twin(-550, y, 260, kCell, -330, y, 200, kCell), "middle-left"));
-        Obj slider(sid, "Slider");
-        slider.add(twin(-260, y + 8, 800, kCell - 16, -120, y + 8, 450, kCell - 16))
+                          twin(-550, y, 230, kCell, -330, y, 150, kCell), "middle-left"));
+        box.child(button(sid + "_down", name + "Down", "-",
+                         twin(-310, y, kCell, kCell, -175, y, kCell, kCell),
+                         Json::array({call(id, "VolumeDown", row)}), 36));
+        Obj slider(sid, field);
+        slider.add(twin(-226, y + 8, 640, kCell - 16, -95, y + 8, 335, kCell - 16))
             .add(image(rgba(0.2f, 0.22f, 0.28f)));
         Obj fill(sid + "_fill", "Fill");
         fill.add(rect("stretch", 0, 0, 0, 0))
@@ -80,6 +88,9 @@ Obj settingsPanel(const std::string& id) {
         slider.add(component("Slider", {{"fillImage", objRef(sid + "_fill") + ":Image"}}));
         slider.child(std::move(fill));
         box.child(std::move(slider));
+        box.child(button(sid + "_up", name + "Up", "+",
+                         twin(426, y, kCell, kCell, 250, y, kCell, kCell),
+                         Json::array({call(id, "VolumeUp", row)}), 36));
         page[volumes[i].first] = objRef(sid) + ":Slider";
     }
 
@@ -126,9 +137,12 @@ Obj settingsPanel(const std::string& id) {
         {{"DEFAULTS", "ResetDefaults"}, {"BACK", "Back"}, {"APPLY", "Apply"}}};
     for (size_t i = 0; i < bottom.size(); ++i) {
         const float f = static_cast<float>(i);
-        box.child(button(id + "_" + bottom[i].second, bottom[i].second, bottom[i].first,
-                         twin(-550 + 380 * f, 596, 340, 76, -330 + 225 * f, 780, 210, 76),
-                         click(bottom[i].second)));
+        Obj b = button(id + "_" + bottom[i].second, bottom[i].second, bottom[i].first,
+                       twin(-550 + 380 * f, 596, 340, 76, -330 + 225 * f, 780, 210, 76),
+                       click(bottom[i].second));
+        // Escape and gamepad B leave the page without keeping the edits.
+        if (std::string_view(bottom[i].second) == "Back") b.add(component("CancelButton"));
+        box.child(std::move(b));
     }
     panel.add(std::move(page));
     panel.child(std::move(box));

@@ -481,7 +481,8 @@ SceneFile transportScene(bool bike) {
         music.add(component("AudioSource", {{"clip", assetRef("music0")},
                                             {"loop", true},
                                             {"volume", 0.35},
-                                            {"playOnAwake", false}}));
+                                            {"playOnAwake", false},
+                                            {"music", true}}));
         s.add(std::move(music));
         for (int k = 0; k < 3; ++k)
             s.assets["music" + std::to_string(k)] = {{"type", "AudioClip"},
