@@ -115,7 +115,7 @@ std::vector<std::string> splitScenarioLine(const std::string& line, std::string&
             bool closed = false;
             while (i < line.size()) {
                 if (line[i] == '\\' && i + 1 < line.size()) {
-                    w += line[i + 1];
+                    w += line[i + 1] == 'n' ? '\n' : line[i + 1];  // \n: a line break
                     i += 2;
                     continue;
                 }

@@ -12,6 +12,8 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/application.hpp"
+#include "engine/platform/input.hpp"
 
 namespace fs = std::filesystem;
 using hp::Settings;
@@ -223,4 +225,26 @@ TEST(Settings, PathsFollowTheXdgFoldersAndNoPathNeverWrites) {
     s.reset();
     EXPECT_TRUE(s.save());
     EXPECT_TRUE(s.path().empty());
+}
+
+TEST(Settings, KeyBindingsReachTheInputAndVibrationOffSilencesTheRumble) {
+    hp::World w;
+    Settings& s = Settings::of(w);
+    int rumbles = 0;
+    w.application().setVibrator([&](float, int) { ++rumbles; });
+    EXPECT_EQ(w.input().boundKey("camera", "x"), "c");  // the defaults are handed on at once
+    SettingsValues v = s.values();
+    v.vibration = false;
+    v.keys["camera"] = "v";
+    s.set(v);
+    w.application().vibrate();
+    EXPECT_EQ(rumbles, 0);
+    EXPECT_EQ(w.input().boundKey("camera", "c"), "v");
+    EXPECT_EQ(w.input().boundKey("horn", "h"), "h");  // not an action of ours
+    w.input().clear();
+    EXPECT_EQ(w.input().boundKey("camera", "c"), "v");
+    v.vibration = true;
+    s.set(v);
+    w.application().vibrate();
+    EXPECT_EQ(rumbles, 1);
 }
