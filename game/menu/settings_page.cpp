@@ -43,12 +43,19 @@ void SettingsPage::Open() {
     draft_ = Settings::of(world()).values();
     rebinding_ = -1;
     gameObject().setActive(true);
+    showUnder(false);
     refresh();
 }
 
 void SettingsPage::Back() {
     rebinding_ = -1;
     gameObject().setActive(false);
+    showUnder(true);
+}
+
+void SettingsPage::showUnder(bool show) {
+    for (size_t i = 0; i < HideWhileOpen.size(); ++i)
+        if (GameObject* o = HP_AT(HideWhileOpen, i).tryGet()) o->setActive(show);
 }
 
 void SettingsPage::Apply() {
@@ -164,6 +171,7 @@ HP_REGISTER(SettingsPage)
     .field("ShadowsText", &SettingsPage::ShadowsText)
     .field("KeyTexts", &SettingsPage::KeyTexts)
     .field("HintText", &SettingsPage::HintText)
+    .field("HideWhileOpen", &SettingsPage::HideWhileOpen)
     .op("Open", &SettingsPage::Open)
     .op("Back", &SettingsPage::Back)
     .op("Apply", &SettingsPage::Apply)

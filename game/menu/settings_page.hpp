@@ -28,6 +28,9 @@ class SettingsPage final : public Component {
     Ref<Text> VibrationText, FullscreenText, ShadowsText;
     std::vector<Ref<Text>> KeyTexts;  // one caption per action, as kActions
     Ref<Text> HintText;               // "PRESS A KEY" while rebinding
+    // Hidden while the page shows, shown again when it closes: the pause panel's ads, which
+    // the window draws over everything.
+    std::vector<Ref<GameObject>> HideWhileOpen;
 
     void Open();
     void Back();
@@ -50,6 +53,7 @@ class SettingsPage final : public Component {
 
   private:
     void readSliders();
+    void showUnder(bool show);
     float* volume(int32_t row, const char* op);
     void refresh();
 

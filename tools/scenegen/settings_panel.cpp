@@ -48,7 +48,7 @@ Obj settingsButton(const std::string& id, const std::string& panelId, Json rectT
                   Json::array({call(panelId, "Open")}));
 }
 
-Obj settingsPanel(const std::string& id) {
+Obj settingsPanel(const std::string& id, const std::vector<std::string>& hideWhileOpen) {
     Obj panel(id, "SettingsPanel");
     panel.inactive().add(rect("stretch", 0, 0, 0, 0)).add(image(dark(0.7f)));
     Obj box(id + "_window", "Window");
@@ -144,6 +144,9 @@ Obj settingsPanel(const std::string& id) {
         if (std::string_view(bottom[i].second) == "Back") b.add(component("CancelButton"));
         box.child(std::move(b));
     }
+    Json hidden = Json::array();
+    for (const std::string& h : hideWhileOpen) hidden.push_back(objRef(h));
+    if (!hidden.empty()) page["HideWhileOpen"] = std::move(hidden);
     panel.add(std::move(page));
     panel.child(std::move(box));
     return panel;

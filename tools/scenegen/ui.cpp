@@ -176,13 +176,17 @@ Obj levelCanvas(const UiSpec& plan) {
                {std::move(resume.add(component("CancelButton"))),
                 button("pause_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
                 button("pause_home", "Home", "HOME", slot(2), clickOn("HomeButton"))});
-    pausePanel
+    // The ads show with the panel; the settings page hides them while it is open, as the
+    // window draws ads over everything.
+    Obj pauseAds("pauseads", "PauseAds");
+    pauseAds
         .add(component("ShowBannerAds", {{"_BannerPosition", "TopCenter"}, {"DestroyAds", true}}))
         .add(component("ShowMediumRectangle"));
+    pausePanel.child(std::move(pauseAds));
     // Below the pause window; the page opens over it.
     pausePanel.child(
         settingsButton("pause_settings", "settings", rect("center", -170, 225, 340, 76)));
-    pausePanel.child(settingsPanel("settings"));
+    pausePanel.child(settingsPanel("settings", {"pauseads"}));
     ui.child(std::move(pausePanel));
     // The completion panel's time line and the failure panel's reason sit under the title.
     Obj completeHome = button("complete_home", "Home", "HOME", slot(2), clickOn("HomeButton"));
