@@ -107,18 +107,23 @@ int runWindow(World& world, const WindowOptions& o) {
     if (!shot) world.application().setUrlOpener(Application::desktopOpener);
     // The settings switch is the Application's: off, this is not even called.
     world.application().setVibrator([&input](float s, int ms) { input.vibrate(s, ms); });
-    // The settings as last applied; fullscreen starts as the window opened.
+    // The settings as last applied. The window follows the fullscreen setting when it changes,
+    // so --fullscreen holds until the player picks otherwise.
     uint64_t applied = 0;
     bool fullscreen = wc.fullscreen;
+    bool fullscreenSetting = settings.values().fullscreen;
     auto applySettings = [&] {
         if (applied == settings.revision()) return;
         applied = settings.revision();
         const SettingsValues& s = settings.values();
         AudioMixer::of(world).setPlayerVolumes(s.masterVolume, s.musicVolume, s.soundVolume);
         view.setShadowQuality(s.shadows);
-        if (!shot && s.fullscreen != fullscreen) {
-            window->toggleFullscreen();
-            fullscreen = s.fullscreen;
+        if (s.fullscreen != fullscreenSetting) {
+            fullscreenSetting = s.fullscreen;
+            if (!shot && fullscreen != s.fullscreen) {
+                window->toggleFullscreen();
+                fullscreen = s.fullscreen;
+            }
         }
     };
     const std::filesystem::path shotDir =
@@ -175,9 +180,12 @@ int runWindow(World& world, const WindowOptions& o) {
             if (e.type == SDL_KEYDOWN && !e.key.repeat) {
                 SDL_Keycode k = e.key.keysym.sym;
                 if (k == SDLK_F1) view.overlay().toggle();
-                if (k == SDLK_F11) {
+                if (k == SDLK_F11 && !shot) {
+                    window->toggleFullscreen();
+                    fullscreen = !fullscreen;
+                    // Kept for the next start; applying it changes nothing more.
                     SettingsValues s = settings.values();
-                    s.fullscreen = !fullscreen;
+                    s.fullscreen = fullscreenSetting = fullscreen;
                     settings.set(s);
                     settings.save();
                 }
