@@ -125,7 +125,9 @@ void SettingsPage::ResetDefaults() {
 void SettingsPage::update() {
     if (rebinding_ < 0) return;
     // Taken from the Input: the menus must not also move, press or go back on this key.
-    const std::string key = world().input().takeKeyDown();
+    // Enter is the menus' press (and the pad's A gives it with Space): it binds nothing.
+    std::string key = world().input().takeKeyDown();
+    while (key == "return" || key == "keypad enter") key = world().input().takeKeyDown();
     if (key.empty()) return;
     if (key != "escape") {
         std::string& mine = draft_.keys[kActions[rebinding_]];

@@ -38,7 +38,8 @@ class SettingsPage final : public Component {
     void ToggleVibration();
     void ToggleFullscreen();
     void NextShadows();
-    // Waits for the next key and binds it to action `index` (Escape keeps the old one).
+    // Waits for the next key and binds it to action `index` (Escape keeps the old one, Enter
+    // is not taken).
     void RebindKey(int32_t index);
     void ResetDefaults();
     // The buttons beside each slider (rows: master, music, sound), for keys and gamepads.
