@@ -1,6 +1,7 @@
-// Every button of every built scene, on a portrait phone, a 16:9 and a 21:9 screen: inside the
-// screen, big enough for a fingertip (at 1280×720), and its caption clear of its edges, measured
-// with the font the game draws with. A layout check, not a picture comparison.
+// Every button of every built scene (the settings page with its widest captions), on a portrait
+// phone, a 16:9 and a 21:9 screen: inside the screen, big enough for a fingertip (at 1280×720), and
+// its caption clear of its edges, measured with the font the game draws with. A layout check, not a
+// picture comparison.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wall"
 #pragma GCC diagnostic ignored "-Wextra"
@@ -23,11 +24,13 @@
 
 #include "engine/core/world.hpp"
 #include "engine/platform/application.hpp"
+#include "engine/platform/input.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/store.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/controls.hpp"
 #include "engine/ui/text.hpp"
+#include "game/menu/settings_page.hpp"
 #include "tests/unit/scene_test_util.hpp"
 
 namespace hp::test {
@@ -98,6 +101,21 @@ TEST(UiPanelLayout, EveryButtonOfEverySceneFitsTheScreenAndItsCaption) {
         world.setStore(&store);
         ASSERT_TRUE(SceneManager::of(world).setBuildList(builtSceneDir() / "scenes.json"));
         ASSERT_TRUE(SceneManager::of(world).loadSceneNow(scene)) << scene;
+        // The settings page with its widest captions: vibration off, long key names.
+        world.forEachObject([&](GameObject& o) {
+            auto* page = o.getComponent<game::SettingsPage>();
+            if (!page) return;
+            page->Open();
+            page->ToggleVibration();
+            const char* longKeys[] = {"right shift", "left shift", "right ctrl",
+                                      "left ctrl",   "backspace",  "page down"};
+            for (int i = 0; i < 6; ++i) {
+                page->RebindKey(i);
+                world.input().pressKey(longKeys[i]);
+                page->update();
+                world.input().endFrame();
+            }
+        });
         for (const ScreenCase& screen : kScreens) {
             SCOPED_TRACE(testing::Message() << scene << " at " << screen.width << "x"
                                             << screen.height << " (" << screen.name << ")");
