@@ -26,6 +26,10 @@ struct AutoplayOptions {
 // scene has no autoplay rules.
 int runAutoplay(World& world, const AutoplayOptions& options, std::ostream& out);
 
+// Every level of every mode the driver can play, mode by mode through each mode's own level
+// key and scene: one line per level, one per mode and a grand total; 0 when all were won.
+int runAutoplayAllModes(World& world, std::ostream& out);
+
 // The first level of every mode the driver can play: one line each and a closing line; 0 when
 // all were won.
 int runAutoplayDemo(World& world, std::ostream& out);

@@ -1,6 +1,6 @@
 // The chase camera's first drawn frame of every level: never inside a collider and never behind
 // one as seen from the car it follows (a wall or door between them shows as a solid frame).
-// Each mode is a row; the modes whose level starts are checked here are listed in the table.
+// Each mode is a row: cars follow with the chase camera, motorbikes with the bike camera.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +15,7 @@
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/store.hpp"
 #include "engine/vehicle/follow_camera.hpp"
+#include "game/bike/bike_camera.hpp"
 #include "game/foundation/modes.hpp"
 #include "tests/unit/scene_test_util.hpp"
 
@@ -80,65 +81,89 @@ std::string describe(const Collider& c) {
     return pathOf(c.gameObject());
 }
 
+// What the active camera follows and the point it keeps its line of sight from.
+struct Followed {
+    GameObject* vehicle = nullptr;
+    Vec3 pivot{0};
+};
+Followed followedBy(Camera& cam) {
+    if (auto* follow = cam.getComponent<FollowCamera>()) {
+        if (GameObject* car = follow->target.tryGet())
+            return {car, car->transform().position() + Vec3(0, follow->lookHeight, 0)};
+    }
+    if (auto* bike = cam.getComponent<game::BikeCamera>()) {
+        if (GameObject* b = bike->target.tryGet())
+            return {b, b->transform().position() + Vec3(0, bike->height, 0)};
+    }
+    return {};
+}
+
 struct StartCase {
     game::Mode mode;
 };
-constexpr StartCase kModes[] = {{game::Mode::carParking}, {game::Mode::offroad}};
+constexpr StartCase kModes[] = {{game::Mode::carTransport},
+                                {game::Mode::bikeTransport},
+                                {game::Mode::carParking},
+                                {game::Mode::bikeParking},
+                                {game::Mode::offroad}};
+
+// One level's first frame; a failed assertion ends only this level's check.
+void checkStart(const game::ModeInfo& info, int level) {
+    World world;
+    PlayerStore store = PlayerStore::memory();
+    world.setStore(&store);
+    store.setInt(std::string(info.selectedLevelKey), level);
+    ASSERT_TRUE(SceneManager::of(world).setBuildList(builtSceneDir() / "scenes.json"));
+    ASSERT_TRUE(SceneManager::of(world).loadSceneNow(std::string(info.scene)));
+    world.frame(1.f / 60);  // the first frame the player sees
+
+    Camera* cam = Camera::active(world);
+    ASSERT_NE(cam, nullptr);
+    const Followed followed = followedBy(*cam);
+    GameObject* car = followed.vehicle;
+    ASSERT_NE(car, nullptr) << "the active camera follows no vehicle";
+    const Vec3 eye = cam->transform().position();
+    const Vec3 pivot = followed.pivot;
+    world.forEachObject([&](GameObject& o) {
+        if (!o.activeInHierarchy()) return;
+        if (o.root() != car->root() && crossesDrawnBox(o, pivot, eye))
+            ADD_FAILURE() << "drawn between the car and the camera at (" << eye.x << ", " << eye.y
+                          << ", " << eye.z << "): " << pathOf(o);
+        for (auto& comp : o.components()) {
+            auto* c = dynamic_cast<Collider*>(comp.get());
+            if (c && c->enabled() && !c->isTrigger() && inside(*c, eye, 0.05f))
+                ADD_FAILURE() << "camera at (" << eye.x << ", " << eye.y << ", " << eye.z
+                              << ") is inside " << describe(*c);
+        }
+    });
+    const Vec3 toEye = eye - pivot;
+    const float len = glm::length(toEye);
+    if (len < 1e-3f) return;
+    PhysicsWorld& physics = PhysicsWorld::of(world);
+    Vec3 from = pivot;
+    float travelled = 0;
+    for (int tries = 0; tries < 6 && travelled < len; ++tries) {
+        RaycastHit hit;
+        if (!physics.raycast(from, toEye / len, hit, len - travelled, kDefaultRaycastLayers,
+                             QueryTriggers::ignore))
+            break;
+        Collider* c = hit.other();
+        if (c && c->gameObject().root() == car->root()) {
+            travelled += hit.distance + 0.01f;
+            from = pivot + toEye / len * travelled;
+            continue;
+        }
+        ADD_FAILURE() << "between the car and the camera: " << (c ? describe(*c) : "?");
+        break;
+    }
+}
 
 TEST(CameraAtLevelStart, FirstFrameIsClearOfEveryColliderInEveryLevel) {
     for (const StartCase& row : kModes) {
         const game::ModeInfo& info = game::modeInfo(row.mode);
         for (int level = 0; level < info.levelCount; ++level) {
             SCOPED_TRACE(testing::Message() << info.scene << " level " << level + 1);
-            World world;
-            PlayerStore store = PlayerStore::memory();
-            world.setStore(&store);
-            store.setInt(std::string(info.selectedLevelKey), level);
-            ASSERT_TRUE(SceneManager::of(world).setBuildList(builtSceneDir() / "scenes.json"));
-            ASSERT_TRUE(SceneManager::of(world).loadSceneNow(std::string(info.scene)));
-            world.frame(1.f / 60);  // the first frame the player sees
-
-            Camera* cam = Camera::active(world);
-            ASSERT_NE(cam, nullptr);
-            FollowCamera* follow = cam->getComponent<FollowCamera>();
-            ASSERT_NE(follow, nullptr) << "the active camera is not the chase camera";
-            GameObject* car = follow->target.tryGet();
-            ASSERT_NE(car, nullptr);
-            const Vec3 eye = cam->transform().position();
-
-            const Vec3 pivot = car->transform().position() + Vec3(0, follow->lookHeight, 0);
-            world.forEachObject([&](GameObject& o) {
-                if (!o.activeInHierarchy()) return;
-                if (o.root() != car->root() && crossesDrawnBox(o, pivot, eye))
-                    ADD_FAILURE() << "drawn between the car and the camera at (" << eye.x << ", "
-                                  << eye.y << ", " << eye.z << "): " << pathOf(o);
-                for (auto& comp : o.components()) {
-                    auto* c = dynamic_cast<Collider*>(comp.get());
-                    if (c && c->enabled() && !c->isTrigger() && inside(*c, eye, 0.05f))
-                        ADD_FAILURE() << "camera at (" << eye.x << ", " << eye.y << ", " << eye.z
-                                      << ") is inside " << describe(*c);
-                }
-            });
-            const Vec3 toEye = eye - pivot;
-            const float len = glm::length(toEye);
-            if (len < 1e-3f) continue;
-            PhysicsWorld& physics = PhysicsWorld::of(world);
-            Vec3 from = pivot;
-            float travelled = 0;
-            for (int tries = 0; tries < 6 && travelled < len; ++tries) {
-                RaycastHit hit;
-                if (!physics.raycast(from, toEye / len, hit, len - travelled, kDefaultRaycastLayers,
-                                     QueryTriggers::ignore))
-                    break;
-                Collider* c = hit.other();
-                if (c && c->gameObject().root() == car->root()) {
-                    travelled += hit.distance + 0.01f;
-                    from = pivot + toEye / len * travelled;
-                    continue;
-                }
-                ADD_FAILURE() << "between the car and the camera: " << (c ? describe(*c) : "?");
-                break;
-            }
+            checkStart(info, level);
         }
     }
 }
