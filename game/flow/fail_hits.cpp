@@ -94,7 +94,7 @@ void HitCounter::wait() {
 
 void HitCounter::failure() {
     fail_effects->setActive(false);
-    levelUi().OnFail();
+    levelUi().failBecause(FailCause::hits);
 }
 
 // Two chains calling each other without end; each hit starts one more.

@@ -9,12 +9,13 @@
 namespace hp::game {
 
 void fail_offroads::onTriggerEnter(Collider& other) {
-    if (other.compareTag("Player")) UiChecker_Offroad::instance->OnFail();
+    if (other.compareTag("Player"))
+        UiChecker_Offroad::instance->failBecause(FailCause::forbiddenArea);
 }
 
 void Fail_In_Water::onCollisionEnter(Collision& c) {
     const GameObject* other = c.gameObject.tryGet();
-    if (other && other->compareTag("Player")) UIcONTROL160::instance->OnFail();
+    if (other && other->compareTag("Player")) UIcONTROL160::instance->failBecause(FailCause::water);
 }
 
 }  // namespace hp::game

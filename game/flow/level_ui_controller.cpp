@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/media/audio.hpp"
@@ -12,6 +14,7 @@
 #include "engine/vehicle/car_controller.hpp"
 #include "engine/vehicle/driving_settings.hpp"
 #include "engine/vehicle/follow_camera.hpp"
+#include "game/flow/level_result.hpp"
 #include "game/flow/parking_ui_controllers.hpp"
 #include "game/flow/transport_ui_controllers.hpp"
 #include "game/foundation/current_instance.hpp"
@@ -45,6 +48,7 @@ void LevelUiController::awake() {
 }
 
 void LevelUiController::start() {
+    startTime_ = world().time().time;
     selectlevelshow = levelIndex_ + 1;
     LevelNumText->text = fmt::format("{}", selectlevelshow);
     beforePreset();
@@ -195,11 +199,18 @@ void LevelUiController::OnFail() {
     if (rules_.failHidesLevel) levelGroup(levelIndex_).setActive(false);
 }
 
+void LevelUiController::failBecause(FailCause cause) {
+    if (!levelWon() && ending_ == Ending::none && failCause_ == FailCause::unknown)
+        failCause_ = cause;
+    OnFail();
+}
+
 void LevelUiController::OnTimesUp() {
     if (levelWon()) {
         log::info("{}: time up after the level was won, ignored", gameObject().path());
         return;
     }
+    if (ending_ == Ending::none && failCause_ == FailCause::unknown) failCause_ = FailCause::timeUp;
     ending_ = Ending::failed;
     StaticVariable::count = 0;
     FailPannel->setActive(true);
@@ -207,9 +218,29 @@ void LevelUiController::OnTimesUp() {
     setTimeScale(0);
 }
 
+void LevelUiController::goalReached() {
+    if (finishTime_ < 0) finishTime_ = world().time().time;
+    goalReached_ = true;
+}
+
+double LevelUiController::levelSeconds() const {
+    const double end = finishTime_ >= 0 ? finishTime_ : world().time().time;
+    return std::max(0.0, end - startTime_);
+}
+
 void LevelUiController::SuccessPannel() {
+    const bool first = ending_ != Ending::won;
     ending_ = Ending::won;
+    if (finishTime_ < 0) finishTime_ = world().time().time;
+    // The result is kept before the panel shows, so a failing panel step loses no record.
+    if (first) world().guard(this, "SuccessPannel (best time)", [&] { keepResult(); });
     completeLevel();
+}
+
+void LevelUiController::keepResult() {
+    resultHundredths_ = toHundredths(levelSeconds());
+    bestHundredths_ =
+        keepBestTime(world().store(), bestTimeKey(mode().scene, levelIndex_), resultHundredths_);
 }
 
 void LevelUiController::completeLevel() {

@@ -25,6 +25,10 @@ class Text;
 
 namespace hp::game {
 
+// Why a level failed, for the failure panel. Failures reported through OnFail alone (a
+// scene binding, a delayed call) have no known cause.
+enum class FailCause : uint8_t { unknown, timeUp, hits, water, forbiddenArea, fellOff };
+
 // What a level does to the car package's process-wide driving preset.
 enum class PresetChoice : uint8_t { keep, simulator, fun };
 
@@ -85,7 +89,19 @@ class LevelUiController : public Component {
     bool levelWon() const { return ending_ == Ending::won || goalReached_; }
     // A goal trigger was entered: the level is won, though its panel comes a few seconds
     // later; pause stays available until then.
-    void goalReached() { goalReached_ = true; }
+    void goalReached();
+
+    // Reports a failure with its cause: the cause is kept for the failure panel (the first
+    // one wins), then OnFail runs.
+    void failBecause(FailCause cause);
+    FailCause failCause() const { return failCause_; }
+    // Seconds of game time from the level's start to its goal (pauses do not count); while
+    // the level runs, the time so far.
+    double levelSeconds() const;
+    // The completed level's time and the best time kept for it, in hundredths of a second;
+    // both 0 until the level is won.
+    int32_t resultHundredths() const { return resultHundredths_; }
+    int32_t bestHundredths() const { return bestHundredths_; }
 
   protected:
     // `levelIndex` is the class's own level-index field; `startEffect` its start-effect field,
@@ -125,8 +141,15 @@ class LevelUiController : public Component {
     const LevelUiRules& rules_;
     int32_t& levelIndex_;
     Ref<GameObject>* startEffect_;
+    void keepResult();
+
     Ending ending_ = Ending::none;
     bool goalReached_ = false;
+    FailCause failCause_ = FailCause::unknown;
+    double startTime_ = 0;
+    double finishTime_ = -1;  // below 0 while the level runs
+    int32_t resultHundredths_ = 0;
+    int32_t bestHundredths_ = 0;
     bool leaving_ = false;  // a scene change is on its way
 };
 

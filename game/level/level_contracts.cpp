@@ -18,6 +18,7 @@
 #include "game/foundation/scene_names.hpp"
 #include "game/foundation/vehicle_parts.hpp"
 #include "game/level/level_tables.hpp"
+#include "game/transport/transport_tables.hpp"
 
 namespace hp::game {
 
@@ -288,6 +289,9 @@ class Checker {
         const DocComponent* ui = single(names.ui, &uiObject);
         const DocObject* managerObject = nullptr;
         single("VehicleManager", &managerObject);
+        // The panels' analytics bindings report through it.
+        const DocObject* analyticsObject = nullptr;
+        single("AnalyticsHandler", &analyticsObject);
         if (ui) uiChecks(m, *uiObject, *ui);
         if (Registry::global().find(names.timer)) {
             const DocObject* timerObject = nullptr;
@@ -304,6 +308,22 @@ class Checker {
         if (m.containerEntries > 0) {
             list(o, ui, "Container", static_cast<size_t>(m.containerEntries));
             list(o, ui, "AudioSrc", 3);
+            containerCounts(o, ui);
+        }
+    }
+
+    // A car-transport level that starts with its hand-over row's next car has that one car to
+    // deliver; every other level two. Another count would end the level early or never.
+    void containerCounts(const DocObject& o, const DocComponent& ui) {
+        const DocField* f = ui.field("Container");
+        const auto* counts = f ? f->value.plain.as<Value::List>() : nullptr;
+        if (!counts) return;
+        for (size_t i = 0; i < counts->size() && i < carHandOvers.size(); ++i) {
+            const int32_t want = carTransportStarts[i].vehicle == carHandOvers[i].next ? 1 : 2;
+            double got = 0;
+            if (!(*counts)[i].toNumber(got) || static_cast<int32_t>(got) != want)
+                report(&o, fmt::format("UIcONTROL160.Container[{}]", i),
+                       fmt::format("the level delivers {} car(s)", want));
         }
     }
 
@@ -373,6 +393,8 @@ constexpr struct {
     {"GameControlerBike", "CarCamera", "FollowCamera"},
     {"GameControlerBike", "BikeCamera", "BikeCamera"},
     {"GarageAnim", "GarageDoor", "Animator"},
+    // The HUD rule reads the level's state from the mode's UI controller.
+    {"HudModal", "Controller", "LevelUiController"},
 };
 
 void checkLevelScene(const SceneDocument& doc, std::vector<SceneProblem>& out) {

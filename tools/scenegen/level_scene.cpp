@@ -85,6 +85,10 @@ SceneFile levelScene(const LevelScenePlan& plan) {
     Obj uictl("uictl", "UI");
     uictl.add(component(plan.uiClass, fields));
     s.add(std::move(uictl));
+    // The probe URL is the player's setting: empty, nothing is probed or reported.
+    Obj analytics("analytics", "Analytics");
+    analytics.add(component("AnalyticsHandler", {{"ProbeURL", ""}}));
+    s.add(std::move(analytics));
     return s;
 }
 

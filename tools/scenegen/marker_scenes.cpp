@@ -122,9 +122,6 @@ Obj parkingLevel(int i, const ParkingLevel& row, bool bike, float& estimate) {
     return group;
 }
 
-const char* terrainOf(int env) {
-    return env == 0 ? "snow" : env == 1 ? "forest" : "desert";
-}
 const char* trailOf(int env) {
     return env == 0 ? "ice" : env == 1 ? "mud" : "sand";
 }
@@ -158,7 +155,8 @@ Obj offroadLevel(int i, const OffroadLevel& row, float& estimate) {
     if (selfOverlaps(path, 26))
         throw std::runtime_error("off-road level " + std::to_string(i) + " overlaps itself");
 
-    group.child(terrainField(prefix + "_terrain", path, trail, i, terrainOf(row.environment)));
+    // Every level's ground is the one material the chosen environment restyles (Material_Inv).
+    group.child(terrainField(prefix + "_terrain", path, trail, i, "offroad_ground"));
     b.strips(path, trail, trailOf(row.environment));
     group.child(startMarker(prefix + "_start", path));
 
@@ -283,7 +281,7 @@ void addHitFeedback(SceneFile& s, bool bike) {
     if (bike)
         for (int i = 0; i < 3; ++i) {
             Obj star("star" + std::to_string(i), "Star");
-            star.add(rect("top-left", 10 + 50.f * i, 70, 40, 40)).add(image(rgba(1, 0.85f, 0.1f)));
+            star.add(rect("top-left", 20 + 50.f * i, 104, 40, 40)).add(image(rgba(1, 0.85f, 0.1f)));
             canvas.child(std::move(star));
         }
     s.add(std::move(canvas));
@@ -420,6 +418,35 @@ SceneFile parkingScene(bool bike) {
     return s;
 }
 
+// The environment chosen in the menu: ground and rock looks and skies for snow, forest and
+// desert; until one is chosen the scene shows forest ground under its own sky.
+void offroadEnvironment(SceneFile& s) {
+    const struct {
+        const char* name;
+        Json color;
+    } looks[] = {
+        {"offroad_ground", rgba(0.25f, 0.42f, 0.2f)}, {"rock_snow", rgba(0.82f, 0.85f, 0.9f)},
+        {"rock_forest", rgba(0.38f, 0.42f, 0.33f)},   {"rock_desert", rgba(0.72f, 0.5f, 0.32f)},
+        {"sky_snow", rgba(0.72f, 0.8f, 0.9f)},        {"sky_forest", rgba(0.45f, 0.68f, 0.9f)},
+        {"sky_desert", rgba(0.85f, 0.72f, 0.5f)}};
+    for (const auto& l : looks) s.assets[l.name] = {{"type", "Material"}, {"color", l.color}};
+    s.assets["ground_shader"] = {{"type", "Material"}, {"shader", "Standard"}};
+    Obj env("environment", "Environment");
+    env.add(component("Material_Inv",
+                      {{"material", assetRef("offroad_ground")},
+                       {"Rock", assetRef("rock")},
+                       {"Snow", assetRef("snow")},
+                       {"Forest", assetRef("forest")},
+                       {"Desert", assetRef("desert")},
+                       {"SnowR", assetRef("rock_snow")},
+                       {"ForestR", assetRef("rock_forest")},
+                       {"DesertR", assetRef("rock_desert")},
+                       {"skybox", Json::array({assetRef("sky_snow"), assetRef("sky_forest"),
+                                               assetRef("sky_desert")})},
+                       {"mat", assetRef("ground_shader")}}));
+    s.add(std::move(env));
+}
+
 SceneFile offroadScene() {
     std::vector<Obj> groups;
     LevelScenePlan plan;
@@ -436,9 +463,14 @@ SceneFile offroadScene() {
     plan.ui.startText = "REACH THE FLAG";
     plan.uiFields["starteffect"] = objRef("starteffect");
     VehicleSpec v{"v0", "Jeep", {0, 0, 3}, 0, "paint5", false, true};
+    // Centre of mass down near the axles: the jeep leans over the terrain's bumps instead of
+    // tipping onto its side. (Anti-roll bars much stiffer than the package's default
+    // overcorrect on the ramps and can flip it.)
+    v.centerOfMassHeight = 0.45f;
     SceneFile s = markerScene(plan, "GameChecker_Offroad", std::move(groups), car(v));
     s.assets["chime"] = {
         {"type", "AudioClip"}, {"kind", "chime"}, {"frequency", 1320}, {"duration", 0.3}};
+    offroadEnvironment(s);
     Obj chime("chime", "Checkpoint Chime");
     chime.add(component("AudioSource", {{"clip", assetRef("chime")}, {"playOnAwake", false}}));
     s.add(std::move(chime));

@@ -97,7 +97,8 @@ Obj car(const VehicleSpec& v) {
     const std::string& p = v.id;
     Obj root(p, v.name);
     root.at(v.position + V3{0, 0.2f, 0}).rot({0, v.heading, 0}).tag("Player").inactive();
-    root.add(component("Rigidbody", {{"mass", 1200}, {"centerOfMass", vec({0, 0.75f, 0})}}));
+    root.add(component("Rigidbody",
+                       {{"mass", 1200}, {"centerOfMass", vec({0, v.centerOfMassHeight, 0})}}));
     root.add(boxCollider({1.8f, 0.6f, 4.f}, {0, 0.95f, 0}));
     root.add(component("CarController", {{"canControl", false},
                                          {"frontLeftWheel", objRef(p + "_fl")},

@@ -16,8 +16,9 @@ struct VehicleSpec {
     V3 position;
     float heading = 0;
     std::string paint = "paint0";
-    bool police = false;       // motorbikes: siren lights
-    bool orbitCamera = false;  // the orbit camera rides along (marker modes)
+    bool police = false;               // motorbikes: siren lights
+    bool orbitCamera = false;          // the orbit camera rides along (marker modes)
+    float centerOfMassHeight = 0.75f;  // cars: lower keeps an off-road car upright on bumps
 };
 
 Obj car(const VehicleSpec& v);
