@@ -182,7 +182,7 @@ int runAutoplayCommand(const Options& o) {
     if (o.autoplayAllModes) {
         Game g;
         if (!g.setUp(o, true)) return 2;
-        return runAutoplayAllModes(g.world, std::cout);
+        return runAutoplayAllModes(g.world, AutoplayCatalog::global().entries(), std::cout);
     }
     if (o.autoplayScene.empty()) {
         log::error("autoplay: pass --scene NAME (with --level N or --all) or --all-modes");

@@ -137,39 +137,33 @@ int runAutoplay(World& world, const AutoplayOptions& o, std::ostream& out) {
                            r.error.empty() ? "" : " (" + r.error + ")");
     }
     world.setDrawsPicture(drewPicture);
-    out << fmt::format("autoplay {}: {} of {} won, {:.1f} game s per wall s, peak memory {} KiB\n",
-                       o.scene, last - first + 1 - notWon, last - first + 1,
-                       wall > 0 ? game / wall : 0.0, peakMemoryKiB());
+    out << fmt::format(
+        "autoplay {}: {} of {} won, {:.1f} s of game time in {:.2f} s wall, {:.1f} game s per "
+        "wall s, peak memory {} KiB\n",
+        o.scene, last - first + 1 - notWon, last - first + 1, game, wall,
+        wall > 0 ? game / wall : 0.0, peakMemoryKiB());
     return notWon == 0 ? 0 : 1;
 }
 
-int runAutoplayAllModes(World& world, std::ostream& out) {
-    const auto modes = AutoplayCatalog::global().entries();
+int runAutoplayAllModes(World& world, const std::vector<const AutoplayCatalog::Entry*>& modes,
+                        std::ostream& out) {
     int won = 0, played = 0;
     double game = 0, wall = 0;
     for (const AutoplayCatalog::Entry* e : modes) {
+        // Each mode as `--scene NAME --all` plays it: its own key, count and scene loads.
         AutoplayOptions o;
         o.scene = e->mode.scene;
         o.levelKey = e->mode.levelKey;
         o.levelCount = e->mode.levelCount;
-        std::unique_ptr<AutoplayRules> rules = e->make();
-        int modeWon = 0;
-        double modeGame = 0, modeWall = 0;
-        for (int level = 0; level < o.levelCount; ++level) {
-            const LevelResult r = playLevel(world, o, *rules, level);
-            modeGame += r.gameSeconds;
-            modeWall += r.wallSeconds;
-            if (r.outcome == AutoplayOutcome::won) ++modeWon;
-            out << fmt::format("{} level {}: {}, {:.1f} s game time, {} hits, {:.2f} s wall{}\n",
-                               e->mode.mode, level + 1, nameOf(r.outcome), r.gameSeconds, r.hits,
-                               r.wallSeconds, r.error.empty() ? "" : " (" + r.error + ")");
-        }
-        out << fmt::format("{}: {} of {} won, {:.1f} game s per wall s\n", e->mode.mode, modeWon,
-                           o.levelCount, modeWall > 0 ? modeGame / modeWall : 0.0);
-        won += modeWon;
+        std::vector<AutoplayLevelResult> results;
+        o.results = &results;
+        runAutoplay(world, o, out);
         played += o.levelCount;
-        game += modeGame;
-        wall += modeWall;
+        for (const AutoplayLevelResult& r : results) {
+            won += r.outcome == nameOf(AutoplayOutcome::won) ? 1 : 0;
+            game += r.gameSeconds;
+            wall += r.wallSeconds;
+        }
     }
     out << fmt::format(
         "all modes: {} of {} levels won, {:.1f} s of game time in {:.2f} s wall, {:.1f} game s "

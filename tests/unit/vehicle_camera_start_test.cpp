@@ -1,6 +1,7 @@
-// The chase camera's first drawn frame of every level: never inside a collider and never behind
-// one as seen from the car it follows (a wall or door between them shows as a solid frame).
-// Each mode is a row: cars follow with the chase camera, motorbikes with the bike camera.
+// The first drawn frame of every level of every mode: the camera is never inside a collider and
+// never behind one as seen from the vehicle it follows (a wall or door between them shows as a
+// solid frame). Each mode is a row: cars follow with the chase camera, motorbikes with the bike
+// camera.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -127,8 +128,8 @@ void checkStart(const game::ModeInfo& info, int level) {
     world.forEachObject([&](GameObject& o) {
         if (!o.activeInHierarchy()) return;
         if (o.root() != car->root() && crossesDrawnBox(o, pivot, eye))
-            ADD_FAILURE() << "drawn between the car and the camera at (" << eye.x << ", " << eye.y
-                          << ", " << eye.z << "): " << pathOf(o);
+            ADD_FAILURE() << "drawn between the vehicle and the camera at (" << eye.x << ", "
+                          << eye.y << ", " << eye.z << "): " << pathOf(o);
         for (auto& comp : o.components()) {
             auto* c = dynamic_cast<Collider*>(comp.get());
             if (c && c->enabled() && !c->isTrigger() && inside(*c, eye, 0.05f))
@@ -153,7 +154,7 @@ void checkStart(const game::ModeInfo& info, int level) {
             from = pivot + toEye / len * travelled;
             continue;
         }
-        ADD_FAILURE() << "between the car and the camera: " << (c ? describe(*c) : "?");
+        ADD_FAILURE() << "between the vehicle and the camera: " << (c ? describe(*c) : "?");
         break;
     }
 }
