@@ -1,10 +1,11 @@
 // The first drawn frame of every level of every mode: the camera is never inside a collider and
 // never behind one as seen from the vehicle it follows (a wall or door between them shows as a
-// solid frame). Each mode is a row: cars follow with the chase camera, motorbikes with the bike
-// camera.
+// solid frame). Every row of the mode table is checked: cars follow with the chase camera,
+// motorbikes with the bike camera.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "engine/core/world.hpp"
@@ -19,6 +20,13 @@
 #include "game/bike/bike_camera.hpp"
 #include "game/foundation/modes.hpp"
 #include "tests/unit/scene_test_util.hpp"
+
+namespace hp::game {
+// Test names and failures show the mode by its scene.
+void PrintTo(const ModeInfo& m, std::ostream* os) {
+    *os << m.scene;
+}
+}  // namespace hp::game
 
 namespace hp::test {
 namespace {
@@ -99,35 +107,16 @@ Followed followedBy(Camera& cam) {
     return {};
 }
 
-struct StartCase {
-    game::Mode mode;
-};
-constexpr StartCase kModes[] = {{game::Mode::carTransport},
-                                {game::Mode::bikeTransport},
-                                {game::Mode::carParking},
-                                {game::Mode::bikeParking},
-                                {game::Mode::offroad}};
-
-// One level's first frame; a failed assertion ends only this level's check.
-void checkStart(const game::ModeInfo& info, int level) {
-    World world;
-    PlayerStore store = PlayerStore::memory();
-    world.setStore(&store);
-    store.setInt(std::string(info.selectedLevelKey), level);
-    ASSERT_TRUE(SceneManager::of(world).setBuildList(builtSceneDir() / "scenes.json"));
-    ASSERT_TRUE(SceneManager::of(world).loadSceneNow(std::string(info.scene)));
-    world.frame(1.f / 60);  // the first frame the player sees
-
-    Camera* cam = Camera::active(world);
-    ASSERT_NE(cam, nullptr);
-    const Followed followed = followedBy(*cam);
+// The active camera's view: clear of every solid collider and, when it follows a vehicle, with
+// nothing drawn or solid between that vehicle and the eye.
+void checkView(World& world, Camera& cam) {
+    const Vec3 eye = cam.transform().position();
+    const Followed followed = followedBy(cam);
     GameObject* car = followed.vehicle;
-    ASSERT_NE(car, nullptr) << "the active camera follows no vehicle";
-    const Vec3 eye = cam->transform().position();
     const Vec3 pivot = followed.pivot;
     world.forEachObject([&](GameObject& o) {
         if (!o.activeInHierarchy()) return;
-        if (o.root() != car->root() && crossesDrawnBox(o, pivot, eye))
+        if (car && o.root() != car->root() && crossesDrawnBox(o, pivot, eye))
             ADD_FAILURE() << "drawn between the vehicle and the camera at (" << eye.x << ", "
                           << eye.y << ", " << eye.z << "): " << pathOf(o);
         for (auto& comp : o.components()) {
@@ -137,6 +126,7 @@ void checkStart(const game::ModeInfo& info, int level) {
                               << ") is inside " << describe(*c);
         }
     });
+    if (!car) return;
     const Vec3 toEye = eye - pivot;
     const float len = glm::length(toEye);
     if (len < 1e-3f) return;
@@ -159,15 +149,48 @@ void checkStart(const game::ModeInfo& info, int level) {
     }
 }
 
-TEST(CameraAtLevelStart, FirstFrameIsClearOfEveryColliderInEveryLevel) {
-    for (const StartCase& row : kModes) {
-        const game::ModeInfo& info = game::modeInfo(row.mode);
-        for (int level = 0; level < info.levelCount; ++level) {
-            SCOPED_TRACE(testing::Message() << info.scene << " level " << level + 1);
-            checkStart(info, level);
-        }
+// One level's first frame and, where the level opens with a wait before the player gets a
+// vehicle (car transport's staged level), the first frame the camera follows one; a failed
+// assertion ends only this level's check.
+void checkStart(const game::ModeInfo& info, int level) {
+    World world;
+    PlayerStore store = PlayerStore::memory();
+    world.setStore(&store);
+    store.setInt(std::string(info.selectedLevelKey), level);
+    ASSERT_TRUE(SceneManager::of(world).setBuildList(builtSceneDir() / "scenes.json"));
+    ASSERT_TRUE(SceneManager::of(world).loadSceneNow(std::string(info.scene)));
+    const float dt = 1.f / 60;
+    world.frame(dt);  // the first frame the player sees
+
+    Camera* cam = Camera::active(world);
+    ASSERT_NE(cam, nullptr);
+    checkView(world, *cam);
+    if (followedBy(*cam).vehicle) return;
+    for (int frame = 0; frame < 60 * 60 && !(cam && followedBy(*cam).vehicle); ++frame) {
+        world.frame(dt);
+        cam = Camera::active(world);
+    }
+    ASSERT_TRUE(cam && followedBy(*cam).vehicle) << "no camera follows a vehicle within a minute";
+    SCOPED_TRACE(testing::Message() << "when the camera takes the vehicle, after "
+                                    << world.time().timeSinceLevelLoad << " s");
+    checkView(world, *cam);
+}
+
+// One test per mode, so the modes' 160 starts run side by side.
+class CameraAtLevelStart : public testing::TestWithParam<game::ModeInfo> {};
+
+TEST_P(CameraAtLevelStart, FirstFrameIsClearOfEveryColliderInEveryLevel) {
+    const game::ModeInfo& info = GetParam();
+    for (int level = 0; level < info.levelCount; ++level) {
+        SCOPED_TRACE(testing::Message() << info.scene << " level " << level + 1);
+        checkStart(info, level);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, CameraAtLevelStart, testing::ValuesIn(game::modeTable),
+                         [](const testing::TestParamInfo<game::ModeInfo>& p) {
+                             return std::string(p.param.scene);
+                         });
 
 }  // namespace
 }  // namespace hp::test
