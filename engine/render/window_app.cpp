@@ -18,6 +18,7 @@
 #include "engine/render/game_view.hpp"
 #include "engine/render/window.hpp"
 #include "engine/render/window_input.hpp"
+#include "engine/scene/scene_manager.hpp"
 #include "engine/ui/ui_focus.hpp"
 
 namespace hp {
@@ -177,12 +178,16 @@ int runWindow(World& world, const WindowOptions& o) {
         Clock::time_point now = Clock::now();
         float dt = shot ? 1.f / 60.f : std::chrono::duration<float>(now - last).count();
         last = now;
+        SceneManager& scenes = SceneManager::of(world);
         const Scene* sceneBefore = &world.activeScene();
         const std::string nameBefore = world.activeScene().name();
         const double sinceLoadBefore = world.time().timeSinceLevelLoad;
+        const bool loadingBefore = scenes.loadPending();
         world.frame(dt);
         times.worldMs = msSince(now);
-        if (&world.activeScene() != sceneBefore || world.activeScene().name() != nameBefore ||
+        // A load checks its file and then builds the scene on this thread.
+        if (loadingBefore || scenes.loadPending() || &world.activeScene() != sceneBefore ||
+            world.activeScene().name() != nameBefore ||
             world.time().timeSinceLevelLoad < sinceLoadBefore)
             loadFrames = 2;
         audio.update(world, true);
@@ -202,6 +207,9 @@ int runWindow(World& world, const WindowOptions& o) {
             if (spent < kMinFrameMs) SDL_Delay(static_cast<Uint32>(kMinFrameMs - spent));
         }
         times.frameMs = msSince(loopStart);
+        if (times.frameMs > 100)
+            log::debug("window: frame {} took {:.1f} ms (world step {:.1f} ms){}", frame,
+                       times.frameMs, times.worldMs, loadFrames > 0 ? ", a scene load" : "");
         if (frame > 1) {  // the first frame loads
             longestMs = std::max(longestMs, times.frameMs);
             longestWorldMs = std::max(longestWorldMs, times.worldMs);
