@@ -69,7 +69,7 @@ LevelResult playLevel(World& world, const AutoplayOptions& o, AutoplayRules& rul
             r.error = rules.giveRoute(world, *now, leg);
             if (!r.error.empty()) break;
         }
-        r.gameSeconds += world.time().timeScale * dt;
+        r.gameSeconds += world.time().scale() * dt;
         const auto frameStart = std::chrono::steady_clock::now();
         world.frame(dt);
         r.frameWallSeconds +=
