@@ -54,8 +54,11 @@ class AudioMixer : public System {
     void setPlayerVolumes(float master, float music, float sound);
     float playerGain(bool music) const { return master_ * (music ? music_ : sound_); }
     // Pausing the listener holds every source that does not ignore it.
-    bool paused() const { return paused_; }
+    bool paused() const { return paused_ || held_; }
     void setPaused(bool p) { paused_ = p; }
+    // A hold from over the game (a full-screen ad): paused until released, keeping whatever
+    // the game set meanwhile.
+    void setHeld(bool h) { held_ = h; }
 
     // Enabled sources, in the order they were enabled.
     std::vector<AudioSource*> sources() const;
@@ -68,6 +71,7 @@ class AudioMixer : public System {
     float volume_ = 1;
     float master_ = 1, music_ = 1, sound_ = 1;
     bool paused_ = false;
+    bool held_ = false;
     uint64_t lastVoiceId_ = 0;
     std::vector<Ref<AudioSource>> sources_;
 };
