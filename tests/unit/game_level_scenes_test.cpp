@@ -149,9 +149,11 @@ TEST(LevelSceneContracts, AdComponentsSitWhereAGoodPhoneGamePutsThem) {
         if (scene == names[0] || scene == "M160_Menu" || ads[scene].empty()) continue;
         SCOPED_TRACE(scene);
         ++levelScenes;
-        EXPECT_EQ(ads[scene], (std::map<std::string, Types>{
-                                  {"/Canvas/PausePannel", {"ShowBannerAds", "ShowMediumRectangle"}},
-                                  {"/Canvas/CompletePannel", {"ShowInterstitialAds"}}}));
+        EXPECT_EQ(ads[scene],
+                  (std::map<std::string, Types>{
+                      // On a child, so the settings page can hide them.
+                      {"/Canvas/PausePannel/PauseAds", {"ShowBannerAds", "ShowMediumRectangle"}},
+                      {"/Canvas/CompletePannel", {"ShowInterstitialAds"}}}));
     }
     EXPECT_EQ(levelScenes, 5);  // every mode's level scene
 }

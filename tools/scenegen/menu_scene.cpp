@@ -92,7 +92,9 @@ SceneFile menuScene() {
     box.child(std::move(cancelButton(no)));
     exitPanel.child(std::move(box));
     ui.child(std::move(exitPanel));
-    ui.child(settingsPanel("settings"));
+    // The main panel (and its banner, which the window draws over everything) hides while the
+    // settings page shows.
+    ui.child(settingsPanel("settings", {"mainpanel"}));
     s.add(std::move(ui));
 
     Obj music("music", "MainSound");
