@@ -329,6 +329,7 @@ SceneFile markerScene(const LevelScenePlan& base, const std::string& setupClass,
     Obj vehicles("vehicles", "Vehicles");
     vehicles.child(std::move(vehicle));
     s.add(std::move(vehicles));
+    s.add(bayRing("v0"));
     s.add(std::move(root));
     Obj game("game", "GameManager");
     game.add(component(setupClass, {{"vehicles", Json::array({objRef("v0")})},

@@ -1,5 +1,7 @@
 #include "ui.hpp"
 
+#include <cmath>
+
 namespace scenegen {
 
 namespace {
@@ -114,7 +116,8 @@ Obj levelCanvas(const UiSpec& plan) {
     Obj progress("parkingimage", "ParkingImage");
     progress.inactive()
         .add(rect("center", -70, -250, 140, 140))
-        .add(component("Image", {{"color", rgba(0.2f, 0.85f, 0.3f, 0.9f)},
+        .add(component("Image", {{"color", rgba(0.2f, 0.85f, 0.3f, 0)},
+                                 {"raycastTarget", false},
                                  {"fillMethod", "radial360"},
                                  {"fillAmount", 0}}));
     ui.child(std::move(progress));
@@ -208,6 +211,31 @@ Obj levelCanvas(const UiSpec& plan) {
     return ui;
 }
 
+Obj bayRing(const std::string& vehicleId) {
+    constexpr int segments = 24;
+    constexpr float radius = 3.1f;
+    constexpr float pi = 3.14159265f;
+    Obj ring("bayring", "Bay Ring");
+    Json refs = Json::array();
+    for (int i = 0; i < segments; ++i) {
+        // Clockwise seen from above, from straight ahead of the vehicle.
+        const float a = 2 * pi * (static_cast<float>(i) + 0.5f) / segments;
+        const std::string id = "bayring" + std::to_string(i);
+        Obj seg(id, "Segment");
+        seg.inactive()
+            .at({radius * std::sin(a), 0, radius * std::cos(a)})
+            .rot({0, a * 180 / pi, 0})
+            .scale({0.74f, 0.08f, 0.32f});
+        shape(seg, "box", "progressring");
+        ring.child(std::move(seg));
+        refs.push_back(objRef(id));
+    }
+    ring.add(component("BayRing", {{"Fill", objRef("parkingimage")},
+                                   {"Vehicle", objRef(vehicleId)},
+                                   {"Segments", std::move(refs)}}));
+    return ring;
+}
+
 Obj menuCanvas(const std::string& title, const std::vector<std::pair<std::string, Json>>& buttons) {
     Obj ui("ui", "Canvas");
     ui.add(component("Canvas"));
@@ -223,6 +251,7 @@ Obj menuCanvas(const std::string& title, const std::vector<std::pair<std::string
 }
 
 void uiAssets(Json& assets) {
+    assets["progressring"] = {{"type", "Material"}, {"color", rgba(0.25f, 1, 0.4f)}};
     assets["click"] = {
         {"type", "AudioClip"}, {"kind", "tone"}, {"frequency", 880}, {"duration", 0.06}};
 }

@@ -22,6 +22,8 @@ struct UiSpec {
 // Ids: controls, bikecontrols, gas, pause, pausepanel, completepanel, failpanel, timeuppanel,
 // timeuptext, timer, levelnum, parkingimage, starteffect, tutorial, cardone.
 Obj levelCanvas(const UiSpec& plan);
+// The goal progress drawn on the ground around the vehicle `vehicleId` (marker modes).
+Obj bayRing(const std::string& vehicleId);
 // A column of buttons on a plain canvas (menus and the launcher).
 Obj menuCanvas(const std::string& title, const std::vector<std::pair<std::string, Json>>& buttons);
 
