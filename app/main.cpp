@@ -16,9 +16,11 @@
 #include "engine/render/window_app.hpp"
 #include "engine/scenario/autoplay.hpp"
 #include "engine/scenario/autoplay_rules.hpp"
+#include "engine/scenario/bench_run.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/scene_check.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "engine/sdk/analytics/analytics.hpp"
 #include "engine/store/store.hpp"
 
 namespace fs = std::filesystem;
@@ -63,6 +65,17 @@ std::string defaultSceneDir() {
     return HP_DEFAULT_SCENE_DIR;
 }
 
+// The read-only pictures the game fetches at run time (consent and splash pages).
+std::string streamingAssetsDir() {
+    if (const char* env = std::getenv("HAULPARK_ASSETS"))
+        return (fs::path(env) / "streaming").string();
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && fs::exists(exe.parent_path() / "assets/streaming"))
+        return (exe.parent_path() / "assets/streaming").string();
+    return HP_DEFAULT_ASSET_DIR "/streaming";
+}
+
 std::string sceneDirOf(const Options& o) {
     return o.sceneDir.empty() ? defaultSceneDir() : o.sceneDir;
 }
@@ -77,8 +90,12 @@ struct Game {
             store.emplace(PlayerStore::open(o.storePath));
         else if (temporaryStore)
             store.emplace(PlayerStore::memory());
-        else
+        else {
             store.emplace(PlayerStore::open(PlayerStore::defaultPath()));
+            // The player's own runs keep their analytics beside their progress; every other
+            // run writes into a temporary folder of its own.
+            analytics::Analytics::of(world).setDataFolder(PlayerStore::defaultPath().parent_path());
+        }
         world.setStore(&*store);
         if (o.seed) world.random().seed(*o.seed);
         SceneManager& scenes = SceneManager::of(world);
@@ -88,6 +105,7 @@ struct Game {
             return false;
         }
         for (auto& extra : o.extraSceneDirs) scenes.addSearchDir(extra);
+        world.application().setStreamingAssetsPath(streamingAssetsDir());
         return true;
     }
 };
@@ -190,6 +208,15 @@ int runDemo(const Options& o) {
     return runAutoplayDemo(g.world, std::cout);
 }
 
+int runBenchCommand(const Options& o, bool allLevels, bool shortcuts) {
+    Game g;
+    if (!g.setUp(o, true)) return 2;
+    BenchOptions b;
+    b.allLevels = allLevels;
+    b.shortcuts = shortcuts;
+    return runBench(g.world, b, std::cout);
+}
+
 int checkScenes(const Options& o) {
     std::string dir = o.checkDir.empty() ? sceneDirOf(o) : o.checkDir;
     if (!fs::exists(fs::path(dir) / "scenes.json")) {
@@ -259,6 +286,12 @@ int main(int argc, char** argv) {
     autoplay->add_flag("--all", o.autoplayAll, "every level of the scene")->excludes(levelOpt);
     auto* demo = app.add_subcommand("demo", "the driver bot plays level 1 of every mode it can");
 
+    bool benchOneLevel = false;
+    auto* bench = app.add_subcommand("bench", "simulation speed, frame cost, load time, memory");
+    bench->add_flag("--one-level", benchOneLevel, "play only the timed level of each mode");
+    bool benchAsWindow = false;
+    bench->add_flag("--as-window", benchAsWindow, "without the headless shortcuts, to compare");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -282,6 +315,7 @@ int main(int argc, char** argv) {
     if (*check) return checkScenes(o);
     if (*autoplay) return runAutoplayCommand(o);
     if (*demo) return runDemo(o);
+    if (*bench) return runBenchCommand(o, !benchOneLevel, !benchAsWindow);
     if (o.headless) return runHeadless(o);
     if (!hasDisplay() && o.screenshot.empty()) {
         // No window could show anything: play a bounded headless run instead.

@@ -98,6 +98,10 @@ class World {
     // background.
     bool waitsForBackgroundWork() const { return waitsForBackgroundWork_; }
     void setWaitsForBackgroundWork(bool wait) { waitsForBackgroundWork_ = wait; }
+    // False when nobody looks (bots, benchmarks): work that only feeds the picture (camera
+    // placement, wheel-model poses) is skipped. It never changes what happens in the game.
+    bool drawsPicture() const { return drawsPicture_; }
+    void setDrawsPicture(bool draws) { drawsPicture_ = draws; }
 
     // --- delayed calls and routines ---
     void invoke(Component& c, std::string_view op, float seconds);
@@ -213,6 +217,7 @@ class World {
         return id;
     }
     bool waitsForBackgroundWork_ = true;
+    bool drawsPicture_ = true;
     std::vector<std::unique_ptr<System>> systems_;  // by systemId, null where not made
     std::vector<size_t> systemOrder_;               // ids in the order they were made
     double fixedAccumulator_ = 0;

@@ -4,6 +4,7 @@
 // headers).
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/gameobject.hpp"
@@ -33,6 +34,35 @@ inline bool finite(const Vec3& a) {
 }
 inline bool finite(const Quat& a) {
     return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z) && std::isfinite(a.w);
+}
+
+// A segment from `from` to `to` against a box of half extents `half` at `tf`: the entry
+// fraction and the world normal of the face it enters. Exact where Bullet's convex ray tests
+// drift by centimetres, flip normals or miss on large boxes. Rays starting inside miss.
+inline bool rayBox(const btTransform& tf, const btVector3& half, const btVector3& from,
+                   const btVector3& to, btScalar& fraction, btVector3& normal) {
+    btVector3 a = tf.invXform(from), d = tf.invXform(to) - a;
+    btScalar lo = 0, hi = 1;
+    int axis = -1;
+    bool inside = true;
+    for (int i = 0; i < 3; ++i) {
+        if (btFabs(a[i]) > half[i]) inside = false;
+        if (btFabs(d[i]) < btScalar(1e-12)) {
+            if (btFabs(a[i]) > half[i]) return false;
+            continue;
+        }
+        btScalar t1 = (-half[i] - a[i]) / d[i], t2 = (half[i] - a[i]) / d[i];
+        if (t1 > t2) std::swap(t1, t2);
+        if (t1 > lo) lo = t1, axis = i;
+        hi = std::min(hi, t2);
+        if (lo > hi) return false;
+    }
+    if (inside || axis < 0) return false;
+    btVector3 n(0, 0, 0);
+    n[axis] = d[axis] > 0 ? -1 : 1;
+    normal = tf.getBasis() * n;
+    fraction = lo;
+    return true;
 }
 
 // What a Bullet collision object stands for (its user index); the user pointer is the component.

@@ -86,7 +86,7 @@ void PhysicsWorld::fixedStep(float dt) {
     if (!(dt > 0)) return;
     sync();
     syncTransformsIn();
-    for (WheelCollider* w : wheels_) w->castRay(*this);
+    castWheelRays();
     const int n = chooseSubsteps(dt);
     lastSubsteps_ = n;
     const float h = dt / float(n);

@@ -51,6 +51,10 @@ class PhysicsWorld final : public System {
     // Sub-steps per physics step; 0 (default) picks 1..4 from the stiffest wheel suspension.
     int substeps = 0;
     int lastSubsteps() const { return lastSubsteps_; }
+    // The wheels of one body take their ray's candidates from one broadphase box query per
+    // step, then test each ray exactly against those; false sends every wheel ray through the
+    // broadphase on its own. Both find the same hits.
+    bool gatherWheelCandidates = true;
 
     // Closest hit along the ray within maxDistance, among colliders whose object's layer is in
     // layerMask. Rays that start inside a collider do not hit it.
@@ -115,6 +119,12 @@ class PhysicsWorld final : public System {
 
     void syncTransformsIn();
     void syncTransformsOut();
+    void castWheelRays();
+    // castRay among these objects only (what a box query around the ray found).
+    bool castRayAmong(const std::vector<btCollisionObject*>& candidates, const Vec3& from,
+                      const Vec3& to, int32_t layerMask, bool triggers,
+                      const btCollisionObject* exclude, Collider*& collider, Vec3& point,
+                      Vec3& normal, float& fraction);
     void substep(float h, int index, int count);
     int chooseSubsteps(float dt) const;
     void updateContacts();
@@ -135,6 +145,13 @@ class PhysicsWorld final : public System {
     std::vector<Collider*> colliders_;
     size_t colliderHoles_ = 0;
     std::vector<WheelCollider*> wheels_;
+    struct WheelRay {
+        WheelCollider* wheel;
+        Vec3 from, to;
+        bool done;
+    };
+    std::vector<WheelRay> wheelRays_;                // this step's, reused
+    std::vector<btCollisionObject*> rayCandidates_;  // one body's, reused
     std::vector<Ref<Collider>> pendingColliders_;
     std::vector<Ref<Rigidbody>> pendingBodies_;
     bool dirty_ = false;

@@ -9,38 +9,13 @@
 #include "engine/physics/bullet_util.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigidbody.hpp"
+#include "engine/physics/wheel_collider.hpp"
 
 namespace hp {
 namespace {
 
 // Longest ray Bullet is asked to cast; "infinite" rays stop here.
 constexpr float kMaxRayLength = 1e5f;
-
-bool rayBox(const btTransform& tf, const btVector3& half, const btVector3& from,
-            const btVector3& to, btScalar& fraction, btVector3& normal) {
-    btVector3 a = tf.invXform(from), d = tf.invXform(to) - a;
-    btScalar lo = 0, hi = 1;
-    int axis = -1;
-    bool inside = true;
-    for (int i = 0; i < 3; ++i) {
-        if (btFabs(a[i]) > half[i]) inside = false;
-        if (btFabs(d[i]) < btScalar(1e-12)) {
-            if (btFabs(a[i]) > half[i]) return false;
-            continue;
-        }
-        btScalar t1 = (-half[i] - a[i]) / d[i], t2 = (half[i] - a[i]) / d[i];
-        if (t1 > t2) std::swap(t1, t2);
-        if (t1 > lo) lo = t1, axis = i;
-        hi = std::min(hi, t2);
-        if (lo > hi) return false;
-    }
-    if (inside || axis < 0) return false;
-    btVector3 n(0, 0, 0);
-    n[axis] = d[axis] > 0 ? -1 : 1;
-    normal = tf.getBasis() * n;
-    fraction = lo;
-    return true;
-}
 
 // Closest hit among our colliders, filtered by layer, triggers and one excluded object. Boxes
 // (the ground of most levels) are tested exactly here: Bullet's convex ray tests drift by
@@ -82,7 +57,7 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
                  int child) {
         btScalar f;
         btVector3 n;
-        if (!rayBox(tf, box->getHalfExtentsWithMargin(), m_rayFromWorld, m_rayToWorld, f, n))
+        if (!bt::rayBox(tf, box->getHalfExtentsWithMargin(), m_rayFromWorld, m_rayToWorld, f, n))
             return;
         report(o, n, f, child);
     }
@@ -163,6 +138,89 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxD
                            int32_t layerMask, QueryTriggers triggers) {
     RaycastHit hit;
     return raycast(origin, direction, hit, maxDistance, layerMask, triggers);
+}
+
+namespace {
+
+// Every object whose bounds touch a box, but the excluded one, unmanaged objects and (when
+// rays ignore them) triggers: what the per-ray callback would refuse anyway.
+struct BoxCandidates : btBroadphaseAabbCallback {
+    BoxCandidates(std::vector<btCollisionObject*>& out, const btCollisionObject* exclude,
+                  bool triggers)
+        : out_(out), exclude_(exclude), triggers_(triggers) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (o == exclude_ || o->getUserIndex() == bt::kNone) return true;
+        if (!triggers_ && (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE))
+            return true;
+        out_.push_back(o);
+        return true;
+    }
+    std::vector<btCollisionObject*>& out_;
+    const btCollisionObject* exclude_;
+    bool triggers_;
+};
+
+}  // namespace
+
+void PhysicsWorld::castWheelRays() {
+    if (!gatherWheelCandidates) {
+        for (WheelCollider* w : wheels_) w->castRay(*this);
+        return;
+    }
+    wheelRays_.clear();
+    for (WheelCollider* w : wheels_) {
+        Vec3 from, to;
+        if (w->prepareRay(from, to)) wheelRays_.push_back({w, from, to, false});
+    }
+    for (size_t i = 0; i < wheelRays_.size(); ++i) {
+        if (wheelRays_[i].done) continue;
+        const Rigidbody* rb = wheelRays_[i].wheel->attached_;
+        const btCollisionObject* self = rb->body_.get();
+        Vec3 lo = glm::min(wheelRays_[i].from, wheelRays_[i].to);
+        Vec3 hi = glm::max(wheelRays_[i].from, wheelRays_[i].to);
+        for (size_t j = i + 1; j < wheelRays_.size(); ++j) {
+            if (wheelRays_[j].wheel->attached_ != rb) continue;
+            lo = glm::min(lo, glm::min(wheelRays_[j].from, wheelRays_[j].to));
+            hi = glm::max(hi, glm::max(wheelRays_[j].from, wheelRays_[j].to));
+        }
+        rayCandidates_.clear();
+        BoxCandidates gather(rayCandidates_, self, false);
+        broadphase_->aabbTest(bt::v(lo), bt::v(hi), gather);
+        for (size_t j = i; j < wheelRays_.size(); ++j) {
+            WheelRay& r = wheelRays_[j];
+            if (r.done || r.wheel->attached_ != rb) continue;
+            r.done = true;
+            Collider* c = nullptr;
+            Vec3 point, normal;
+            float fraction = 0;
+            if (!castRayAmong(rayCandidates_, r.from, r.to, kDefaultRaycastLayers, false, self, c,
+                              point, normal, fraction))
+                c = nullptr;
+            r.wheel->takeRay(c, point, normal);
+        }
+    }
+}
+
+bool PhysicsWorld::castRayAmong(const std::vector<btCollisionObject*>& candidates, const Vec3& from,
+                                const Vec3& to, int32_t layerMask, bool triggers,
+                                const btCollisionObject* exclude, Collider*& collider, Vec3& point,
+                                Vec3& normal, float& fraction) {
+    RayCallback cb(bt::v(from), bt::v(to), layerMask, triggers, exclude);
+    const btTransform rayFrom(btQuaternion::getIdentity(), cb.m_rayFromWorld);
+    const btTransform rayTo(btQuaternion::getIdentity(), cb.m_rayToWorld);
+    // What the broadphase's ray walk does for each object it reaches.
+    for (btCollisionObject* o : candidates) {
+        if (cb.needsCollision(o->getBroadphaseHandle()))
+            btCollisionWorld::rayTestSingle(rayFrom, rayTo, o, o->getCollisionShape(),
+                                            o->getWorldTransform(), cb);
+    }
+    if (!cb.hasHit() || !cb.hit) return false;
+    collider = cb.hit;
+    point = bt::v(cb.m_hitPointWorld);
+    normal = glm::normalize(bt::v(cb.m_hitNormalWorld));
+    fraction = float(cb.m_closestHitFraction);
+    return true;
 }
 
 bool PhysicsWorld::castRay(const Vec3& from, const Vec3& to, int32_t layerMask, bool triggers,

@@ -182,7 +182,7 @@ void WheelCollider::frameFromBody(Vec3& mount, Quat& frame) const {
     frame = r * frameLocal_;
 }
 
-void WheelCollider::castRay(PhysicsWorld& physics) {
+bool WheelCollider::prepareRay(Vec3& from, Vec3& to) {
     Rigidbody* rb = attached_;
     groundBody_ = nullptr;
     rayHit_ = false;
@@ -194,26 +194,26 @@ void WheelCollider::castRay(PhysicsWorld& physics) {
                 describe());
         }
         grounded_ = false;
-        return;
+        return false;
     }
     warnedNoBody_ = false;
     // The wheel's frame relative to the body, from the transforms (in step with the bodies now).
     const Transform& t = transform();
     Vec3 mountW = t.transformPoint(center());
-    Quat rotW = t.rotation();
+    rotW_ = t.rotation();
     const btTransform& tf = rb->body_->getCenterOfMassTransform();
     Quat br = glm::normalize(bt::q(tf.getRotation()));
     mountLocal_ = glm::inverse(br) * (mountW - bt::v(tf.getOrigin()));
-    frameLocal_ = glm::normalize(glm::inverse(br) * rotW);
+    frameLocal_ = glm::normalize(glm::inverse(br) * rotW_);
 
-    Vec3 up = rotW * Vec3(0, 1, 0);
-    Vec3 from = mountW + up * radius_;
-    Vec3 to = from - up * (2 * radius_ + suspensionDistance_);
-    Collider* c = nullptr;
-    Vec3 point, normal;
-    float fraction = 0;
-    if (physics.castRay(from, to, kDefaultRaycastLayers, false, rb->body_.get(), c, point, normal,
-                        fraction)) {
+    Vec3 up = rotW_ * Vec3(0, 1, 0);
+    from = mountW + up * radius_;
+    to = from - up * (2 * radius_ + suspensionDistance_);
+    return true;
+}
+
+void WheelCollider::takeRay(Collider* c, const Vec3& point, const Vec3& normal) {
+    if (c) {
         rayHit_ = true;
         planePoint_ = point;
         planeNormal_ = normal;
@@ -221,15 +221,27 @@ void WheelCollider::castRay(PhysicsWorld& physics) {
         groundBody_ = c->attachedRigidbody();
         if (groundBody_ && !groundBody_->dynamic()) groundBody_ = nullptr;
     }
-    if (rb->isKinematic_) {
+    if (attached_->isKinematic_) {
         // A kinematic body's wheels touch the ground but push nothing.
         substepGeometry();
         if (grounded_) {
             hit_ = WheelHit{
-                planePoint_, planeNormal_,   rotW * Vec3(0, 0, 1), rotW * Vec3(1, 0, 0), 0, 0,
+                planePoint_, planeNormal_,   rotW_ * Vec3(0, 0, 1), rotW_ * Vec3(1, 0, 0), 0, 0,
                 0,           groundCollider_};
         }
     }
+}
+
+void WheelCollider::castRay(PhysicsWorld& physics) {
+    Vec3 from, to;
+    if (!prepareRay(from, to)) return;
+    Collider* c = nullptr;
+    Vec3 point, normal;
+    float fraction = 0;
+    if (!physics.castRay(from, to, kDefaultRaycastLayers, false, attached_->body_.get(), c, point,
+                         normal, fraction))
+        c = nullptr;
+    takeRay(c, point, normal);
 }
 
 void WheelCollider::substepGeometry() {

@@ -134,8 +134,12 @@ class WheelCollider : public Collider {
   private:
     friend class PhysicsWorld;
 
-    // Called by the physics world: once per physics step, then per sub-step (geometry of all
-    // wheels first, so each knows how many wheels share its body), then once at the end.
+    // Called by the physics world: once per physics step (the ray: where it runs, then what it
+    // hit), then per sub-step (geometry of all wheels first, so each knows how many wheels
+    // share its body), then once at the end.
+    // False when the wheel has no body in the world (then it casts nothing this step).
+    bool prepareRay(Vec3& from, Vec3& to);
+    void takeRay(Collider* hit, const Vec3& point, const Vec3& normal);
     void castRay(PhysicsWorld& physics);
     void substepGeometry();
     void substepForces(float h, const Vec3& gravity);
@@ -166,6 +170,7 @@ class WheelCollider : public Collider {
     Rigidbody* groundBody_ = nullptr;   // valid during one step only
     Vec3 mountLocal_{0, 0, 0};          // mount point relative to the body's centre of mass
     Quat frameLocal_ = identityQuat();  // wheel frame relative to the body
+    Quat rotW_ = identityQuat();        // wheel frame in the world at this step's ray
     WheelHit hit_;
     float sprungMass_ = 0;
     bool warnedNoBody_ = false;

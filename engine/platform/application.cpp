@@ -11,9 +11,8 @@
 extern char** environ;
 
 namespace hp {
-namespace {
 
-bool spawnDetached(const std::vector<std::string>& argv) {
+bool Application::desktopOpener(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -25,6 +24,8 @@ bool spawnDetached(const std::vector<std::string>& argv) {
     waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+namespace {
 
 bool allowedScheme(const std::string& url) {
     for (const char* s : {"http://", "https://", "mailto:"})
@@ -41,7 +42,11 @@ bool Application::openURL(const std::string& url) {
     }
     opened_.push_back(url);
     std::vector<std::string> argv{"xdg-open", url};
-    bool ok = opener_ ? opener_(argv) : spawnDetached(argv);
+    if (!opener_) {
+        log::info("openURL {}", url);
+        return true;
+    }
+    bool ok = opener_(argv);
     if (!ok) log::warn("openURL could not open '{}'", url);
     return ok;
 }

@@ -14,9 +14,12 @@ class Application {
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
 
-    // Opens a URL with the desktop's handler (xdg-open), passing it as one argument, never
-    // through a shell. Only http, https and mailto URLs are handed on; returns false otherwise.
+    // Opens a URL with the opener set (the window sets the desktop's handler, xdg-open, which
+    // gets the URL as one argument, never through a shell); without one, headless, the URL is
+    // only logged. Only http, https and mailto URLs are handed on; returns false otherwise.
     bool openURL(const std::string& url);
+    // Runs xdg-open URL as a child process, detached from any shell.
+    static bool desktopOpener(const std::vector<std::string>& argv);
     // Tests replace the launcher to see what would be opened.
     void setUrlOpener(std::function<bool(const std::vector<std::string>& argv)> f) {
         opener_ = std::move(f);
@@ -31,6 +34,10 @@ class Application {
     }
 
     Reachability internetReachability() const;
+
+    // The read-only folder of pictures the game reads at run time (consent and splash pages).
+    const std::string& streamingAssetsPath() const { return streamingAssets_; }
+    void setStreamingAssetsPath(std::string path) { streamingAssets_ = std::move(path); }
     // Overrides the check (scenario `net reachable true|false`); nullopt restores it.
     void setReachabilityOverride(std::optional<Reachability> r) { override_ = r; }
 
@@ -40,6 +47,7 @@ class Application {
     std::vector<std::string> opened_;
     std::optional<Reachability> override_;
     std::function<void(float, int)> vibrator_;
+    std::string streamingAssets_;
 };
 
 class Screen {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/log.hpp"
+#include "engine/render/ad_overlay.hpp"
 #include "engine/render/dev_overlay.hpp"
 #include "engine/render/fonts.hpp"
 #include "engine/render/scene_renderer.hpp"
@@ -58,6 +59,7 @@ GameView::GameView(Window& window, ViewConfig config)
     scene_ = std::make_unique<SceneRenderer>(*textures_);
     ui_ = std::make_unique<UiRenderer>(*textures_, *fonts_);
     overlay_ = std::make_unique<DevOverlay>();
+    ads_ = std::make_unique<AdOverlay>(*textures_, *fonts_);
     ready_ = sdlOk && glOk && scene_->ready();
     std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     software_ = renderer.find("llvmpipe") != std::string::npos ||
@@ -75,6 +77,7 @@ GameView::~GameView() {
     ImGui::SetCurrentContext(static_cast<ImGuiContext*>(imgui_));
     releaseTargets();
     overlay_.reset();
+    ads_.reset();
     ui_.reset();
     scene_.reset();
     textures_.reset();
@@ -127,6 +130,7 @@ void GameView::render(World& world, const FrameTimes& last) {
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     ui_->draw(world, *ImGui::GetBackgroundDrawList(), 1.f / window_.pixelRatio());
+    ads_->draw(world, *ImGui::GetBackgroundDrawList(), 1.f / window_.pixelRatio());
     if (overlay_->visible) {
         OverlayStats stats{last, scene_->stats(), prepareMs, uiMs_, ui_->elementsDrawn()};
         overlay_->draw(world, stats);

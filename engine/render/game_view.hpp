@@ -13,6 +13,7 @@ union SDL_Event;
 
 namespace hp {
 
+class AdOverlay;
 class DevOverlay;
 class SceneRenderer;
 class TextureCache;
@@ -64,6 +65,7 @@ class GameView {
     bool writeScreenshot(const std::filesystem::path& file) const;
 
     DevOverlay& overlay() { return *overlay_; }
+    AdOverlay& ads() { return *ads_; }
     SceneRenderer& scene() { return *scene_; }
     TextureCache& textures() { return *textures_; }
     const UiFonts& fonts() const { return *fonts_; }
@@ -83,6 +85,7 @@ class GameView {
     std::unique_ptr<UiFonts> fonts_;
     std::unique_ptr<UiRenderer> ui_;
     std::unique_ptr<DevOverlay> overlay_;
+    std::unique_ptr<AdOverlay> ads_;
     int width_ = 0, height_ = 0, samples_ = 0;
     GLuint frameFbo_ = 0, frameColor_ = 0, frameDepth_ = 0;
     GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0;

@@ -14,6 +14,7 @@
 #include "engine/media/light.hpp"
 #include "engine/media/mesh.hpp"
 #include "engine/media/particles.hpp"
+#include "engine/media/render_settings.hpp"
 #include "engine/media/renderer.hpp"
 #include "engine/physics/mesh_collider.hpp"
 #include "engine/render/mesh_cache.hpp"
@@ -110,7 +111,9 @@ void SceneRenderer::setupCamera(Camera* camera, int width, int height) {
     viewProj_ = proj * view;
     pixelsPerUnit_ = static_cast<float>(height) * 0.5f / std::tan(glm::radians(fov) * 0.5f);
     invViewProj_ = glm::inverse(viewProj_);
-    look_ = skyLookFor(camera->clearColor, farClip);
+    const RenderSettings* settings = camera->world().findSystem<RenderSettings>();
+    look_ =
+        skyLookFor(settings ? settings->skyColor(camera->clearColor) : camera->clearColor, farClip);
     // Frustum planes from the rows of the view-projection (inside: dot >= 0).
     auto row = [&](int i) {
         return glm::vec4(viewProj_[0][i], viewProj_[1][i], viewProj_[2][i], viewProj_[3][i]);

@@ -132,6 +132,26 @@ GLuint TextureCache::get(const std::string& file) {
         log::error("render: cannot read picture {}: {}", path.string(), stbi_failure_reason());
         return 0;
     }
+    upload(e, pixels, w, h);
+    return e.id;
+}
+
+GLuint TextureCache::getEncoded(const std::string& key, const std::string& bytes) {
+    if (auto it = entries_.find(key); it != entries_.end()) return it->second.id;
+    Entry& e = entries_[key];
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels =
+        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                              static_cast<int>(bytes.size()), &w, &h, &channels, 4);
+    if (!pixels) {
+        log::error("render: cannot read picture {}: {}", key, stbi_failure_reason());
+        return 0;
+    }
+    upload(e, pixels, w, h);
+    return e.id;
+}
+
+void TextureCache::upload(Entry& e, unsigned char* pixels, int w, int h) {
     glGenTextures(1, &e.id);
     glBindTexture(GL_TEXTURE_2D, e.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -146,7 +166,6 @@ GLuint TextureCache::get(const std::string& file) {
     e.width = w;
     e.height = h;
     gl::checkErrors("texture upload");
-    return e.id;
 }
 
 std::pair<int, int> TextureCache::size(const std::string& file) const {

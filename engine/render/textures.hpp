@@ -28,6 +28,8 @@ class TextureCache {
 
     // The texture for a file, loading it on first use; 0 when it cannot be had.
     GLuint get(const std::string& file);
+    // The texture of a picture already in memory (PNG or JPEG bytes), cached under `key`.
+    GLuint getEncoded(const std::string& key, const std::string& bytes);
     // Pixel size of a loaded texture (0 × 0 when unknown).
     std::pair<int, int> size(const std::string& file) const;
     // Whether a texture is a tiling ground texture, mapped by world position.
@@ -39,6 +41,7 @@ class TextureCache {
         int width = 0, height = 0;
     };
     std::filesystem::path find(const std::string& file) const;
+    void upload(Entry& e, unsigned char* pixels, int w, int h);
     GLuint generate(const std::string& name, Entry& e);
 
     std::vector<std::filesystem::path> dirs_;

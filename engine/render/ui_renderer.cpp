@@ -14,6 +14,7 @@
 #include "engine/ui/gui_labels.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
+#include "engine/ui/ui_focus.hpp"
 
 namespace hp {
 namespace {
@@ -92,6 +93,17 @@ void UiRenderer::draw(World& world, ImDrawList& list, float unit) {
             ++drawn_;
         }
     }
+    // The keyboard and gamepad focus: a white frame round the focused button.
+    if (UiFocus* focus = world.findSystem<UiFocus>())
+        if (Button* b = focus->focused())
+            if (const RectTransform* rt = b->getComponent<RectTransform>()) {
+                const Rect r = rt->screenRect();
+                const float pad = 4 * scale;
+                list.AddRect(ImVec2((r.x - pad) * unit, (r.y - pad) * unit),
+                             ImVec2((r.right() + pad) * unit, (r.bottom() + pad) * unit),
+                             IM_COL32(255, 255, 255, 255), 10.f * scale * unit, 0,
+                             4.f * scale * unit);
+            }
     for (const GuiLabel& l : GuiLabels::of(world).labels()) {
         Rect r = l.rect;
         auto placed = layoutText(fonts_, {{l.text, l.fontSize}}, 1.f, r, TextAlignment::upperLeft);
@@ -107,7 +119,8 @@ void UiRenderer::drawImage(ImDrawList& list, const Image& image, const Rect& r, 
     Color c = times(image.color, tint);
     if (c.a <= 0.f || r.width <= 0 || r.height <= 0) return;
     GLuint tex = 0;
-    if (const Sprite* s = image.sprite.tryGet()) tex = textures_.get(s->file);
+    if (const Sprite* s = image.sprite.tryGet())
+        tex = s->encoded ? textures_.getEncoded(s->file, *s->encoded) : textures_.get(s->file);
     const float u = unit_;
     ImVec2 a(r.x * u, r.y * u), b(r.right() * u, r.bottom() * u);
     const float fill = image.fillAmount();

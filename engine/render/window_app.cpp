@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -9,11 +10,13 @@
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/platform/application.hpp"
+#include "engine/render/ad_overlay.hpp"
 #include "engine/render/audio_output.hpp"
 #include "engine/render/dev_overlay.hpp"
 #include "engine/render/game_view.hpp"
 #include "engine/render/window.hpp"
 #include "engine/render/window_input.hpp"
+#include "engine/ui/ui_focus.hpp"
 
 namespace hp {
 namespace {
@@ -80,17 +83,24 @@ int runWindow(World& world, const WindowOptions& o) {
     if (!view.ready()) log::error("render: drawing is not fully set up; the picture may be blank");
     AudioOutput audio(vc.assetDirs);
     WindowInput input(world);
+    UiFocus::of(world);  // arrow keys, Enter and Escape (and the gamepad) work the menus
     // A screenshot run stays reproducible; played in the window, loads run in the background.
     world.setWaitsForBackgroundWork(shot);
     world.application().setVibrator([&input](float s, int ms) { input.vibrate(s, ms); });
+    // Links open in the desktop's browser from the window; headless they are only logged.
+    if (!shot) world.application().setUrlOpener(Application::desktopOpener);
     struct VibratorReset {
         World& w;
-        ~VibratorReset() { w.application().setVibrator({}); }
+        ~VibratorReset() {
+            w.application().setVibrator({});
+            w.application().setUrlOpener({});
+        }
     } vibratorReset{world};
 
     bool focused = true, minimised = false, quit = false, failed = false;
     long long frame = 0;
     FrameTimes times;
+    double longestMs = 0, longestWorldMs = 0;
     Clock::time_point last = Clock::now();
     const long long shotFrames = std::max(o.frames, 1LL);
     while (!quit) {
@@ -135,6 +145,8 @@ int runWindow(World& world, const WindowOptions& o) {
                 if (k == SDLK_F12) wantShot = true;
                 if (k == SDLK_F1 || k == SDLK_F11 || k == SDLK_F12) continue;
             }
+            // A shown full-screen ad takes the input until it is closed.
+            if (view.ads().handleEvent(e, world, window->pixelRatio())) continue;
             input.handle(e, overlayHasIt);
         }
         if (quit) break;
@@ -178,8 +190,13 @@ int runWindow(World& world, const WindowOptions& o) {
             if (spent < kMinFrameMs) SDL_Delay(static_cast<Uint32>(kMinFrameMs - spent));
         }
         times.frameMs = msSince(loopStart);
+        if (frame > 1) {  // the first frame loads
+            longestMs = std::max(longestMs, times.frameMs);
+            longestWorldMs = std::max(longestWorldMs, times.worldMs);
+        }
     }
-    log::info("window: closed after {} frames", frame);
+    log::info("window: closed after {} frames, longest frame {:.1f} ms (world step {:.1f} ms)",
+              frame, longestMs, longestWorldMs);
     return failed ? 1 : 0;
 }
 

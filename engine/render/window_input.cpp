@@ -47,6 +47,27 @@ const char* padKey(Uint8 button) {
     }
 }
 
+// The menu keys the focus model reads (engine/ui/ui_focus.hpp): d-pad as arrows, A as Enter,
+// B as Escape.
+const char* padMenuKey(Uint8 button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A:
+            return "return";
+        case SDL_CONTROLLER_BUTTON_B:
+            return "escape";
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return "up";
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return "down";
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return "left";
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return "right";
+        default:
+            return nullptr;
+    }
+}
+
 }  // namespace
 
 WindowInput::WindowInput(World& world) : world_(world) {
@@ -108,6 +129,7 @@ void WindowInput::padButton(Uint8 b, bool down) {
         in.setButton("Jump", down || heldKeys_.count("space"));
     }
     if (const char* k = padKey(b)) in.setKey(k, down || heldKeys_.count(k));
+    if (const char* k = padMenuKey(b)) in.setKey(k, down || heldKeys_.count(k));
 }
 
 void WindowInput::handle(const SDL_Event& e, bool pointerBlocked) {

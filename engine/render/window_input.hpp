@@ -8,7 +8,8 @@
 // Gamepad (the first SDL game controller): left stick x to "Horizontal"; left stick y, and the
 // right trigger minus the left trigger, to "Vertical". Buttons: A "Jump" (and key "space"),
 // B key "e", X key "c", Y key "r", Back key "g", Start key "escape", shoulders keys
-// "page down" / "page up", left stick press key "left shift". Vibration rumbles it.
+// "page down" / "page up", left stick press key "left shift". For the menus the d-pad also
+// gives the arrow keys, A "return" and B "escape". Vibration rumbles it.
 //
 // Mouse and touch: presses, releases and moves go to UiEvents (mouse pointer 0, fingers
 // 1 + finger id), in screen pixels, so a held on-screen pedal stays pressed while held.

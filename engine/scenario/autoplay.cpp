@@ -38,6 +38,9 @@ struct LevelResult {
     double gameSeconds = 0;
     int hits = 0;
     double wallSeconds = 0;
+    double frameWallSeconds = 0;
+    long long frames = 0;
+    Vec3 endPosition{0, 0, 0};
     std::string error;
 };
 
@@ -67,12 +70,18 @@ LevelResult playLevel(World& world, const AutoplayOptions& o, AutoplayRules& rul
             if (!r.error.empty()) break;
         }
         r.gameSeconds += world.time().timeScale * dt;
+        const auto frameStart = std::chrono::steady_clock::now();
         world.frame(dt);
+        r.frameWallSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
+        ++r.frames;
+        if (o.afterFrame) o.afterFrame(world);
         r.outcome = rules.outcome(world);
         if (r.outcome == AutoplayOutcome::playing && r.gameSeconds > o.maxGameSeconds)
             r.outcome = AutoplayOutcome::timedOut;
     }
     if (r.outcome == AutoplayOutcome::playing) r.outcome = AutoplayOutcome::timedOut;
+    if (const GameObject* v = driving.tryGet()) r.endPosition = v->transform().position();
     // Where the vehicle ended up tells a stuck driver from a wrong route.
     if (r.outcome != AutoplayOutcome::won && r.error.empty()) {
         if (const GameObject* v = driving.tryGet()) {
@@ -109,6 +118,8 @@ int runAutoplay(World& world, const AutoplayOptions& o, std::ostream& out) {
         out << fmt::format("autoplay: the driver cannot play {}\n", o.scene);
         return 2;
     }
+    const bool drewPicture = world.drawsPicture();
+    world.setDrawsPicture(!o.skipPicture);
     const int first = o.level < 0 ? 0 : o.level;
     const int last = o.level < 0 ? o.levelCount - 1 : o.level;
     int notWon = 0;
@@ -118,10 +129,14 @@ int runAutoplay(World& world, const AutoplayOptions& o, std::ostream& out) {
         game += r.gameSeconds;
         wall += r.wallSeconds;
         if (r.outcome != AutoplayOutcome::won) ++notWon;
+        if (o.results)
+            o.results->push_back({level, nameOf(r.outcome), r.gameSeconds, r.hits, r.endPosition,
+                                  r.frames, r.frameWallSeconds, r.wallSeconds});
         out << fmt::format("{} level {}: {}, {:.1f} s game time, {} hits, {:.2f} s wall{}\n",
                            o.scene, level, nameOf(r.outcome), r.gameSeconds, r.hits, r.wallSeconds,
                            r.error.empty() ? "" : " (" + r.error + ")");
     }
+    world.setDrawsPicture(drewPicture);
     out << fmt::format("autoplay {}: {} of {} won, {:.1f} game s per wall s, peak memory {} KiB\n",
                        o.scene, last - first + 1 - notWon, last - first + 1,
                        wall > 0 ? game / wall : 0.0, peakMemoryKiB());

@@ -5,12 +5,28 @@
 // loads `scene` through the scene manager and steps the world at `fps` until the level ends.
 // What "won", "lost", "the player's vehicle" and "its route" mean comes from the rules the
 // game registered for the scene (engine/scenario/autoplay_rules.hpp).
+#include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
+
+#include "engine/core/math.hpp"
 
 namespace hp {
 
 class World;
+
+// How one level went, for callers that want more than the printed lines (bench, tests).
+struct AutoplayLevelResult {
+    int level = 0;
+    std::string outcome;  // "won", "failed", "timed out"
+    double gameSeconds = 0;
+    int hits = 0;
+    Vec3 endPosition{0, 0, 0};    // the last player vehicle's
+    long long frames = 0;         // frames stepped after the load
+    double frameWallSeconds = 0;  // wall time inside those frames (not the driver's checks)
+    double wallSeconds = 0;       // with the scene load
+};
 
 struct AutoplayOptions {
     std::string scene;     // level scene to play
@@ -20,6 +36,13 @@ struct AutoplayOptions {
     float fps = 60;
     // A level that shows no panel within this much game time counts as timed out.
     float maxGameSeconds = 900;
+    // Headless play skips what only feeds the picture (see World::drawsPicture); false plays
+    // as the window does.
+    bool skipPicture = true;
+    // Called after every frame of play, when given.
+    std::function<void(World&)> afterFrame;
+    // Filled with one entry per level played, when given.
+    std::vector<AutoplayLevelResult>* results = nullptr;
 };
 
 // Prints one line per level and a summary; 0 when every level played was won, 2 when the

@@ -14,6 +14,7 @@
 #include "engine/core/world.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/store/store.hpp"
+#include "engine/ui/ui_focus.hpp"
 
 namespace hp {
 namespace {
@@ -46,6 +47,7 @@ constexpr Shape kShapes[] = {
     {"load", nullptr, 1, 1, "load SCENE | load #INDEX"},
     {"frames", nullptr, 1, 1, "frames N"},
     {"seconds", nullptr, 1, 1, "seconds S"},
+    {"timescale", nullptr, 1, 1, "timescale S"},
     {"input", "axis", 2, 2, "input axis NAME VALUE"},
     {"input", "button", 2, 2, "input button NAME down|up"},
     {"input", "key", 2, 2, "input key NAME press|down|up"},
@@ -176,7 +178,10 @@ bool compareValues(const Value& actual, const std::string& op, const Value& expe
 }
 
 ScenarioRunner::ScenarioRunner(World& world, std::ostream& out)
-    : world_(world), out_(out), capture_(std::make_unique<log::Capture>()) {}
+    : world_(world), out_(out), capture_(std::make_unique<log::Capture>()) {
+    // Scripts drive the menus with keys as a player would: `input key down press`.
+    UiFocus::of(world_);
+}
 
 ScenarioRunner::~ScenarioRunner() = default;
 

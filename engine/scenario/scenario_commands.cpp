@@ -94,6 +94,15 @@ bool ScenarioRunner::execute(const Line& line, std::string& error) {
                                       : static_cast<long long>(std::llround(n * fps_)));
         return true;
     }
+    if (cmd == "timescale") {
+        double s;
+        if (!toDouble(w[1], s) || s < 0 || s > 100) {
+            error = fmt::format("time scale must be 0 to 100, got '{}'", w[1]);
+            return false;
+        }
+        world_.time().timeScale = static_cast<float>(s);
+        return true;
+    }
     if (cmd == "input") {
         Input& in = world_.input();
         if (w[1] == "axis") {

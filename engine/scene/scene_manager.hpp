@@ -4,7 +4,7 @@
 // being left except those moved to the keep-alive scene (World::keepAlive).
 //
 //   auto& scenes = SceneManager::of(world);
-//   scenes.setBuildList("scenes/scenes.json");   // {"scenes": ["Launcher", "M160_Menu", ...]}
+//   scenes.setBuildList("scenes/scenes.json");   // {"scenes": ["Splash", "M160_Menu", ...]}
 //   scenes.loadSceneNow(0);                       // start-up
 //   scenes.loadScene("G160_Selection");           // from a button: at the end of this frame
 //   auto op = scenes.loadSceneAsync(1);           // in a routine: co_await *op;

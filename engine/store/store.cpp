@@ -21,7 +21,9 @@ namespace {
 
 constexpr int32_t kApplicationId = 0x48504B31;  // "HPK1"
 constexpr int kSchemaVersion = 1;
-constexpr int kBusyTimeoutMs = 2000;
+// Another process (a second copy of the game, a test) may hold the file; on a busy disk its
+// synced commits can take seconds.
+constexpr int kBusyTimeoutMs = 8000;
 constexpr size_t kMaxWarnings = 4096;  // distinct warn-once entries kept per store
 
 constexpr const char* kCreateTable =

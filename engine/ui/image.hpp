@@ -2,7 +2,9 @@
 // UI pictures: a sprite (or a plain colour) with an optional partial fill, e.g. a fuel gauge.
 //   "assets": {"gauge": {"type": "Sprite", "file": "ui/gauge.png"}}
 //   {"type": "Image", "sprite": "$gauge", "fillMethod": "radial360", "fillAmount": 0.5}
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
@@ -11,11 +13,20 @@
 
 namespace hp {
 
-// A picture file the renderer loads; the path is relative to the assets folder.
+// A picture file the renderer loads; the path is relative to the assets folder. A sprite made
+// at run time from fetched bytes carries them in `encoded` (PNG or JPEG) and `file` is then only
+// the key the renderer caches its texture under.
 class Sprite : public Asset {
   public:
     std::string file;
+    std::shared_ptr<const std::string> encoded;
+    int32_t width = 0, height = 0;  // pixels, when known
+    Vec2 pivot{0.5f, 0.5f};
+    float pixelsPerUnit = 100;
 };
+
+// Pixel size of an encoded PNG or JPEG, read from its header; false when it is neither.
+bool pictureSize(std::string_view bytes, int32_t& width, int32_t& height);
 
 enum class FillMethod { none, horizontal, vertical, radial360 };
 

@@ -341,6 +341,22 @@ void CarController::resetOverride() {
 void CarController::lateUpdate() {
     const Ref<GameObject>* models[4] = {&frontLeftWheelModel, &frontRightWheelModel,
                                         &rearLeftWheelModel, &rearRightWheelModel};
+    // Wheel models are only looked at, unless a scene gave one a collider (looked up again
+    // only when the models change).
+    if (!world().drawsPicture()) {
+        bool same = true;
+        for (int i = 0; i < 4; ++i) same = same && *models[i] == modelsChecked_[i];
+        if (!same) {
+            modelsCollide_ = false;
+            for (int i = 0; i < 4; ++i) {
+                modelsChecked_[i] = *models[i];
+                if (GameObject* g = models[i]->tryGet();
+                    g && g->getComponentInChildren<Collider>(true))
+                    modelsCollide_ = true;
+            }
+        }
+        if (!modelsCollide_) return;
+    }
     for (int i = 0; i < 4; ++i) {
         GameObject* m = models[i]->tryGet();
         WheelCollider* w = wheel(i);

@@ -127,6 +127,9 @@ class CarController : public Component {
     float antiLock_[4] = {1, 1, 1, 1};  // brake torque kept per wheel by the anti-lock brakes
     CarTouchState touch_;
     int64_t touchFrame_ = -10, throttleFrame_ = -10;
+    // Headless, wheel models are posed only when one has a collider; checked for these models.
+    Ref<GameObject> modelsChecked_[4];
+    bool modelsCollide_ = false;
 };
 
 }  // namespace hp

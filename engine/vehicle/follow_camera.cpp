@@ -50,6 +50,11 @@ FollowCamera::Offsets FollowCamera::offsets() const {
 
 void FollowCamera::lateUpdate() {
     if (world().input().getKeyDown("c")) NextView();
+    // Nothing reads the camera but the picture; the first frame that draws snaps it in place.
+    if (!world().drawsPicture()) {
+        snap_ = true;
+        return;
+    }
     place(world().time().deltaTime, snap_);
     snap_ = false;
 }

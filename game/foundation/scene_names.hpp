@@ -6,7 +6,7 @@
 namespace hp::game::scenes {
 
 // Build index 0: the consent and splash screen. Its name is ours to choose; its place is not.
-inline constexpr std::string_view First = "Launcher";
+inline constexpr std::string_view First = "Splash";
 // Build index 1: the main menu (loaded by index as well as by name).
 inline constexpr std::string_view M160_Menu = "M160_Menu";
 inline constexpr std::string_view G160_Selection = "G160_Selection";

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "game/foundation/scene_names.hpp"
 #include "game/foundation/vehicle_parts.hpp"
 #include "game/level/level_tables.hpp"
+#include "game/transport/transport_tables.hpp"
 
 namespace hp::game {
 
@@ -215,6 +217,28 @@ class Checker {
         children(o, std::array{parts::bikeFirst}, "a motorbike");
         if (const DocObject* body = doc_.child(o, static_cast<size_t>(parts::bikeFirst)))
             children(*body, bikeParts, "its child 0");
+        motorbikeRig(o);
+    }
+
+    // The references the motorbike's controller and rider dereference when they are created.
+    void motorbikeRig(const DocObject& o) {
+        if (!Registry::global().find("BikeHandler")) return;
+        if (!o.component("Rigidbody")) report(&o, "", "a motorbike needs a Rigidbody");
+        const DocComponent* handler = o.component("BikeHandler");
+        const DocComponent* rider = o.component("BikeAnimation");
+        if (!handler) report(&o, "", "a motorbike needs a BikeHandler");
+        if (!rider) report(&o, "", "a motorbike needs a BikeAnimation");
+        auto need = [&](const DocComponent* c, std::string_view type,
+                        std::initializer_list<std::string_view> fields) {
+            if (!c) return;
+            for (std::string_view f : fields)
+                if (!ref(*c, f))
+                    report(&o, fmt::format("{}.{}", type, f), "not set: the motorbike reads it");
+        };
+        need(handler, "BikeHandler",
+             {"bikeWheels.wheels.wheelFront", "bikeWheels.wheels.wheelBack",
+              "bikeSetting.MainBody"});
+        need(rider, "BikeAnimation", {"myBike", "player"});
     }
 
     bool holdsComponent(const DocObject& o, std::string_view type) const {
@@ -265,6 +289,9 @@ class Checker {
         const DocComponent* ui = single(names.ui, &uiObject);
         const DocObject* managerObject = nullptr;
         single("VehicleManager", &managerObject);
+        // The panels' analytics bindings report through it.
+        const DocObject* analyticsObject = nullptr;
+        single("AnalyticsHandler", &analyticsObject);
         if (ui) uiChecks(m, *uiObject, *ui);
         if (Registry::global().find(names.timer)) {
             const DocObject* timerObject = nullptr;
@@ -281,6 +308,22 @@ class Checker {
         if (m.containerEntries > 0) {
             list(o, ui, "Container", static_cast<size_t>(m.containerEntries));
             list(o, ui, "AudioSrc", 3);
+            containerCounts(o, ui);
+        }
+    }
+
+    // A car-transport level that starts with its hand-over row's next car has that one car to
+    // deliver; every other level two. Another count would end the level early or never.
+    void containerCounts(const DocObject& o, const DocComponent& ui) {
+        const DocField* f = ui.field("Container");
+        const auto* counts = f ? f->value.plain.as<Value::List>() : nullptr;
+        if (!counts) return;
+        for (size_t i = 0; i < counts->size() && i < carHandOvers.size(); ++i) {
+            const int32_t want = carTransportStarts[i].vehicle == carHandOvers[i].next ? 1 : 2;
+            double got = 0;
+            if (!(*counts)[i].toNumber(got) || static_cast<int32_t>(got) != want)
+                report(&o, fmt::format("UIcONTROL160.Container[{}]", i),
+                       fmt::format("the level delivers {} car(s)", want));
         }
     }
 

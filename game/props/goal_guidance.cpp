@@ -27,10 +27,9 @@ ScreenPoint projectToScreen(const Transform& camera, float fieldOfView, Vec2 siz
         out.onScreen = out.pixel.x >= margin && out.pixel.x <= size.x - margin &&
                        out.pixel.y >= margin && out.pixel.y <= size.y - margin;
         dir = out.pixel - size * 0.5f;
-    } else if (std::abs(dir.x) < 1e-3f) {
-        dir = {0, 1};  // straight behind: point down, "turn round"
     } else {
-        dir.y = std::max(dir.y, 0.f) + std::abs(dir.x) * 0.25f;  // behind reads as below
+        // Behind: below the screen, "turn round", leaning to the side it lies on.
+        dir.y = std::max(dir.y, 0.f) + std::abs(local.z) * 0.5f + 1e-3f;
     }
     const float len = glm::length(dir);
     out.toward = len > 1e-6f ? dir / len : Vec2(0, 1);
@@ -44,6 +43,8 @@ GameObject* GoalArrow::activeBeacon() const {
 }
 
 void GoalArrow::lateUpdate() {
+    // Only the picture shows the arrow; finding the active camera walks the whole scene.
+    if (!world().drawsPicture()) return;
     Text* text = label.tryGet();
     auto* rt = getComponent<RectTransform>();
     GameObject* beacon = activeBeacon();
@@ -62,7 +63,13 @@ void GoalArrow::lateUpdate() {
                 ref * 0.5f - Vec2(edgeMargin + rt->width * 0.5f, edgeMargin + rt->height * 0.5f);
             const float sx = std::abs(p.toward.x) > 1e-4f ? half.x / std::abs(p.toward.x) : 1e9f;
             const float sy = std::abs(p.toward.y) > 1e-4f ? half.y / std::abs(p.toward.y) : 1e9f;
-            const Vec2 at = p.toward * std::max(0.f, std::min(sx, sy));
+            Vec2 at = p.toward * std::max(0.f, std::min(sx, sy));
+            if (sx <= sy) {
+                // On a side edge: between the top row of buttons and the pedals.
+                const float lo = sideTop - ref.y * 0.5f + rt->height * 0.5f;
+                const float hi = ref.y * 0.5f - sideBottom - rt->height * 0.5f;
+                if (lo <= hi) at.y = std::clamp(at.y, lo, hi);
+            }
             rt->x = at.x - rt->width * 0.5f;
             rt->y = at.y - rt->height * 0.5f;
             if (text) {
@@ -85,4 +92,6 @@ using namespace hp::game;
 HP_REGISTER(GoalArrow)
     .field("beacons", &GoalArrow::beacons)
     .field("label", &GoalArrow::label)
-    .field("edgeMargin", &GoalArrow::edgeMargin);
+    .field("edgeMargin", &GoalArrow::edgeMargin)
+    .field("sideTop", &GoalArrow::sideTop)
+    .field("sideBottom", &GoalArrow::sideBottom);

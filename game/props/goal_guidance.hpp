@@ -32,6 +32,8 @@ class GoalArrow final : public Component {
     std::vector<Ref<GameObject>> beacons;
     Ref<Text> label;        // shows the arrow glyph and the distance
     float edgeMargin = 24;  // reference units between the arrow and the screen edge
+    // At the side edges the arrow keeps below the top row of buttons and above the pedals.
+    float sideTop = 110, sideBottom = 330;
 
     // The running level's goal beacon, or null.
     GameObject* activeBeacon() const;

@@ -34,8 +34,12 @@ ParkingPointColliderBike& detectorOf(GameObject& vehicle) {
                     "ParkingPointColliderBike under " + vehicle.path());
 }
 
-Light& lightOf(GameObject& vehicle) {
-    return required(vehicle.getComponentInChildren<Light>(true), "Light under " + vehicle.path());
+// The headlight is cosmetic: a vehicle without one must not stop the hand-over.
+void switchLight(GameObject& vehicle, bool on) {
+    if (Light* light = vehicle.getComponentInChildren<Light>(true))
+        light->setEnabled(on);
+    else
+        log::warn("{}: no light to switch {}", vehicle.path(), on ? "on" : "off");
 }
 
 // The motorbike's police lights belong to the motorbike subsystem: reached by name, on the
@@ -113,7 +117,7 @@ void ParkingPointColliderBike::NextCarSelection() {
     HP_AT(setup.endPositions, row->delivered)->setActive(false);
     detectorOf(delivered).setEnabled(false);
     if (row->kind == NextKind::bike) {
-        lightOf(delivered).setEnabled(false);
+        switchLight(delivered, false);
         if (row->policeOff) {
             if (Component* police = policeLightsOf(delivered))
                 police->setEnabled(false);
@@ -126,7 +130,7 @@ void ParkingPointColliderBike::NextCarSelection() {
         HP_AT(setup.endPositions, row->next)->setActive(true);
         detectorOf(next).setEnabled(true);
         followWithBikeCamera(*setup.BikeCamera, next);
-        lightOf(next).setEnabled(true);
+        switchLight(next, true);
         imgfalse();
         setup.VehicleSelection(row->next);
         return;
@@ -141,7 +145,7 @@ void ParkingPointColliderBike::NextCarSelection() {
     HP_AT(setup.endPositions, row->next)->setActive(true);
     detectorOf(next).setEnabled(true);
     if (row->kind == NextKind::bike) {
-        lightOf(next).setEnabled(true);
+        switchLight(next, true);
         followWithBikeCamera(*setup.BikeCamera, next);
         imgfalse();
     } else if (row->kind == NextKind::car) {

@@ -14,6 +14,7 @@
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/controls.hpp"
 #include "engine/ui/image.hpp"
+#include "engine/ui/ui_focus.hpp"
 #include "tests/render/demo_scene.hpp"
 
 namespace hp {
@@ -168,6 +169,47 @@ TEST_F(WindowInputTest, KeysBecomeNamedKeysAxesAndButtons) {
     input.handle(keyEvent(SDLK_d, true));
     input.updateAxes();
     EXPECT_EQ(in.getAxis("Horizontal"), 0.f);
+}
+
+}  // namespace
+}  // namespace hp
+
+namespace hp {
+namespace {
+
+SDL_Event padEvent(Uint8 button, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.button = button;
+    return e;
+}
+
+// A gamepad alone works the menus: the d-pad gives the arrow keys, A Enter and B Escape, and
+// the focus presses the button it is on.
+TEST_F(WindowInputTest, GamepadGivesTheMenuKeysAndPressesTheFocusedButton) {
+    const struct {
+        Uint8 button;
+        const char* key;
+    } cases[] = {
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, "up"},     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, "down"},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, "left"}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, "right"},
+        {SDL_CONTROLLER_BUTTON_A, "return"},       {SDL_CONTROLLER_BUTTON_B, "escape"}};
+    Input& in = world.input();
+    for (const auto& c : cases) {
+        input.handle(padEvent(c.button, true));
+        EXPECT_TRUE(in.getKeyDown(c.key)) << c.key;
+        input.handle(padEvent(c.button, false));
+        EXPECT_FALSE(in.getKey(c.key)) << c.key;
+        in.endFrame();
+    }
+    UiFocus::of(world);
+    for (Uint8 b : {Uint8(SDL_CONTROLLER_BUTTON_DPAD_DOWN), Uint8(SDL_CONTROLLER_BUTTON_A)}) {
+        input.handle(padEvent(b, true));
+        world.frame(0.016f);
+        input.handle(padEvent(b, false));
+        world.frame(0.016f);
+    }
+    EXPECT_EQ(probe.clicks, 1);
 }
 
 }  // namespace

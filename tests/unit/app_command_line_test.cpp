@@ -52,7 +52,7 @@ TEST(CommandLine, OptionsUsageErrorsAndRefusedInputs) {
         {"--store \"\" run " + ok, "2", "--store: must not be empty"},
         {scenes + "--scene \"\" --headless --frames 1", "2", "--scene: must not be empty"},
         {scenes + "--headless --frames 1 --scene NoSuchScene", "2",
-         "the build list has: Launcher, M160_Menu"},
+         "the build list has: Splash, M160_Menu, G160_Selection"},
         // A run that tests nothing does not pass, and a device is never read.
         {scenes + "run " + dir.string(), "2", "not a regular file"},
         {scenes + "run /dev/zero", "2", "not a regular file"},
@@ -75,7 +75,7 @@ TEST(CommandLine, LogShowsWarningsByDefaultAndMoreWithVerbose) {
     EXPECT_EQ(quiet.code, 0);
     EXPECT_EQ(quiet.output.find("[info]"), std::string::npos) << quiet.output;
     const Outcome verbose = haulpark(args + " -v");
-    EXPECT_NE(verbose.output.find("[info] scene 'Launcher' loaded"), std::string::npos)
+    EXPECT_NE(verbose.output.find("[info] scene 'Splash' loaded"), std::string::npos)
         << verbose.output;
 }
 

@@ -30,19 +30,14 @@ namespace fs = std::filesystem;
 using namespace hp::game;
 
 TEST(LevelSceneContracts, EveryGeneratedSceneHolds) {
-    auto problems = checkSceneDir(builtSceneDir());
-    // The motorbike camera arrives with the motorbike: until its class exists, this is the one
-    // problem allowed (tests/scenes_check.sh allows the same).
-    std::erase_if(problems, [](const SceneProblem& p) {
-        return p.file.ends_with("G160_BikeTransport.scene.json") && p.objectPath == "/BikeCamera" &&
-               p.message.starts_with("needs a BikeCamera component");
-    });
+    const auto problems = checkSceneDir(builtSceneDir());
     EXPECT_TRUE(problems.empty()) << problemText(problems);
     std::vector<std::string> names;
     std::vector<SceneProblem> unused;
     ASSERT_TRUE(readBuildList(builtSceneDir() / "scenes.json", names, unused));
     ASSERT_GE(names.size(), 7u);
-    EXPECT_EQ(names[0], "Launcher");
+    EXPECT_EQ(names[0], "Splash");
+    EXPECT_EQ(names[2], "G160_Selection");
     EXPECT_EQ(names[1], "M160_Menu");
 }
 
@@ -80,6 +75,7 @@ TEST(LevelSceneContracts, ShortArraysAndMissingTagsInATransportScene) {
             setup["vehicles"].erase(setup["vehicles"].end() - 1);
             setup["endPositions"].erase(setup["endPositions"].end() - 1);
         }
+        if (o["id"] == "uictl") o["components"][0]["Container"][3] = 2;
         if (o["id"] == "endpositions")
             for (auto& goal : o["children"])
                 if (goal["id"] == "goal3")
@@ -111,6 +107,8 @@ TEST(LevelSceneContracts, ShortArraysAndMissingTagsInATransportScene) {
               std::string::npos)
         << all;
     EXPECT_NE(all.find("/Vehicles/Car 6: newpick.AnimaCam: is none"), std::string::npos) << all;
+    EXPECT_NE(all.find("UIcONTROL160.Container[3]: the level delivers 1 car(s)"), std::string::npos)
+        << all;
 }
 
 // ---- the level design ----

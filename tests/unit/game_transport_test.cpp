@@ -29,7 +29,8 @@ struct TransportScene : ::testing::Test {
     void SetUp() override {
         world.setStore(&store);
         StaticVariable::count = 0;
-        ASSERT_TRUE(SceneManager::of(world).setBuildList(hp::test::builtSceneDir() / "scenes.json"));
+        ASSERT_TRUE(
+            SceneManager::of(world).setBuildList(hp::test::builtSceneDir() / "scenes.json"));
     }
     void TearDown() override { StaticVariable::count = 0; }
     void load(const char* key, int32_t level, const char* scene) {

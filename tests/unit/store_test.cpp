@@ -25,6 +25,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -385,12 +386,14 @@ TEST(PlayerStore, WritesThatReturnedSurviveSigkill) {
             }
         }
         close(fds[1]);
-        // Let it run a random while (reading reports so the pipe never fills), then kill it.
-        auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(std::uniform_int_distribution<int>(30, 250)(rng));
+        // Let it make a seeded number of writes (reading reports so the pipe never fills), then
+        // kill it a moment later: a slow, busy disk makes the test slower, not weaker.
+        const size_t killAfter = std::uniform_int_distribution<size_t>(20, 60)(rng);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         std::string bytes;
         char buf[4096];
-        while (std::chrono::steady_clock::now() < deadline) {
+        while (bytes.size() / sizeof(int32_t) < killAfter &&
+               std::chrono::steady_clock::now() < giveUp) {
             pollfd p{fds[0], POLLIN, 0};
             if (poll(&p, 1, 5) > 0) {
                 ssize_t n = read(fds[0], buf, sizeof buf);
@@ -398,6 +401,8 @@ TEST(PlayerStore, WritesThatReturnedSurviveSigkill) {
                 bytes.append(buf, static_cast<size_t>(n));
             }
         }
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 2000)(rng)));
         kill(pid, SIGKILL);
         ssize_t n;
         while ((n = read(fds[0], buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(n));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "motorbike.hpp"
 #include "vehicles.hpp"
 
 namespace scenegen {
@@ -22,6 +23,7 @@ SceneFile levelScene(const LevelScenePlan& plan) {
     s.name = plan.name;
     levelAssets(s.assets);
     vehicleAssets(s.assets);
+    motorbikeAssets(s.assets);
     uiAssets(s.assets);
 
     Obj sun("sun", "Sun");
@@ -83,6 +85,10 @@ SceneFile levelScene(const LevelScenePlan& plan) {
     Obj uictl("uictl", "UI");
     uictl.add(component(plan.uiClass, fields));
     s.add(std::move(uictl));
+    // The probe URL is the player's setting: empty, nothing is probed or reported.
+    Obj analytics("analytics", "Analytics");
+    analytics.add(component("AnalyticsHandler", {{"ProbeURL", ""}}));
+    s.add(std::move(analytics));
     return s;
 }
 

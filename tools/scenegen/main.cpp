@@ -34,19 +34,18 @@ int main(int argc, char** argv) {
     const fs::path dir = out;
     try {
         fs::create_directories(dir);
-        const SceneFile scenes[] = {menuScene(),          transportScene(false),
-                                    transportScene(true), parkingScene(false),
-                                    parkingScene(true),   offroadScene()};
+        const SceneFile scenes[] = {
+            splashScene(),        menuScene(),         selectionScene(),   transportScene(false),
+            transportScene(true), parkingScene(false), parkingScene(true), offroadScene()};
         for (const SceneFile& s : scenes)
             if (!write(dir / (s.name + ".scene.json"), s.json())) {
                 std::cerr << "scenegen: cannot write " << s.name << "\n";
                 return 1;
             }
-        // The build list: the hand-written launcher first, the menu at index 1, then the levels.
-        // The selection scene joins it when the menu subsystem writes it.
+        // The build list: the splash and consent screen first, the menu at index 1, then the
+        // selection scene and the levels.
         Json list = Json::array();
-        for (std::string_view name : hp::game::scenes::buildList)
-            if (name != hp::game::scenes::G160_Selection) list.push_back(name);
+        for (std::string_view name : hp::game::scenes::buildList) list.push_back(name);
         if (!write(dir / "scenes.json", Json{{"scenes", list}})) return 1;
     } catch (const std::exception& e) {
         std::cerr << "scenegen: " << e.what() << "\n";

@@ -7,6 +7,7 @@
 #include "layout.hpp"
 #include "level_design.hpp"
 #include "level_scene.hpp"
+#include "motorbike.hpp"
 #include "props.hpp"
 #include "scenes.hpp"
 #include "terrain.hpp"
@@ -121,9 +122,6 @@ Obj parkingLevel(int i, const ParkingLevel& row, bool bike, float& estimate) {
     return group;
 }
 
-const char* terrainOf(int env) {
-    return env == 0 ? "snow" : env == 1 ? "forest" : "desert";
-}
 const char* trailOf(int env) {
     return env == 0 ? "ice" : env == 1 ? "mud" : "sand";
 }
@@ -157,7 +155,8 @@ Obj offroadLevel(int i, const OffroadLevel& row, float& estimate) {
     if (selfOverlaps(path, 26))
         throw std::runtime_error("off-road level " + std::to_string(i) + " overlaps itself");
 
-    group.child(terrainField(prefix + "_terrain", path, trail, i, terrainOf(row.environment)));
+    // Every level's ground is the one material the chosen environment restyles (Material_Inv).
+    group.child(terrainField(prefix + "_terrain", path, trail, i, "offroad_ground"));
     b.strips(path, trail, trailOf(row.environment));
     group.child(startMarker(prefix + "_start", path));
 
@@ -343,6 +342,45 @@ SceneFile markerScene(const LevelScenePlan& base, const std::string& setupClass,
     return s;
 }
 
+// The car camera object follows the motorbike as the motorbike's own camera: the level setup
+// switches that object on and sets no target, so the scene points it at the bike.
+// The on-screen pedals ride the motorbike through its camera's hooks.
+void pedalsRideTheBike(Json& controls) {
+    const struct {
+        const char* id;
+        const char* op;
+        Json down, up;
+    } pedals[] = {{"controls_left", "BikeSteer", -1, 0},
+                  {"controls_right", "BikeSteer", 1, 0},
+                  {"controls_brake", "BikeAccelBack", -1, 0},
+                  {"controls_handbrake", "BikeHandBrake", true, false},
+                  {"gas", "BikeAccelForward", 1, 0}};
+    for (Json& pedal : controls["children"])
+        for (const auto& p : pedals) {
+            if (pedal["id"] != p.id) continue;
+            for (Json& c : pedal["components"])
+                if (c["type"] == "Button") {
+                    c["onDown"] = Json::array({call("carcam", p.op, p.down)});
+                    c["onUp"] = Json::array({call("carcam", p.op, p.up)});
+                }
+        }
+}
+
+void rideWithBikeCamera(SceneFile& s) {
+    for (Json& o : s.objects) {
+        if (o["id"] == "ui")
+            for (Json& c : o["children"])
+                if (c["id"] == "controls") pedalsRideTheBike(c);
+        if (o["id"] != "carcam") continue;
+        for (Json& c : o["components"])
+            if (c["type"] == "FollowCamera") c["enabled"] = false;
+        Json cam = bikeCameraComponent("carcam", kBikeSightLayers);
+        cam["target"] = objRef("v0");
+        o["components"].push_back(std::move(cam));
+        o["children"].push_back(bikeDials("carcam").json());
+    }
+}
+
 }  // namespace
 
 SceneFile parkingScene(bool bike) {
@@ -369,12 +407,45 @@ SceneFile parkingScene(bool bike) {
                               std::move(groups), std::move(vehicle));
     addHitFeedback(s, bike);
     sceneryAssets(s.assets);
+    if (bike) {
+        rideWithBikeCamera(s);
+        s.add(skidmarks());
+    }
     if (!bike) {
         addLevelColours(s);
         addEntranceAssets(s);
         s.add(frameTimeDisplay());
     }
     return s;
+}
+
+// The environment chosen in the menu: ground and rock looks and skies for snow, forest and
+// desert; until one is chosen the scene shows forest ground under its own sky.
+void offroadEnvironment(SceneFile& s) {
+    const struct {
+        const char* name;
+        Json color;
+    } looks[] = {
+        {"offroad_ground", rgba(0.25f, 0.42f, 0.2f)}, {"rock_snow", rgba(0.82f, 0.85f, 0.9f)},
+        {"rock_forest", rgba(0.38f, 0.42f, 0.33f)},   {"rock_desert", rgba(0.72f, 0.5f, 0.32f)},
+        {"sky_snow", rgba(0.72f, 0.8f, 0.9f)},        {"sky_forest", rgba(0.45f, 0.68f, 0.9f)},
+        {"sky_desert", rgba(0.85f, 0.72f, 0.5f)}};
+    for (const auto& l : looks) s.assets[l.name] = {{"type", "Material"}, {"color", l.color}};
+    s.assets["ground_shader"] = {{"type", "Material"}, {"shader", "Standard"}};
+    Obj env("environment", "Environment");
+    env.add(component("Material_Inv",
+                      {{"material", assetRef("offroad_ground")},
+                       {"Rock", assetRef("rock")},
+                       {"Snow", assetRef("snow")},
+                       {"Forest", assetRef("forest")},
+                       {"Desert", assetRef("desert")},
+                       {"SnowR", assetRef("rock_snow")},
+                       {"ForestR", assetRef("rock_forest")},
+                       {"DesertR", assetRef("rock_desert")},
+                       {"skybox", Json::array({assetRef("sky_snow"), assetRef("sky_forest"),
+                                               assetRef("sky_desert")})},
+                       {"mat", assetRef("ground_shader")}}));
+    s.add(std::move(env));
 }
 
 SceneFile offroadScene() {
@@ -393,9 +464,14 @@ SceneFile offroadScene() {
     plan.ui.startText = "REACH THE FLAG";
     plan.uiFields["starteffect"] = objRef("starteffect");
     VehicleSpec v{"v0", "Jeep", {0, 0, 3}, 0, "paint5", false, true};
+    // Centre of mass down near the axles: the jeep leans over the terrain's bumps instead of
+    // tipping onto its side. (Anti-roll bars much stiffer than the package's default
+    // overcorrect on the ramps and can flip it.)
+    v.centerOfMassHeight = 0.45f;
     SceneFile s = markerScene(plan, "GameChecker_Offroad", std::move(groups), car(v));
     s.assets["chime"] = {
         {"type", "AudioClip"}, {"kind", "chime"}, {"frequency", 1320}, {"duration", 0.3}};
+    offroadEnvironment(s);
     Obj chime("chime", "Checkpoint Chime");
     chime.add(component("AudioSource", {{"clip", assetRef("chime")}, {"playOnAwake", false}}));
     s.add(std::move(chime));

@@ -1,27 +1,116 @@
-// "M160_Menu" until the menu subsystem brings the real one: a button per mode.
-#include "game/foundation/modes.hpp"
+// "M160_Menu": the main panel (play, more games, rate us, privacy, exit), the loading screen
+// that the play button opens, the exit panel and the menu music.
+#include "menu_ui.hpp"
 #include "scenes.hpp"
 
 namespace scenegen {
 
+namespace {
+
+constexpr const char* moreGamesURL = "https://haulpark.example/games";
+constexpr const char* rateUsURL = "https://haulpark.example/rate";
+constexpr const char* privacyURL = "https://haulpark.example/privacy";
+
+Json slot(int i) {
+    return rect("top", -200, 250 + i * 90, 400, 76);
+}
+
+Json clicks(std::initializer_list<Json> calls) {
+    Json list = Json::array();
+    for (const Json& c : calls) list.push_back(c);
+    return list;
+}
+
+}  // namespace
+
 SceneFile menuScene() {
     SceneFile s;
     s.name = "M160_Menu";
-    uiAssets(s.assets);
-    Obj cam("cam", "Main Camera");
-    cam.at({0, 6, -12})
-        .rot({20, 0, 0})
-        .add(component("Camera", {{"clearColor", rgba(0.12f, 0.16f, 0.24f)}}));
-    s.add(std::move(cam));
-    const char* captions[] = {"CAR TRANSPORT", "BIKE TRANSPORT", "CAR PARKING", "BIKE PARKING",
-                              "OFF-ROAD"};
-    std::vector<std::pair<std::string, Json>> buttons;
-    for (const auto& m : hp::game::modeTable)
-        buttons.emplace_back(captions[m.number() - 1], call("launcher", "LoadMode", m.number()));
-    s.add(menuCanvas("CHOOSE A MODE", buttons));
-    Obj launcher("launcher", "Launcher");
-    launcher.add(component("LevelLauncher"));
-    s.add(std::move(launcher));
+    menuAssets(s.assets);
+    s.add(menuCamera(rgba(0.12f, 0.16f, 0.24f)));
+
+    Obj ui("ui", "Canvas");
+    ui.add(component("Canvas"));
+    Obj main = page("mainpanel", "MainPanel", rgba(0.1f, 0.14f, 0.24f), true);
+    main.child(label("title", "haulpark", 110, rect("top", -420, 50, 840, 150)));
+    main.child(label("subtitle", "park - deliver - drive off-road", 34,
+                     rect("top", -420, 180, 840, 50), rgba(0.75f, 0.82f, 0.95f)));
+    main.child(menuButton("play", "Play", "PLAY", slot(0),
+                          clicks({call("home", "buttonaudio"), call("home", "PlayBTN")}),
+                          rgba(0.15f, 0.62f, 0.3f), 40));
+    main.child(menuButton("moregames", "MoreGames", "MORE GAMES", slot(1),
+                          clicks({call("home", "buttonaudio2"), call("shop", "moregames")})));
+    main.child(menuButton("rateus", "RateUs", "RATE US", slot(2),
+                          clicks({call("home", "buttonaudio2"), call("shop", "rateus")})));
+    main.child(menuButton("privacy", "Privacy", "PRIVACY", slot(3),
+                          clicks({call("home", "buttonaudio2"), call("shop", "privacy")})));
+    Obj exit = menuButton("exit", "Exit", "EXIT", slot(4),
+                          clicks({call("home", "buttonaudio2"), call("home", "QuitPannel")}),
+                          rgba(0.6f, 0.2f, 0.18f));
+    main.child(std::move(cancelButton(exit)));
+    ui.child(std::move(main));
+
+    // The loading screen: MyLoading starts when the play button shows it.
+    Obj loading = page("loading", "LoadingScreen", rgba(0.05f, 0.07f, 0.12f), false);
+    loading.add(component("MyLoading", {{"loadingSlider", objRef("loadingbar") + ":Slider"},
+                                        {"loadingText", objRef("loadingtext") + ":Text"}}));
+    loading.child(label("loading_title", "LOADING", 60, rect("center", -300, -160, 600, 90)));
+    Obj fill("loadingfill", "Fill");
+    fill.add(rect("stretch", 0, 0, 0, 0))
+        .add(component("Image", {{"color", rgba(0.2f, 0.75f, 0.35f)},
+                                 {"fillMethod", "horizontal"},
+                                 {"fillAmount", 0},
+                                 {"raycastTarget", false}}));
+    Obj bar("loadingbar", "LoadingBar");
+    bar.add(rect("center", -320, 10, 640, 36))
+        .add(image(rgba(0.2f, 0.22f, 0.28f)))
+        .add(component("Slider",
+                       {{"fillImage", objRef("loadingfill") + ":Image"}, {"interactable", false}}));
+    bar.child(std::move(fill));
+    loading.child(std::move(bar));
+    Obj pct("loadingtext", "LoadingText");
+    pct.add(rect("center", -200, 60, 400, 80)).add(text("<size=55>0%</size>", 40));
+    loading.child(std::move(pct));
+    ui.child(std::move(loading));
+
+    Obj exitPanel = page("exitpanel", "ExitPanel", rgba(0.02f, 0.03f, 0.06f, 0.8f), false);
+    Obj box("exitbox", "Window");
+    box.add(rect("center", -300, -170, 600, 340)).add(image(rgba(0.1f, 0.12f, 0.2f, 0.97f)));
+    box.child(label("exit_title", "Quit the game?", 46, rect("top", -280, 40, 560, 80)));
+    box.child(menuButton("exit_yes", "Yes", "YES", rect("bottom-left", 60, -130, 220, 80),
+                         clicks({call("home", "QuitGame")}), rgba(0.6f, 0.2f, 0.18f)));
+    Obj no = menuButton("exit_no", "No", "NO", rect("bottom-right", -280, -130, 220, 80),
+                        clicks({call("exitpanel", "SetActive", false)}));
+    box.child(std::move(cancelButton(no)));
+    exitPanel.child(std::move(box));
+    ui.child(std::move(exitPanel));
+    s.add(std::move(ui));
+
+    Obj music("music", "MainSound");
+    music.add(
+        component("AudioSource", {{"clip", assetRef("music")}, {"loop", true}, {"volume", 0.35}}));
+    s.add(std::move(music));
+    s.add(clickSound("click1", "ButtonSound", "click"));
+    s.add(clickSound("click2", "ButtonSound1", "click"));
+    Obj selClick = clickSound("click3", "ButtonSoundSelection", "click");
+    s.add(std::move(selClick.inactive()));
+
+    Obj home("home", "Home");
+    home.add(component("Home_160", {{"Menus", Json::array({objRef("mainpanel")})},
+                                    {"loadingScreen", objRef("loading")},
+                                    {"exitpanel", objRef("exitpanel")},
+                                    {"mainmenu_panel", objRef("mainpanel")},
+                                    {"Main_Sound", objRef("music")},
+                                    {"buttonsound", objRef("click1")},
+                                    {"buttonsound1", objRef("click2")},
+                                    {"buttonsound_Selection", objRef("click3")},
+                                    {"moreGamesURL", moreGamesURL}}));
+    s.add(std::move(home));
+    Obj shop("shop", "Shop");
+    shop.add(component(
+        "ShopAW",
+        {{"moreGamesURL", moreGamesURL}, {"rateUsURL", rateUsURL}, {"privacyURL", privacyURL}}));
+    s.add(std::move(shop));
     return s;
 }
 

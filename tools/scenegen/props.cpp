@@ -142,10 +142,10 @@ Obj goalBeacon(const std::string& id, V3 ground, float height) {
 
 void beaconAssets(Json& assets) {
     assets["beacon"] = {{"type", "Material"},
-                        {"color", rgba(0.35f, 1, 0.5f, 0.32f)},
+                        {"color", rgba(0.2f, 1, 0.35f, 0.4f)},
                         {"shader", "Unlit/Transparent"}};
     assets["beaconcore"] = {
-        {"type", "Material"}, {"color", rgba(0.45f, 1, 0.55f)}, {"shader", "Unlit/Color"}};
+        {"type", "Material"}, {"color", rgba(0.2f, 0.95f, 0.35f)}, {"shader", "Unlit/Color"}};
 }
 
 Obj goalArrowCanvas(const std::vector<std::string>& beaconIds) {

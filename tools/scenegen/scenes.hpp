@@ -8,5 +8,7 @@ SceneFile parkingScene(bool bike);
 SceneFile offroadScene();
 SceneFile transportScene(bool bike);
 SceneFile menuScene();
+SceneFile selectionScene();
+SceneFile splashScene();
 
 }  // namespace scenegen

@@ -7,6 +7,7 @@
 #include "game/level/level_tables.hpp"
 #include "layout.hpp"
 #include "level_design.hpp"
+#include "motorbike.hpp"
 #include "scenes.hpp"
 #include "truck.hpp"
 #include "vehicles.hpp"
@@ -467,12 +468,8 @@ SceneFile transportScene(bool bike) {
     }
 
     if (bike) {
-        Obj bikecam("bikecam", "BikeCamera");
-        bikecam.at({0, 4, -8}).inactive();
-        bikecam.add(component(
-            "Camera",
-            {{"fieldOfView", 60}, {"depth", 1}, {"clearColor", rgba(0.55f, 0.72f, 0.9f)}}));
-        s.add(std::move(bikecam));
+        s.add(bikeCamera("bikecam", kBikeSightLayers));
+        s.add(skidmarks());
         Obj siren("policesiren", "PoliceSiren");
         siren.inactive().add(component(
             "AudioSource", {{"clip", assetRef("siren")}, {"loop", true}, {"volume", 0.4}}));

@@ -64,11 +64,14 @@ Obj drivingControls(const std::string& id, const std::string& name) {
                   "Release");
     g.add(component("ThrottleButton"));
     o.child(std::move(g));
-    // Steps the chase camera through its views, as the C key does.
-    o.child(button(id + "_camera", "Camera", "CAM", rect("right", -100, -40, 80, 80),
-                   Json::array({call("carcam", "NextView")})));
-    o.child(button(id + "_reset", "Reset", "RESET", rect("top-right", -250, 20, 130, 80),
-                   clickOn("ResetPosition")));
+    // Steps the chase camera through its views, as the C key does. The arrow keys drive while
+    // playing: they must not wander onto the level's buttons.
+    Obj camera = button(id + "_camera", "Camera", "CAM", rect("top-right", -100, 115, 80, 80),
+                        Json::array({call("carcam", "NextView")}));
+    o.child(std::move(camera.add(component("NoNavigation"))));
+    Obj reset = button(id + "_reset", "Reset", "RESET", rect("top-right", -250, 20, 130, 80),
+                       clickOn("ResetPosition"));
+    o.child(std::move(reset.add(component("NoNavigation"))));
     return o;
 }
 
@@ -110,6 +113,8 @@ Obj levelCanvas(const UiSpec& plan) {
     timerRect["portraitAnchor"] = "top";
     timerRect["portraitRect"] = Json::array({-100, 115, 200, 70});
     timer.inactive().add(std::move(timerRect)).add(text("00:00", 40));
+    // It shows when the level begins: the analytics start event.
+    timer.add(component("LevelEventReporter", {{"Event", "Started"}}));
     if (!plan.timer.is_null()) timer.add(plan.timer);
     ui.child(std::move(timer));
 
@@ -147,37 +152,51 @@ Obj levelCanvas(const UiSpec& plan) {
         ui.child(std::move(done));
     }
     if (plan.tutorial) {
-        ui.child(button("help", "Help", "?", rect("top-right", -350, 20, 80, 80),
-                        clickOn("TutorailStart")));
+        Obj help = button("help", "Help", "?", rect("top-right", -350, 20, 80, 80),
+                          clickOn("TutorailStart"));
+        ui.child(std::move(help.add(component("NoNavigation"))));
         Obj tut("tutorial", "Tutorial");
         tut.inactive().add(rect("center", -380, -230, 760, 460)).add(image(dark(0.92f)));
         tut.child(label("tutorial_text", plan.tutorialText, 28, rect("top", -340, 40, 680, 260)));
-        tut.child(button("tutorial_ok", "Ok", "OK", rect("bottom", -100, -110, 200, 80),
-                         Json::array({call("tutorial", "SetActive", false)})));
+        Obj ok = button("tutorial_ok", "Ok", "OK", rect("bottom", -100, -110, 200, 80),
+                        Json::array({call("tutorial", "SetActive", false)}));
+        tut.child(std::move(ok.add(component("CancelButton"))));
         ui.child(std::move(tut));
     }
 
-    // The level setup shows it once the level begins.
+    // The level setup shows it once the level begins. Escape (gamepad B) pauses, resumes from
+    // the pause panel and goes home from the end panels.
     Obj pause =
         button("pause", "Pause", "II", rect("top-right", -100, 20, 80, 80), clickOn("PauseButton"));
+    pause.add(component("NoNavigation")).add(component("CancelButton"));
     ui.child(std::move(pause.inactive()));
-    ui.child(
+    // Ads: a banner and the medium rectangle while paused, an interstitial on completion only.
+    Obj resume = button("resume", "Resume", "RESUME", slot(0), clickOn("ResumeButton"));
+    Obj pausePanel =
         window("pausepanel", "PausePannel", "PAUSED",
-               {button("resume", "Resume", "RESUME", slot(0), clickOn("ResumeButton")),
+               {std::move(resume.add(component("CancelButton"))),
                 button("pause_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
-                button("pause_home", "Home", "HOME", slot(2), clickOn("HomeButton"))}));
+                button("pause_home", "Home", "HOME", slot(2), clickOn("HomeButton"))});
+    pausePanel
+        .add(component("ShowBannerAds", {{"_BannerPosition", "TopCenter"}, {"DestroyAds", true}}))
+        .add(component("ShowMediumRectangle"));
+    ui.child(std::move(pausePanel));
     // The completion panel's time line and the failure panel's reason sit under the title.
+    Obj completeHome = button("complete_home", "Home", "HOME", slot(2), clickOn("HomeButton"));
     Obj complete =
         window("completepanel", "CompletePannel", "LEVEL COMPLETE",
                {button("next", "Next", "NEXT LEVEL", slot(0), clickOn("NextLevelButton")),
                 button("complete_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
-                button("complete_home", "Home", "HOME", slot(2), clickOn("HomeButton")),
+                std::move(completeHome.add(component("CancelButton"))),
                 label("resulttext", "", 24, rect("top", -240, 94, 480, 34), "Result")});
+    complete.add(component("ShowInterstitialAds", {{"DestroyAds", false}}))
+        .add(component("LevelEventReporter", {{"Event", "Completed"}}));
     ui.child(std::move(complete));
+    Obj failHome = button("fail_home", "Home", "HOME", slot(2), clickOn("HomeButton"));
     Obj fail =
         window("failpanel", "FailPannel", "LEVEL FAILED",
                {button("fail_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
-                button("fail_home", "Home", "HOME", slot(2), clickOn("HomeButton")),
+                std::move(failHome.add(component("CancelButton"))),
                 label("failreason", "", 26, rect("top", -240, 94, 480, 34), "FailReason")});
     // The countdown shows its message here when the time runs out: inside the window, between
     // the reason and the buttons, so the two read as one screen.
@@ -189,6 +208,7 @@ Obj levelCanvas(const UiSpec& plan) {
     timeUpText.add(rect("stretch", 0, 0, 0, 0)).add(text("", 30));
     timeUp.child(std::move(timeUpText));
     fail.child(std::move(timeUp));
+    fail.add(component("LevelEventReporter", {{"Event", "Failed"}}));
     ui.child(std::move(fail));
 
     // One modal panel at a time, highest first; the HUD under it neither shows nor takes

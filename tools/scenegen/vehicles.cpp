@@ -97,7 +97,8 @@ Obj car(const VehicleSpec& v) {
     const std::string& p = v.id;
     Obj root(p, v.name);
     root.at(v.position + V3{0, 0.2f, 0}).rot({0, v.heading, 0}).tag("Player").inactive();
-    root.add(component("Rigidbody", {{"mass", 1200}, {"centerOfMass", vec({0, 0.75f, 0})}}));
+    root.add(component("Rigidbody",
+                       {{"mass", 1200}, {"centerOfMass", vec({0, v.centerOfMassHeight, 0})}}));
     root.add(boxCollider({1.8f, 0.6f, 4.f}, {0, 0.95f, 0}));
     root.add(component("CarController", {{"canControl", false},
                                          {"frontLeftWheel", objRef(p + "_fl")},
@@ -166,56 +167,6 @@ Obj car(const VehicleSpec& v) {
     }
     root.child(std::move(exhaust));
     root.child(engineSound(p + "_engine"));  // 7
-    if (v.orbitCamera) root.child(orbitCamera(p, p));
-    return root;
-}
-
-Obj motorbike(const VehicleSpec& v) {
-    const std::string& p = v.id;
-    Obj root(p, v.name);
-    root.at(v.position + V3{0, 0.05f, 0}).rot({0, v.heading, 0}).tag("Player").inactive();
-    root.add(component("Rigidbody", {{"mass", 220},
-                                     {"centerOfMass", vec({0, 0.5f, 0})},
-                                     {"freezeRotationX", true},
-                                     {"freezeRotationZ", true}}));
-    root.add(boxCollider({0.7f, 1.1f, 2.1f}, {0, 0.6f, 0}));
-
-    // 0: the rider, on once the motorbike is the player's and off once it is delivered.
-    Obj rider(p + "_rider", "Rider");
-    rider.inactive();
-    rider.child(
-        part(p + "_rtorso", "Torso", "capsule", "shirt", {0, 1.3f, -0.15f}, {0.45f, 0.4f, 0.3f}));
-    rider.child(
-        part(p + "_helmet", "Helmet", "sphere", "helmet", {0, 1.8f, -0.1f}, {0.3f, 0.3f, 0.3f}));
-    rider.child(part(p + "_jacket", "Jacket", "box", v.paint, {0, 1.35f, -0.2f},
-                     {0.5f, 0.4f, 0.34f}));                        // 0.2
-    Obj vest(p + "_vest", v.police ? "Police Vest" : "Backpack");  // 0.3
-    if (v.police) {
-        vest.child(
-            part(p + "_vest_m", "Vest", "box", "police", {0, 1.35f, -0.22f}, {0.52f, 0.3f, 0.36f}));
-        vest.child(part(p + "_siren_r", "Red", "sphere", "sirenred", {-0.15f, 1.2f, -0.9f},
-                        {0.14f, 0.14f, 0.14f}));
-        vest.child(part(p + "_siren_b", "Blue", "sphere", "sirenblue", {0.15f, 1.2f, -0.9f},
-                        {0.14f, 0.14f, 0.14f}));
-    } else {
-        vest.child(
-            part(p + "_pack", "Pack", "box", "cab", {0, 1.35f, -0.45f}, {0.4f, 0.45f, 0.2f}));
-    }
-    rider.child(std::move(vest));
-    root.child(std::move(rider));
-    Obj frame(p + "_frame", "Frame");  // 1
-    frame.child(part(p + "_tank", "Tank", "box", v.paint, {0, 0.75f, 0.1f}, {0.4f, 0.35f, 1.1f}));
-    frame.child(part(p + "_fw", "Front Wheel", "cylinder", "tyre", {0, 0.33f, 0.75f},
-                     {0.66f, 0.12f, 0.66f}));
-    frame.child(part(p + "_rw", "Rear Wheel", "cylinder", "tyre", {0, 0.33f, -0.75f},
-                     {0.66f, 0.12f, 0.66f}));
-    root.child(std::move(frame));
-    Obj lamp(p + "_lamp", "Headlight");  // 2: the first light among its children
-    lamp.at({0, 1.0f, 1.0f});
-    lamp.add(component(
-        "Light", {{"lightType", "spot"}, {"intensity", 1.2}, {"range", 18}, {"spotAngle", 45}}));
-    root.child(std::move(lamp));
-    root.child(engineSound(p + "_engine"));  // 3
     if (v.orbitCamera) root.child(orbitCamera(p, p));
     return root;
 }

@@ -3,9 +3,7 @@
 // rigid body, car controller, body collider and four wheel colliders, and a body made of
 // primitives. Children the game indexes: 0 the driver (on once the car is the player's),
 // 5 the headlights (off once a car is delivered), 7 the engine sound (off on pause, win and
-// failure). A motorbike is a placeholder until the motorbike subsystem brings its own: a root
-// without a car controller; child 0 is the rider (on once it is the player's), whose children
-// 2 and 3 (jacket, police vest or backpack) are the parts pause, the goal and a fall hide.
+// failure). The motorbike is built in motorbike.cpp (its children are listed there).
 #include <string>
 
 #include "scene_json.hpp"
@@ -18,8 +16,9 @@ struct VehicleSpec {
     V3 position;
     float heading = 0;
     std::string paint = "paint0";
-    bool police = false;       // motorbikes: siren lights
-    bool orbitCamera = false;  // the orbit camera rides along (marker modes)
+    bool police = false;               // motorbikes: siren lights
+    bool orbitCamera = false;          // the orbit camera rides along (marker modes)
+    float centerOfMassHeight = 0.75f;  // cars: lower keeps an off-road car upright on bumps
 };
 
 Obj car(const VehicleSpec& v);

@@ -1,0 +1,279 @@
+// The motorbike controller on a small hand-built bike: gearbox, efficiency, engine speed cap,
+// steering, boost, brakes, air push-down, reverse and the body pose.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/media/audio.hpp"
+#include "engine/platform/input.hpp"
+#include "game/bike/bike_handler.hpp"
+#include "tests/unit/physics_test_scene.hpp"
+
+namespace hp::test {
+namespace {
+
+using namespace hp::game;
+
+struct BikeRig : PhysicsScene {
+    GameObject* root = nullptr;
+    BikeHandler* bike = nullptr;
+    Rigidbody* body = nullptr;
+    AudioSource* gearSound = nullptr;
+
+    explicit BikeRig(bool automatic = true, float height = 0.05f) {
+        ground();
+        root = &object("Bike", Vec3(0, height, 0));
+        root->setActive(false);
+        body = &root->addComponent<Rigidbody>();
+        body->setMass(180);
+        auto& hull = root->addComponent<BoxCollider>();
+        hull.setSize(Vec3(0.6f, 0.7f, 1.9f));
+        hull.setCenter(Vec3(0, 1.0f, 0));
+        GameObject& mainBody = object("MainBody", Vec3(0), root);
+        GameObject& steer = object("Fork", Vec3(0, 0, 0.72f), &mainBody);
+        GameObject& axleF = object("AxleFront", Vec3(0, 0.5f, 0), &steer);
+        GameObject& wheelF = object("Front", Vec3(0), &axleF);
+        GameObject& axleB = object("AxleBack", Vec3(0, 0.5f, -0.72f), &mainBody);
+        GameObject& wheelB = object("Back", Vec3(0), &axleB);
+        GameObject& sounds = object("Gear", Vec3(0), root);
+        gearSound = &sounds.addComponent<AudioSource>();
+        gearSound->playOnAwake = false;
+        auto tick = std::make_unique<AudioClip>();
+        tick->duration = 0.5f;
+        gearSound->clip =
+            Ref<AudioClip>(&static_cast<AudioClip&>(world.activeScene().addAsset(std::move(tick))));
+        bike = &root->addComponent<BikeHandler>();
+        bike->activeControl = true;
+        bike->bikeWheels.wheels = {&wheelF, &wheelB, &axleF, &axleB};
+        bike->bikeWheels.setting = {0.32f, 12, 0.15f};
+        bike->bikeSetting.MainBody = &mainBody;
+        bike->bikeSetting.bikeSteer = &steer;
+        bike->bikeSetting.automaticGear = automatic;
+        bike->bikeSounds.switchGear = gearSound;
+        root->setActive(true);
+    }
+    void at(double seconds) { world.time().timeSinceLevelLoad = seconds; }
+    void step() { world.frame(kStep); }
+    WheelCollider& wheel(size_t i) { return *bike->wheels.at(i).collider; }
+    void ride(Vec3 velocity) {
+        body->setVelocity(velocity);
+        body->WakeUp();
+    }
+};
+
+TEST(BikeGearbox, ManualStatesDelaysAndRefusals) {
+    BikeRig rig(false);
+    BikeHandler& b = *rig.bike;
+    ASSERT_EQ(b.currentGear, 0);
+    ASSERT_TRUE(b.NeutralGear);
+    // time, shift (+1 up, -1 down), gear and neutral after, whether it was accepted.
+    const struct {
+        double at;
+        int shift;
+        int gear;
+        bool neutral;
+        bool accepted;
+    } steps[] = {
+        {10.0, -1, 0, false, true},   // neutral -> reverse
+        {10.5, -1, 0, false, false},  // reverse: nothing below
+        {11.0, +1, 0, true, true},    // reverse -> neutral
+        {12.5, +1, 1, false, true},   // neutral -> gear 1
+        {13.0, +1, 1, false, false},  // within a second of the last up-shift
+        {13.55, -1, 0, true, true},   // gear 1 -> neutral
+        {13.6, -1, 0, true, false},   // 0.05 s after a down-shift
+        {13.8, +1, 1, false, true},   // 0.1 s after it: accepted
+        {14.5, -1, 1, false, false},  // 0.7 s after an up-shift
+        {14.8, -1, 0, true, true},    // 1.0 s after it
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.at);
+        rig.at(s.at);
+        const float delay = b.shiftDelay, hold = b.shiftTime;
+        rig.gearSound->Stop();
+        if (s.shift > 0)
+            b.ShiftUp();
+        else
+            b.ShiftDown();
+        EXPECT_EQ(b.currentGear, s.gear);
+        EXPECT_EQ(b.NeutralGear, s.neutral);
+        EXPECT_EQ(rig.gearSound->isPlaying(), s.accepted);
+        if (!s.accepted) {
+            EXPECT_EQ(b.shiftDelay, delay);
+            EXPECT_EQ(b.shiftTime, hold);
+        } else {
+            EXPECT_FLOAT_EQ(b.shiftTime, s.shift > 0 ? 1.f : 2.f);
+        }
+    }
+}
+
+TEST(BikeGearbox, AutomaticStartsInGearZeroAndStopsAtTheTop) {
+    BikeRig rig(true);
+    BikeHandler& b = *rig.bike;
+    EXPECT_EQ(b.currentGear, 0);
+    EXPECT_FALSE(b.NeutralGear);
+    for (int k = 1; k <= 5; ++k) {
+        rig.at(10.0 * k);
+        b.ShiftUp();
+        EXPECT_EQ(b.currentGear, k);
+    }
+    rig.at(100);
+    rig.gearSound->Stop();
+    b.ShiftUp();
+    EXPECT_EQ(b.currentGear, 5);
+    EXPECT_FALSE(rig.gearSound->isPlaying());
+    rig.at(110);
+    b.ShiftDown();
+    EXPECT_EQ(b.currentGear, 4);
+}
+
+TEST(BikeEngine, EfficiencyIndexAndSpeedCap) {
+    BikeRig rig;
+    BikeHandler& b = *rig.bike;
+    const struct {
+        float rpm;
+        int index;
+    } table[] = {{0, 0}, {249, 0}, {1999, 7}, {2000, 8}, {5200, 20}, {9000, 21}, {-300, 0}};
+    for (const auto& t : table) EXPECT_EQ(b.efficiencyIndex(t.rpm), t.index) << t.rpm;
+    EXPECT_FLOAT_EQ(b.efficiencyTable[7], 1.0f);
+
+    rig.seconds(1);  // at rest: the wheels add nothing
+    b.activeControl = false;
+    b.motorRPM = 5600 / 0.95f;
+    rig.step();
+    EXPECT_FLOAT_EQ(b.motorRPM, 5200);
+}
+
+TEST(BikeSteering, FrontWheelTurnsLessWithSpeed) {
+    BikeRig rig;
+    rig.seconds(1);
+    rig.world.input().setAxis("Horizontal", 1);
+    rig.bike->steer = 1;
+    rig.ride(rig.root->transform().forward() * (60 / 2.7f));
+    rig.step();
+    EXPECT_NEAR(rig.bike->speed, 60, 0.01f);
+    EXPECT_NEAR(rig.wheel(0).steerAngle(), 15, 0.01f);
+    EXPECT_EQ(rig.wheel(1).steerAngle(), 0);
+}
+
+TEST(BikeBoost, AFreshBikeBoostsInItsFirstQualifyingStep) {
+    BikeRig rig(false);  // manual, so the gearbox stays in gear 2
+    BikeHandler& b = *rig.bike;
+    rig.seconds(1);
+    b.NeutralGear = false;
+    EXPECT_TRUE(b.shifmotor);  // armed by the passes of the first second
+    b.shifmotor = false;       // as created
+    b.powerShift = 100;
+    b.currentGear = 2;
+    rig.world.input().setKey("left shift", true);
+    rig.world.input().setAxis("Vertical", 1);
+    rig.ride(rig.root->transform().forward() * (60 / 2.7f));
+    rig.step();
+    EXPECT_TRUE(b.shifting);
+    EXPECT_EQ(b.curTorque, b.bikeSetting.shiftPower);
+    EXPECT_NEAR(b.powerShift, 100 - 10 * 0.02f, 1e-4f);
+
+    // Drained: the pass that reaches 0 uses bikePower, the next clears shifmotor.
+    b.powerShift = 0.1f;
+    rig.ride(rig.root->transform().forward() * (60 / 2.7f));
+    rig.step();
+    EXPECT_EQ(b.curTorque, b.bikeSetting.bikePower);
+    EXPECT_FALSE(b.shifmotor);
+}
+
+TEST(BikeBrakes, CoastingAndRearOnlyBraking) {
+    BikeRig rig;
+    BikeHandler& b = *rig.bike;
+    rig.seconds(1);
+    b.activeControl = false;
+    rig.step();
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(rig.wheel(i).brakeTorque(), 3000) << i;
+        EXPECT_EQ(rig.wheel(i).motorTorque(), 0) << i;
+    }
+
+    // Throttle open, then the brake button with it still open.
+    b.activeControl = true;
+    rig.world.input().setAxis("Vertical", 1);
+    rig.seconds(1);
+    ASSERT_EQ(rig.wheel(0).brakeTorque(), 0);
+    rig.world.input().setButton("Jump", true);
+    const float slipBefore = b.slip;
+    rig.step();
+    EXPECT_EQ(rig.wheel(1).brakeTorque(), b.bikeSetting.brakePower);
+    EXPECT_EQ(rig.wheel(0).brakeTorque(), 0);
+    EXPECT_EQ(rig.wheel(1).motorTorque(), 0);
+    EXPECT_GT(b.slip, slipBefore);
+    EXPECT_FLOAT_EQ(rig.wheel(1).forwardFriction().stiffness, b.bikeSetting.stiffness / b.slip);
+    EXPECT_FLOAT_EQ(rig.wheel(1).sidewaysFriction().stiffness, b.bikeSetting.stiffness / b.slip);
+}
+
+TEST(BikeAir, BothWheelsOffTheGroundPushTwice) {
+    BikeRig rig(true, 20);  // far above the ground
+    BikeHandler& b = *rig.bike;
+    rig.body->setUseGravity(false);
+    rig.step();
+    EXPECT_FALSE(b.grounded);
+    EXPECT_EQ(rig.body->centerOfMass(), Vec3(0, 0.2f, 0));
+    EXPECT_EQ(rig.body->angularDrag(), 1);
+    rig.ride(Vec3(0));
+    rig.step();
+    // Two pushes of 10000 N on 180 kg for one step.
+    EXPECT_NEAR(rig.body->velocity().y, -2 * 10000 / 180.f * 0.02f, 0.02f);
+}
+
+TEST(BikeReverse, RestThenPullBackThenForwardAgain) {
+    BikeRig rig;
+    BikeHandler& b = *rig.bike;
+    Input& in = rig.world.input();
+    in.setAxis("Vertical", 1);
+    rig.seconds(0.5f);
+    EXPECT_EQ(b.currentGear, 1);
+    EXPECT_FALSE(b.Backward);
+    in.setAxis("Vertical", 0);
+    rig.seconds(2);
+    in.setAxis("Vertical", -1);
+    rig.step();
+    EXPECT_EQ(b.currentGear, 0);
+    rig.seconds(0.2f);
+    EXPECT_TRUE(b.Backward);
+    EXPECT_EQ(b.accel, 1);  // inverted: pulling back drives backwards
+    EXPECT_EQ(rig.wheel(1).brakeTorque(), 0);
+    rig.seconds(1.5f);
+    EXPECT_LT(glm::dot(rig.body->velocity(), rig.root->transform().forward()), -0.3f);
+    // Pushing forward while rolling back brakes first, then selects gear 1 below speed 5.
+    in.setAxis("Vertical", 1);
+    rig.step();
+    EXPECT_EQ(b.accel, -1);
+    rig.seconds(2);
+    EXPECT_EQ(b.currentGear, 1);
+    EXPECT_FALSE(b.Backward);
+}
+
+TEST(BikePose, RollCorrectionAndLean) {
+    const struct {
+        float roll;
+        float flip;
+    } table[] = {{120, 180}, {90, 0}, {270, 0}, {30, 0}};
+    for (const auto& t : table) {
+        SCOPED_TRACE(t.roll);
+        BikeRig rig(true, 20);
+        rig.body->setUseGravity(false);
+        rig.root->transform().setRotation(quatFromEuler(Vec3(0, 0, t.roll)));
+        rig.world.frame(0.001f);  // a frame without a physics step
+        EXPECT_EQ(rig.bike->flipRotate, t.flip);
+        rig.step();
+        rig.step();
+        const float roll = rig.root->transform().eulerAngles().z;
+        EXPECT_NEAR(std::min(std::abs(roll - t.flip), 360 - std::abs(roll - t.flip)), 0, 0.5f);
+    }
+    // The lean target grows with speed up to 100.
+    BikeRig rig;
+    rig.bike->steer = 1;
+    rig.bike->speed = 0;
+    rig.bike->update();
+    EXPECT_EQ(rig.bike->MotorRotation, 0);
+}
+
+}  // namespace
+}  // namespace hp::test

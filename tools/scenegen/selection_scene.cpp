@@ -1,0 +1,244 @@
+// "G160_Selection": the mode screen (seven mode buttons with flares), a level list per mode
+// with its locks, the off-road environment chooser and the back buttons.
+#include <array>
+#include <string>
+
+#include "game/foundation/modes.hpp"
+#include "menu_ui.hpp"
+#include "scenes.hpp"
+
+namespace scenegen {
+
+namespace {
+
+struct ModeList {
+    const char* id;  // page id
+    const char* title;
+    const char* levelOp;  // Home_160 operation of its level buttons
+    int levels;           // levels the mode has
+    int entries;          // entries of the list (locks), at least the capped counter + 1
+};
+
+// By mode number - 1.
+constexpr std::array<ModeList, 5> lists{{
+    {"levels_cartransport", "CAR TRANSPORT", "SelectLevel", 20, 20},
+    {"levels_biketransport", "BIKE TRANSPORT", "SelectLevelBike", 20, 40},
+    {"levels_parking", "CAR PARKING", "SelectLevelParking", 50, 50},
+    {"levels_bikeparking", "BIKE PARKING", "SelectLevelBikeParking", 50, 50},
+    {"levels_offroad", "OFF-ROAD", "OFfroadLevels", 20, 20},
+}};
+
+// The seven mode buttons: caption, mode number stored, off-road look (0: none), the page they
+// open, and whether the player has them from the start (the rest unlock with progress).
+struct ModeButton {
+    const char* caption;
+    int mode;
+    int look;
+    const char* opens;
+    bool open;
+};
+constexpr std::array<ModeButton, 7> modeButtons{{
+    {"CAR TRANSPORT", 1, 0, "levels_cartransport", true},
+    {"BIKE TRANSPORT", 2, 0, "levels_biketransport", true},
+    {"CAR PARKING", 3, 0, "levels_parking", true},
+    {"BIKE PARKING", 4, 0, "levels_bikeparking", true},
+    {"OFF-ROAD", 5, 0, "envpage", true},
+    {"SNOW RUN", 5, 1, "levels_offroad", false},
+    {"DESERT RALLY", 5, 3, "levels_offroad", false},
+}};
+
+// Everything stays inside a centred column 720 units wide, so a portrait screen shows it all.
+// A level list page holds 5 x 2 levels.
+constexpr int perRow = 5, perPage = 10;
+constexpr float entryStep = 138, rowStep = 150, entryWidth = 124, entryHeight = 136;
+
+Json backTo(const std::string& page) {
+    return Json::array({call("home", "buttonaudio"), call("home", "EnableMenu", objRef(page))});
+}
+
+Obj backButton(const std::string& id, Json onClick) {
+    Obj b = menuButton(id, "Back", "BACK", rect("top-left", 20, 20, 150, 76), std::move(onClick),
+                       rgba(0.35f, 0.38f, 0.45f));
+    return std::move(cancelButton(b));
+}
+
+Obj modePage() {
+    Obj p = page("modepage", "ModePage", rgba(0.1f, 0.14f, 0.24f), true);
+    Obj title = label("modetitle", "CHOOSE A MODE", 52, rect("top", -360, 30, 720, 90));
+    title.add(pulseAnimator());
+    p.child(std::move(title));
+    for (size_t i = 0; i < modeButtons.size(); ++i) {
+        const ModeButton& m = modeButtons[i];
+        const int n = static_cast<int>(i) + 1;
+        // Two columns; the seventh button sits alone in the middle of the last row.
+        const float x = i == 6 ? -165 : (i % 2 == 0 ? -345 : 15);
+        const float y = 140 + static_cast<float>(i / 2) * 118;
+        Obj flare("flare" + std::to_string(n), "Flare" + std::to_string(n));
+        if (n != 1) flare.inactive();
+        flare.add(rect("top", x - 8, y - 8, 346, 112))
+            .add(component("Image",
+                           {{"color", rgba(1, 0.62f, 0.1f, 0.95f)}, {"raycastTarget", false}}));
+        p.child(std::move(flare));
+        Json onClick =
+            Json::array({call("home", "buttonaudio"), call("modes", "mode_select", m.mode),
+                         call("animator", "mode_select", n)});
+        if (m.look) onClick.push_back(call("envs", "modeselect", m.look));
+        onClick.push_back(call("home", "EnableMenu", objRef(m.opens)));
+        Obj b = menuButton("mode" + std::to_string(n), "Mode" + std::to_string(n), m.caption,
+                           rect("top", x, y, 330, 96), std::move(onClick),
+                           rgba(0.16f, 0.45f, 0.85f), 28, m.open);
+        if (n <= 4) b.add(pulseAnimator(false));
+        p.child(std::move(b));
+    }
+    p.child(backButton("mode_back",
+                       Json::array({call("home", "buttonaudio"), call("home", "BackBTN")})));
+    return p;
+}
+
+Obj levelPage(const ModeList& l) {
+    const std::string id = l.id;
+    Obj p = page(id, l.title, rgba(0.1f, 0.14f, 0.24f), false);
+    const int pageCount = (l.entries + perPage - 1) / perPage;
+    Json locks = Json::array(), pages = Json::array();
+    Obj content(id + "_content", "Content");
+    content.add(rect("top", -perRow * entryStep / 2, 130, perRow * entryStep, 2 * rowStep));
+    for (int pg = 0; pg < pageCount; ++pg) {
+        Obj sheet(id + "_page" + std::to_string(pg), "Page " + std::to_string(pg + 1));
+        if (pg > 0) sheet.inactive();
+        sheet.add(rect("stretch", 0, 0, 0, 0));
+        pages.push_back(objRef(id + "_page" + std::to_string(pg)));
+        for (int i = pg * perPage; i < std::min(l.entries, (pg + 1) * perPage); ++i) {
+            const std::string e = id + "_entry" + std::to_string(i);
+            const int slot = i - pg * perPage;
+            Obj entry(e, "Level " + std::to_string(i + 1));
+            entry.add(rect("top-left", (slot % perRow) * entryStep + 7, (slot / perRow) * rowStep,
+                           entryWidth, entryHeight));
+            const bool playable = i < l.levels;
+            entry.child(menuButton(
+                e + "_button", "Button", playable ? std::to_string(i + 1) : "SOON",
+                rect("stretch", 0, 0, 0, 0),
+                Json::array({call("home", "buttonaudio_Selection"), call("home", l.levelOp, i),
+                             call("loadinglevel", "SetActive", true)}),
+                rgba(0.2f, 0.5f, 0.9f), playable ? 48 : 26, playable));
+            // Drawn over the button, and not part of it, so a locked level cannot be pressed.
+            Obj lock(e + "_lock", "Lock");
+            lock.add(rect("stretch", 0, 0, 0, 0)).add(image(rgba(0.07f, 0.09f, 0.15f, 1)));
+            lock.child(label(e + "_locktext", "LOCKED", 22, rect("stretch", 0, 0, 0, 0),
+                             rgba(0.7f, 0.72f, 0.8f)));
+            entry.child(std::move(lock));
+            locks.push_back(objRef(e + "_lock"));
+            sheet.child(std::move(entry));
+        }
+        content.child(std::move(sheet));
+    }
+    p.child(std::move(content));
+    p.child(label(id + "_title", l.title, 52, rect("top", -360, 30, 720, 80)));
+    p.child(menuButton(id + "_prev", "Previous", "<", rect("top", -300, 450, 110, 80),
+                       Json::array({call(id, "PreviousButton")}), rgba(0.35f, 0.38f, 0.45f), 48));
+    p.child(menuButton(id + "_next", "Next", ">", rect("top", 190, 450, 110, 80),
+                       Json::array({call(id, "NextButton")}), rgba(0.35f, 0.38f, 0.45f), 48));
+    Obj bar(id + "_scroll", "Scrollbar");
+    bar.add(rect("top", -160, 478, 320, 24))
+        .add(image(rgba(0.25f, 0.28f, 0.36f)))
+        .add(component("Scrollbar", {{"size", 1.0 / pageCount}}));
+    p.child(std::move(bar));
+    p.child(backButton(id + "_back", backTo("modepage")));
+    p.add(component("SliderMenu", {{"Slide_Locks", locks},
+                                   {"ScrollType", "Horizontal"},
+                                   {"HorizontalScrollbar", objRef(id + "_scroll") + ":Scrollbar"},
+                                   {"VerticalScrollbar", objRef(id + "_scroll") + ":Scrollbar"},
+                                   {"ScrollStep", pageCount > 1 ? 1.0 / (pageCount - 1) : 1.0},
+                                   {"pages", pages}}));
+    return p;
+}
+
+Obj environmentPage() {
+    Obj p = page("envpage", "Environment", rgba(0.1f, 0.14f, 0.24f), false);
+    p.child(label("env_title", "CHOOSE THE GROUND", 48, rect("top", -360, 30, 720, 90)));
+    const struct {
+        const char* caption;
+        int look;
+        Json color;
+    } looks[] = {{"SNOW", 1, rgba(0.7f, 0.78f, 0.9f)},
+                 {"FOREST", 2, rgba(0.22f, 0.5f, 0.25f)},
+                 {"DESERT", 3, rgba(0.85f, 0.65f, 0.35f)}};
+    int i = 0;
+    for (const auto& l : looks) {
+        p.child(
+            menuButton(std::string("env_") + l.caption, l.caption, l.caption,
+                       rect("top", -345 + i * 235.f, 200, 220, 200),
+                       Json::array({call("home", "buttonaudio"), call("envs", "modeselect", l.look),
+                                    call("home", "EnableMenu", objRef("levels_offroad"))}),
+                       l.color, 40));
+        ++i;
+    }
+    p.child(backButton("env_back", backTo("modepage")));
+    return p;
+}
+
+}  // namespace
+
+SceneFile selectionScene() {
+    SceneFile s;
+    s.name = "G160_Selection";
+    menuAssets(s.assets);
+    s.add(menuCamera(rgba(0.1f, 0.14f, 0.24f)));
+
+    Obj ui("ui", "Canvas");
+    ui.add(component("Canvas"));
+    ui.child(modePage());
+    Json menus = Json::array({objRef("modepage"), objRef("envpage")});
+    for (const ModeList& l : lists) {
+        ui.child(levelPage(l));
+        menus.push_back(objRef(l.id));
+    }
+    ui.child(environmentPage());
+    Obj loading = page("loadinglevel", "LoadingLevel", rgba(0.05f, 0.07f, 0.12f, 0.94f), false);
+    loading.child(
+        label("loadinglevel_text", "GET READY...", 64, rect("center", -400, -60, 800, 120)));
+    ui.child(std::move(loading));
+    s.add(std::move(ui));
+
+    Obj music("music", "MainSound");
+    music.add(
+        component("AudioSource", {{"clip", assetRef("music")}, {"loop", true}, {"volume", 0.35}}));
+    s.add(std::move(music));
+    s.add(clickSound("click1", "ButtonSound", "click"));
+    s.add(clickSound("click2", "ButtonSound1", "click"));
+    Obj selClick = clickSound("click3", "ButtonSoundSelection", "click");
+    s.add(std::move(selClick.inactive()));
+
+    Obj home("home", "Home");
+    home.add(component("Home_160", {{"Menus", menus},
+                                    {"loadingScreen", objRef("loadinglevel")},
+                                    {"exitpanel", objRef("modepage")},
+                                    {"mainmenu_panel", objRef("modepage")},
+                                    {"Main_Sound", objRef("music")},
+                                    {"buttonsound", objRef("click1")},
+                                    {"buttonsound1", objRef("click2")},
+                                    {"buttonsound_Selection", objRef("click3")},
+                                    {"moreGamesURL", "https://haulpark.example/games"}}));
+    s.add(std::move(home));
+    Json modeFields = Json::object();
+    for (int n = 1; n <= 7; ++n) {
+        modeFields["mode" + std::to_string(n)] = objRef("mode" + std::to_string(n));
+        modeFields[n == 2 ? "falre2" : "flare" + std::to_string(n)] =
+            objRef("flare" + std::to_string(n));
+    }
+    modeFields["scrollanim"] = objRef("modetitle");
+    Obj modes("modes", "ModeScreen");
+    modes.add(component("modeselction", modeFields));
+    s.add(std::move(modes));
+    Obj animator("animator", "ModeAnimator");
+    animator.add(component("modeanimator", {{"mode1", objRef("mode1")},
+                                            {"mode2", objRef("mode2")},
+                                            {"mode3", objRef("mode3")},
+                                            {"mode4", objRef("mode4")}}));
+    s.add(std::move(animator));
+    Obj envs("envs", "OffroadModes");
+    envs.add(component("modeoffroads"));
+    s.add(std::move(envs));
+    return s;
+}
+
+}  // namespace scenegen
