@@ -1,7 +1,5 @@
 #include "ui.hpp"
 
-#include <cmath>
-
 namespace scenegen {
 
 namespace {
@@ -121,7 +119,8 @@ Obj levelCanvas(const UiSpec& plan) {
     Obj progress("parkingimage", "ParkingImage");
     progress.inactive()
         .add(rect("center", -70, -250, 140, 140))
-        .add(component("Image", {{"color", rgba(0.2f, 0.85f, 0.3f, 0)},
+        // With a ring on the ground the image is the gauge alone, drawn nowhere.
+        .add(component("Image", {{"color", rgba(0.2f, 0.85f, 0.3f, plan.progressRing ? 0 : 0.9f)},
                                  {"raycastTarget", false},
                                  {"fillMethod", "radial360"},
                                  {"fillAmount", 0}}));
@@ -231,28 +230,24 @@ Obj levelCanvas(const UiSpec& plan) {
     return ui;
 }
 
-Obj bayRing(const std::string& vehicleId) {
+Obj bayRing(const std::vector<std::string>& goals) {
     constexpr int segments = 24;
-    constexpr float radius = 3.1f;
-    constexpr float pi = 3.14159265f;
     Obj ring("bayring", "Bay Ring");
-    Json refs = Json::array();
+    Json refs = Json::array(), goalRefs = Json::array();
     for (int i = 0; i < segments; ++i) {
-        // Clockwise seen from above, from straight ahead of the vehicle.
-        const float a = 2 * pi * (static_cast<float>(i) + 0.5f) / segments;
+        // Laid round the goal by the ring itself; only the thickness is set here.
         const std::string id = "bayring" + std::to_string(i);
         Obj seg(id, "Segment");
-        seg.inactive()
-            .at({radius * std::sin(a), 0, radius * std::cos(a)})
-            .rot({0, a * 180 / pi, 0})
-            .scale({0.74f, 0.08f, 0.32f});
+        seg.inactive().scale({0.5f, 0.06f, 0.28f});
         shape(seg, "box", "progressring");
         ring.child(std::move(seg));
         refs.push_back(objRef(id));
     }
+    for (const std::string& g : goals) goalRefs.push_back(objRef(g));
     ring.add(component("BayRing", {{"Fill", objRef("parkingimage")},
-                                   {"Vehicle", objRef(vehicleId)},
-                                   {"Segments", std::move(refs)}}));
+                                   {"Goals", std::move(goalRefs)},
+                                   {"Segments", std::move(refs)},
+                                   {"Outset", 0.25}}));
     return ring;
 }
 
