@@ -266,7 +266,9 @@ Obj menuCanvas(const std::string& title, const std::vector<std::pair<std::string
 }
 
 void uiAssets(Json& assets) {
-    assets["progressring"] = {{"type", "Material"}, {"color", rgba(0.25f, 1, 0.4f)}};
+    // Lit, and apart from the goal's green paint it frames.
+    assets["progressring"] = {
+        {"type", "Material"}, {"color", rgba(1, 0.86f, 0.25f)}, {"emission", rgba(1, 0.8f, 0.2f)}};
     assets["click"] = {
         {"type", "AudioClip"}, {"kind", "tone"}, {"frequency", 880}, {"duration", 0.06}};
 }
