@@ -1,7 +1,7 @@
 // The level HUD as drawn, on the generated scenes: a click through the pause panel onto the
 // pause button's place does nothing, and the parking progress shows as a ring round the bay,
-// not as a picture over the car. With HP_SHOT_DIR set the parking pictures are written there
-// too. Skips without a GL 3.3 context.
+// not as a picture over the car. With HP_SHOT_DIR set the pictures are written there too.
+// Skips without a GL 3.3 context.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -123,6 +123,8 @@ TEST(HudShot, AClickOnThePauseButtonsPlaceUnderThePausePanelDoesNothing) {
     l.run(1);
     // Under the panel the button's place looks as if there were no button.
     const Pixels up = v.draw(world);
+    if (const char* shots = std::getenv("HP_SHOT_DIR"))
+        v.view->writeScreenshot(std::filesystem::path(shots) / "pause_panel_640x360.png");
     pause->setActive(false);
     const Pixels without = v.draw(world);
     pause->setActive(true);
