@@ -160,10 +160,10 @@ TEST(HudShot, ParkingProgressIsARingOnTheBayNotAPictureOverTheVehicle) {
         const char* shot;
     };
     const Case cases[] = {
-        {game::Mode::carParking, 15, 1280, 720, "car_parking_1280x720.png"},
-        {game::Mode::carParking, 15, 720, 1280, "car_parking_720x1280.png"},
-        {game::Mode::bikeParking, 15, 1280, 720, "bike_parking_1280x720.png"},
-        {game::Mode::bikeParking, 15, 720, 1280, "bike_parking_720x1280.png"},
+        {game::Mode::carParking, 5, 1280, 720, "car_parking_1280x720.png"},
+        {game::Mode::carParking, 5, 720, 1280, "car_parking_720x1280.png"},
+        {game::Mode::bikeParking, 5, 1280, 720, "bike_parking_1280x720.png"},
+        {game::Mode::bikeParking, 5, 720, 1280, "bike_parking_720x1280.png"},
         {game::Mode::offroad, 6, 1280, 720, "offroad_1280x720.png"},
     };
     const char* shots = std::getenv("HP_SHOT_DIR");
