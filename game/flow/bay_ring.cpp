@@ -33,9 +33,9 @@ Quat tiltedYaw(const Vec3& along, const Vec3& normal) {
     const Quat yaw = glm::angleAxis(std::atan2(-along.z, along.x), Vec3(0, 1, 0));
     const Vec3 up(0, 1, 0);
     const Vec3 axis = glm::cross(up, normal);
-    const float sin = glm::length(axis);
-    if (sin < 1e-4f) return yaw;
-    return glm::angleAxis(std::atan2(sin, glm::dot(up, normal)), axis / sin) * yaw;
+    const float tilt = glm::length(axis);  // sine of the slope
+    if (tilt < 1e-4f) return yaw;
+    return glm::angleAxis(std::atan2(tilt, glm::dot(up, normal)), axis / tilt) * yaw;
 }
 
 }  // namespace
