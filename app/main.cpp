@@ -45,6 +45,7 @@ struct Options {
     std::string autoplayScene;
     int autoplayLevel = -1;
     bool autoplayAll = false;
+    bool autoplayAllModes = false;
     std::string screenshot;
     std::string startScene;  // instead of build index 0
     int width = 1280, height = 720;
@@ -178,6 +179,15 @@ int runScript(const Options& o) {
 }
 
 int runAutoplayCommand(const Options& o) {
+    if (o.autoplayAllModes) {
+        Game g;
+        if (!g.setUp(o, true)) return 2;
+        return runAutoplayAllModes(g.world, AutoplayCatalog::global().entries(), std::cout);
+    }
+    if (o.autoplayScene.empty()) {
+        log::error("autoplay: pass --scene NAME (with --level N or --all) or --all-modes");
+        return 2;
+    }
     const AutoplayCatalog::Entry* e = AutoplayCatalog::global().find(o.autoplayScene);
     if (!e) {
         std::string playable;
@@ -281,9 +291,14 @@ int main(int argc, char** argv) {
     check->add_option("dir", o.checkDir, "folder (default: the game's scenes)");
 
     auto* autoplay = app.add_subcommand("autoplay", "let the driver bot play levels headless");
-    autoplay->add_option("--scene", o.autoplayScene, "level scene, e.g. G160_Parking")->required();
+    auto* sceneOpt =
+        autoplay->add_option("--scene", o.autoplayScene, "level scene, e.g. G160_Parking");
     auto* levelOpt = autoplay->add_option("--level", o.autoplayLevel, "zero-based level index");
-    autoplay->add_flag("--all", o.autoplayAll, "every level of the scene")->excludes(levelOpt);
+    auto* allOpt =
+        autoplay->add_flag("--all", o.autoplayAll, "every level of the scene")->excludes(levelOpt);
+    autoplay
+        ->add_flag("--all-modes", o.autoplayAllModes, "every level of every mode, in one process")
+        ->excludes(sceneOpt, levelOpt, allOpt);
     auto* demo = app.add_subcommand("demo", "the driver bot plays level 1 of every mode it can");
 
     bool benchOneLevel = false;

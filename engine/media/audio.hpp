@@ -49,8 +49,11 @@ class AudioMixer : public System {
     float volume() const { return volume_; }
     void setVolume(float v);  // clamped 0..1, NaN: 0
     // Pausing the listener holds every source that does not ignore it.
-    bool paused() const { return paused_; }
+    bool paused() const { return paused_ || held_; }
     void setPaused(bool p) { paused_ = p; }
+    // A hold from over the game (a full-screen ad): paused until released, keeping whatever
+    // the game set meanwhile.
+    void setHeld(bool h) { held_ = h; }
 
     // Enabled sources, in the order they were enabled.
     std::vector<AudioSource*> sources() const;
@@ -62,6 +65,7 @@ class AudioMixer : public System {
   private:
     float volume_ = 1;
     bool paused_ = false;
+    bool held_ = false;
     uint64_t lastVoiceId_ = 0;
     std::vector<Ref<AudioSource>> sources_;
 };

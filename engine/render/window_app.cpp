@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "engine/core/log.hpp"
+#include "engine/core/scene.hpp"
 #include "engine/core/world.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/render/ad_overlay.hpp"
@@ -16,6 +18,7 @@
 #include "engine/render/game_view.hpp"
 #include "engine/render/window.hpp"
 #include "engine/render/window_input.hpp"
+#include "engine/scene/scene_manager.hpp"
 #include "engine/ui/ui_focus.hpp"
 
 namespace hp {
@@ -101,6 +104,10 @@ int runWindow(World& world, const WindowOptions& o) {
     long long frame = 0;
     FrameTimes times;
     double longestMs = 0, longestWorldMs = 0;
+    // The same outside scene loads, whose activation frame builds the scene on this thread:
+    // what play itself costs (a web request or an ad load must never show up here).
+    double longestPlayMs = 0, longestPlayWorldMs = 0;
+    int loadFrames = 0;  // this frame and the next (the start steps) count as the load's
     Clock::time_point last = Clock::now();
     const long long shotFrames = std::max(o.frames, 1LL);
     while (!quit) {
@@ -171,8 +178,18 @@ int runWindow(World& world, const WindowOptions& o) {
         Clock::time_point now = Clock::now();
         float dt = shot ? 1.f / 60.f : std::chrono::duration<float>(now - last).count();
         last = now;
+        SceneManager& scenes = SceneManager::of(world);
+        const Scene* sceneBefore = &world.activeScene();
+        const std::string nameBefore = world.activeScene().name();
+        const double sinceLoadBefore = world.time().timeSinceLevelLoad;
+        const bool loadingBefore = scenes.loadPending();
         world.frame(dt);
         times.worldMs = msSince(now);
+        // A load checks its file and then builds the scene on this thread.
+        if (loadingBefore || scenes.loadPending() || &world.activeScene() != sceneBefore ||
+            world.activeScene().name() != nameBefore ||
+            world.time().timeSinceLevelLoad < sinceLoadBefore)
+            loadFrames = 2;
         audio.update(world, true);
         view.render(world, times);
         ++frame;
@@ -190,13 +207,23 @@ int runWindow(World& world, const WindowOptions& o) {
             if (spent < kMinFrameMs) SDL_Delay(static_cast<Uint32>(kMinFrameMs - spent));
         }
         times.frameMs = msSince(loopStart);
+        if (times.frameMs > 100)
+            log::debug("window: frame {} took {:.1f} ms (world step {:.1f} ms){}", frame,
+                       times.frameMs, times.worldMs, loadFrames > 0 ? ", a scene load" : "");
         if (frame > 1) {  // the first frame loads
             longestMs = std::max(longestMs, times.frameMs);
             longestWorldMs = std::max(longestWorldMs, times.worldMs);
+            if (loadFrames == 0) {
+                longestPlayMs = std::max(longestPlayMs, times.frameMs);
+                longestPlayWorldMs = std::max(longestPlayWorldMs, times.worldMs);
+            }
         }
+        if (loadFrames > 0) --loadFrames;
     }
-    log::info("window: closed after {} frames, longest frame {:.1f} ms (world step {:.1f} ms)",
-              frame, longestMs, longestWorldMs);
+    log::info(
+        "window: closed after {} frames, longest frame {:.1f} ms (world step {:.1f} ms); "
+        "scene loads aside {:.1f} ms (world step {:.1f} ms)",
+        frame, longestMs, longestWorldMs, longestPlayMs, longestPlayWorldMs);
     return failed ? 1 : 0;
 }
 

@@ -28,6 +28,7 @@
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/controls.hpp"
 #include "engine/ui/text.hpp"
+#include "engine/ui/ui_events.hpp"
 #include "tests/unit/scene_test_util.hpp"
 
 namespace hp::test {
@@ -140,6 +141,31 @@ TEST(UiPanelLayout, EveryButtonOfEverySceneFitsTheScreenAndItsCaption) {
                         << pathOf(*h) << " \"" << t->text << "\" is taller than its button";
                 }
             });
+        }
+    }
+}
+
+// A second into every built scene (levels started, no panel open), each button on screen is what
+// a click at its centre reaches: no dial, badge or label of the scene lies over it.
+TEST(UiPanelLayout, NothingCoversAShowingButton) {
+    std::vector<std::string> names;
+    std::vector<SceneProblem> unused;
+    ASSERT_TRUE(readBuildList(builtSceneDir() / "scenes.json", names, unused));
+    for (const std::string& scene : names) {
+        World world;
+        PlayerStore store = PlayerStore::memory();
+        world.setStore(&store);
+        world.screen().setSize(1280, 720);
+        ASSERT_TRUE(SceneManager::of(world).setBuildList(builtSceneDir() / "scenes.json"));
+        ASSERT_TRUE(SceneManager::of(world).loadSceneNow(scene)) << scene;
+        for (int i = 0; i < 60; ++i) world.frame(1.f / 60);
+        for (const UiElement& e : collectUiElements(world)) {
+            Button* b = e.object->getComponent<Button>();
+            if (!b || !b->isInteractable()) continue;
+            const Vec2 c = e.rect.center();
+            Selectable* hit = UiEvents::of(world).controlAt(c.x, c.y);
+            EXPECT_EQ(hit, b) << scene << ": " << pathOf(*e.object) << " is covered at its centre"
+                              << (hit ? " by " + pathOf(hit->gameObject()) : std::string());
         }
     }
 }

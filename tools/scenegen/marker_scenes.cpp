@@ -358,7 +358,11 @@ void pedalsRideTheBike(Json& controls) {
                   {"controls_brake", "BikeAccelBack", -1, 0},
                   {"controls_handbrake", "BikeHandBrake", true, false},
                   {"gas", "BikeAccelForward", 1, 0}};
-    for (Json& pedal : controls["children"])
+    for (Json& pedal : controls["children"]) {
+        if (pedal["id"] == "controls_camera")
+            for (Json& c : pedal["components"])
+                if (c["type"] == "Button")
+                    c["onClick"] = Json::array({call("carcam", "CameraSwitch")});
         for (const auto& p : pedals) {
             if (pedal["id"] != p.id) continue;
             for (Json& c : pedal["components"])
@@ -367,6 +371,7 @@ void pedalsRideTheBike(Json& controls) {
                     c["onUp"] = Json::array({call("carcam", p.op, p.up)});
                 }
         }
+    }
 }
 
 void rideWithBikeCamera(SceneFile& s) {

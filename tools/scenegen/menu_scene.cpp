@@ -48,6 +48,8 @@ SceneFile menuScene() {
                           clicks({call("home", "buttonaudio2"), call("home", "QuitPannel")}),
                           rgba(0.6f, 0.2f, 0.18f));
     main.child(std::move(cancelButton(exit)));
+    // A banner above the title while the main panel shows; hidden with it.
+    main.add(component("ShowBannerAds", {{"_BannerPosition", "TopCenter"}, {"DestroyAds", true}}));
     ui.child(std::move(main));
 
     // The loading screen: MyLoading starts when the play button shows it.

@@ -16,16 +16,20 @@ struct ModeList {
     const char* title;
     const char* levelOp;  // Home_160 operation of its level buttons
     int levels;           // levels the mode has
-    int entries;          // entries of the list (locks), at least the capped counter + 1
+    int entries;          // entries of the list
+    // Levels at the head of the list that never carry a lock. Car transport counts its
+    // counter as levels reached past the first: level 1 is always open and its 19 locks cover
+    // levels 2 to 20, so the capped counter (19) opens the whole list.
+    int alwaysOpen;
 };
 
 // By mode number - 1.
 constexpr std::array<ModeList, 5> lists{{
-    {"levels_cartransport", "CAR TRANSPORT", "SelectLevel", 20, 20},
-    {"levels_biketransport", "BIKE TRANSPORT", "SelectLevelBike", 20, 40},
-    {"levels_parking", "CAR PARKING", "SelectLevelParking", 50, 50},
-    {"levels_bikeparking", "BIKE PARKING", "SelectLevelBikeParking", 50, 50},
-    {"levels_offroad", "OFF-ROAD", "OFfroadLevels", 20, 20},
+    {"levels_cartransport", "CAR TRANSPORT", "SelectLevel", 20, 20, 1},
+    {"levels_biketransport", "BIKE TRANSPORT", "SelectLevelBike", 20, 40, 0},
+    {"levels_parking", "CAR PARKING", "SelectLevelParking", 50, 50, 0},
+    {"levels_bikeparking", "BIKE PARKING", "SelectLevelBikeParking", 50, 50, 0},
+    {"levels_offroad", "OFF-ROAD", "OFfroadLevels", 20, 20, 0},
 }};
 
 // The seven mode buttons: caption, mode number stored, off-road look (0: none), the page they
@@ -120,13 +124,15 @@ Obj levelPage(const ModeList& l) {
                 Json::array({call("home", "buttonaudio_Selection"), call("home", l.levelOp, i),
                              call("loadinglevel", "SetActive", true)}),
                 rgba(0.2f, 0.5f, 0.9f), playable ? 48 : 26, playable));
-            // Drawn over the button, and not part of it, so a locked level cannot be pressed.
-            Obj lock(e + "_lock", "Lock");
-            lock.add(rect("stretch", 0, 0, 0, 0)).add(image(rgba(0.07f, 0.09f, 0.15f, 1)));
-            lock.child(label(e + "_locktext", "LOCKED", 22, rect("stretch", 0, 0, 0, 0),
-                             rgba(0.7f, 0.72f, 0.8f)));
-            entry.child(std::move(lock));
-            locks.push_back(objRef(e + "_lock"));
+            if (i >= l.alwaysOpen) {
+                // Drawn over the button, and not part of it, so a locked level cannot be pressed.
+                Obj lock(e + "_lock", "Lock");
+                lock.add(rect("stretch", 0, 0, 0, 0)).add(image(rgba(0.07f, 0.09f, 0.15f, 1)));
+                lock.child(label(e + "_locktext", "LOCKED", 22, rect("stretch", 0, 0, 0, 0),
+                                 rgba(0.7f, 0.72f, 0.8f)));
+                entry.child(std::move(lock));
+                locks.push_back(objRef(e + "_lock"));
+            }
             sheet.child(std::move(entry));
         }
         content.child(std::move(sheet));

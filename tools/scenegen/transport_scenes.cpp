@@ -217,11 +217,14 @@ Obj pickupIndicators() {
         Json color;
         float x;
     } badges[] = {
-        {"coinimg", "CoinIndicator", "+1 COIN", rgba(1, 0.8f, 0.1f, 0.92f), -330},
-        {"healthimg", "HealthIndicator", "+ HEALTH", rgba(0.9f, 0.15f, 0.2f, 0.92f), -130}};
+        {"coinimg", "CoinIndicator", "+1 COIN", rgba(1, 0.8f, 0.1f, 0.92f), -490},
+        {"healthimg", "HealthIndicator", "+ HEALTH", rgba(0.9f, 0.15f, 0.2f, 0.92f), -300}};
     for (const auto& b : badges) {
+        // Left of the camera button, inside the screen, and never in the way of a click.
         Obj o(b.id, b.name);
-        o.inactive().add(rect("top-right", b.x, 110, 180, 60)).add(image(b.color));
+        Json look = image(b.color);
+        look["raycastTarget"] = false;
+        o.inactive().add(rect("top-right", b.x, 115, 180, 60)).add(std::move(look));
         Obj t(std::string(b.id) + "_text", "Text");
         t.add(rect("stretch", 0, 0, 0, 0)).add(text(b.caption, 26));
         o.child(std::move(t));

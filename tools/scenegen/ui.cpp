@@ -62,10 +62,12 @@ Obj drivingControls(const std::string& id, const std::string& name) {
                   "Release");
     g.add(component("ThrottleButton"));
     o.child(std::move(g));
-    // Steps the chase camera through its views, as the C key does. The arrow keys drive while
-    // playing: they must not wander onto the level's buttons.
+    // Steps the chase camera (the motorbike camera, for the motorbike's controls) through its
+    // views, as the C key does. The arrow keys drive while playing: they must not wander onto
+    // the level's buttons.
+    Json view = id == "bikecontrols" ? call("bikecam", "CameraSwitch") : call("carcam", "NextView");
     Obj camera = button(id + "_camera", "Camera", "CAM", rect("top-right", -100, 115, 80, 80),
-                        Json::array({call("carcam", "NextView")}));
+                        Json::array({std::move(view)}));
     o.child(std::move(camera.add(component("NoNavigation"))));
     Obj reset = button(id + "_reset", "Reset", "RESET", rect("top-right", -250, 20, 130, 80),
                        clickOn("ResetPosition"));
