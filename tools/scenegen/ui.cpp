@@ -121,7 +121,9 @@ Obj levelCanvas(const UiSpec& plan) {
     Obj progress("parkingimage", "ParkingImage");
     progress.inactive()
         .add(rect("center", -70, -250, 140, 140))
-        .add(component("Image", {{"color", rgba(0.2f, 0.85f, 0.3f, 0.9f)},
+        // With a ring on the ground the image is the gauge alone, drawn nowhere.
+        .add(component("Image", {{"color", rgba(0.2f, 0.85f, 0.3f, plan.progressRing ? 0 : 0.9f)},
+                                 {"raycastTarget", false},
                                  {"fillMethod", "radial360"},
                                  {"fillAmount", 0}}));
     ui.child(std::move(progress));
@@ -230,6 +232,27 @@ Obj levelCanvas(const UiSpec& plan) {
     return ui;
 }
 
+Obj bayRing(const std::vector<std::string>& goals) {
+    constexpr int segments = 24;
+    Obj ring("bayring", "Bay Ring");
+    Json refs = Json::array(), goalRefs = Json::array();
+    for (int i = 0; i < segments; ++i) {
+        // Laid round the goal by the ring itself; only the thickness is set here.
+        const std::string id = "bayring" + std::to_string(i);
+        Obj seg(id, "Segment");
+        seg.inactive().scale({0.5f, 0.06f, 0.28f});
+        shape(seg, "box", "progressring");
+        ring.child(std::move(seg));
+        refs.push_back(objRef(id));
+    }
+    for (const std::string& g : goals) goalRefs.push_back(objRef(g));
+    ring.add(component("BayRing", {{"Fill", objRef("parkingimage")},
+                                   {"Goals", std::move(goalRefs)},
+                                   {"Segments", std::move(refs)},
+                                   {"Outset", 0.25}}));
+    return ring;
+}
+
 Obj menuCanvas(const std::string& title, const std::vector<std::pair<std::string, Json>>& buttons) {
     Obj ui("ui", "Canvas");
     ui.add(component("Canvas"));
@@ -245,6 +268,9 @@ Obj menuCanvas(const std::string& title, const std::vector<std::pair<std::string
 }
 
 void uiAssets(Json& assets) {
+    // Lit, and apart from the goal's green paint it frames.
+    assets["progressring"] = {
+        {"type", "Material"}, {"color", rgba(1, 0.86f, 0.25f)}, {"emission", rgba(1, 0.8f, 0.2f)}};
     assets["click"] = {
         {"type", "AudioClip"}, {"kind", "tone"}, {"frequency", 880}, {"duration", 0.06}};
 }
