@@ -216,12 +216,14 @@ Obj pickupIndicators() {
         const char* caption;
         Json color;
         float x;
-    } badges[] = {
-        {"coinimg", "CoinIndicator", "+1 COIN", rgba(1, 0.8f, 0.1f, 0.92f), -330},
-        {"healthimg", "HealthIndicator", "+ HEALTH", rgba(0.9f, 0.15f, 0.2f, 0.92f), -130}};
+    } badges[] = {{"coinimg", "CoinIndicator", "+1 COIN", rgba(1, 0.8f, 0.1f, 0.92f), -190},
+                  {"healthimg", "HealthIndicator", "+ HEALTH", rgba(0.9f, 0.15f, 0.2f, 0.92f), 10}};
     for (const auto& b : badges) {
         Obj o(b.id, b.name);
-        o.inactive().add(rect("top-right", b.x, 110, 180, 60)).add(image(b.color));
+        // Under the timer, clear of the buttons at the right (under it on a portrait screen too).
+        o.inactive()
+            .add(withPortrait(rect("top", b.x, 110, 180, 60), "top", b.x, 200, 180, 60))
+            .add(image(b.color));
         Obj t(std::string(b.id) + "_text", "Text");
         t.add(rect("stretch", 0, 0, 0, 0)).add(text(b.caption, 26));
         o.child(std::move(t));
