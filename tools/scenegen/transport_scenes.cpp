@@ -8,6 +8,7 @@
 #include "layout.hpp"
 #include "level_design.hpp"
 #include "motorbike.hpp"
+#include "props.hpp"
 #include "scenes.hpp"
 #include "truck.hpp"
 #include "vehicles.hpp"
@@ -427,6 +428,7 @@ SceneFile transportScene(bool bike) {
 
     Obj vehicles("vehicles", "Vehicles");
     Json list = Json::array(), goals = Json::array();
+    std::vector<std::string> goalIds;
     for (int v = 0; v < vehicleCount; ++v) {
         const Placed& p = t.vehicles[static_cast<size_t>(v)];
         if (p.level < 0)
@@ -458,10 +460,14 @@ SceneFile transportScene(bool bike) {
             vehicles.child(carTransportCar(spec2, t.truckOf[static_cast<size_t>(v)], starts));
         list.push_back(objRef(id));
         goals.push_back(objRef("goal" + std::to_string(v)));
+        goalIds.push_back("goal" + std::to_string(v));
     }
     s.add(std::move(vehicles));
     s.add(std::move(t.levels));
     s.add(std::move(t.goals));
+    // The running vehicle's park point is the one goal marker active: the edge arrow shows the
+    // way to it while the truck is off screen.
+    s.add(goalArrowCanvas(goalIds));
     for (Obj& lorry : freeTrucks) s.add(std::move(lorry));
     if (!bike) {
         planks.add(component("levelobjects", plankFields));
