@@ -48,13 +48,23 @@ Obj drivingControls(const std::string& id, const std::string& name) {
     Obj o(id, name);
     o.inactive();
     o.add(component("Canvas", {{"sortOrder", 0}})).add(component("CarInputButtons"));
-    o.child(pedal(id + "_left", "SteerLeft", "<", rect("bottom-left", 30, -190, 150, 150), id,
-                  "SteerLeftDown", "SteerLeftUp"));
-    o.child(pedal(id + "_right", "SteerRight", ">", rect("bottom-left", 200, -190, 150, 150), id,
-                  "SteerRightDown", "SteerRightUp"));
-    o.child(pedal(id + "_brake", "Brake", "BRAKE", rect("bottom-right", -370, -180, 150, 140), id,
-                  "BrakeDown", "BrakeUp"));
-    o.child(pedal(id + "_handbrake", "Handbrake", "P", rect("bottom-right", -370, -330, 150, 120),
+    // On a portrait screen the steering pair and the pedals shrink a little to keep a gap
+    // between them.
+    o.child(pedal(
+        id + "_left", "SteerLeft", "<",
+        withPortrait(rect("bottom-left", 30, -190, 150, 150), "bottom-left", 20, -170, 130, 130),
+        id, "SteerLeftDown", "SteerLeftUp"));
+    o.child(pedal(
+        id + "_right", "SteerRight", ">",
+        withPortrait(rect("bottom-left", 200, -190, 150, 150), "bottom-left", 165, -170, 130, 130),
+        id, "SteerRightDown", "SteerRightUp"));
+    o.child(pedal(id + "_brake", "Brake", "BRAKE",
+                  withPortrait(rect("bottom-right", -370, -180, 150, 140), "bottom-right", -330,
+                               -160, 130, 120),
+                  id, "BrakeDown", "BrakeUp"));
+    o.child(pedal(id + "_handbrake", "Handbrake", "P",
+                  withPortrait(rect("bottom-right", -370, -330, 150, 120), "bottom-right", -330,
+                               -295, 130, 110),
                   id, "HandbrakeDown", "HandbrakeUp"));
     // The throttle is the package's throttle button: the loading cut scene presses it too.
     const std::string gas = id == "controls" ? "gas" : id + "_gas";
@@ -135,7 +145,11 @@ Obj levelCanvas(const UiSpec& plan) {
     hits.add(text("", 24, rgba(1, 0.55f, 0.45f)));
     ui.child(std::move(hits));
     Obj speed("speedreadout", "SpeedReadout");
-    speed.inactive().add(rect("bottom", -120, -84, 240, 60)).add(image(dark(0.6f)));
+    // On a portrait screen the pedals fill the bottom row: the readout sits over the steering
+    // pair, out of the middle where the goal usually is.
+    speed.inactive()
+        .add(withPortrait(rect("bottom", -120, -84, 240, 60), "bottom-left", 20, -236, 275, 56))
+        .add(image(dark(0.6f)));
     speed.add(text("", 30));
     ui.child(std::move(speed));
 
