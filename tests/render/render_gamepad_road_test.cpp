@@ -62,6 +62,11 @@ struct VirtualPadRoad : ::testing::Test {
         }
     }
     void seconds(float s) { frames(static_cast<int>(s * 60)); }
+    // Frames until the named scene is running, at most `s` seconds: a full-screen ad that
+    // opens on the way holds the game clock for as long as it is up.
+    void until(const std::string& name, float s) {
+        for (int i = 0; i < static_cast<int>(s * 60) && scene() != name; ++i) frames(1);
+    }
     void press(SDL_GameControllerButton b) {
         SDL_JoystickSetVirtualButton(joy, b, 1);
         frames(1);
@@ -80,7 +85,7 @@ TEST_F(VirtualPadRoad, FromConsentToALevelAndBack) {
     press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     press(SDL_CONTROLLER_BUTTON_A);
     EXPECT_EQ(store.getInt("ConsentAd", 0), 1) << "the pad did not reach the consent page";
-    seconds(8.2f);
+    until("M160_Menu", 10.f);
     ASSERT_EQ(scene(), "M160_Menu");
     press(SDL_CONTROLLER_BUTTON_A);  // PLAY
     seconds(10.3f);

@@ -12,8 +12,11 @@ constexpr const char* moreGamesURL = "https://haulpark.example/games";
 constexpr const char* rateUsURL = "https://haulpark.example/rate";
 constexpr const char* privacyURL = "https://haulpark.example/privacy";
 
+// The menu's column is 720 units high: on a portrait screen it moves down to the middle.
+constexpr float portraitDrop = 280;
+
 Json slot(int i) {
-    return rect("top", -200, 250 + i * 90, 400, 76);
+    return lowerInPortrait(rect("top", -200, 250 + i * 90, 400, 76), portraitDrop);
 }
 
 Json clicks(std::initializer_list<Json> calls) {
@@ -33,9 +36,11 @@ SceneFile menuScene() {
     Obj ui("ui", "Canvas");
     ui.add(component("Canvas"));
     Obj main = page("mainpanel", "MainPanel", rgba(0.1f, 0.14f, 0.24f), true);
-    main.child(label("title", "haulpark", 110, rect("top", -420, 50, 840, 150)));
+    main.child(label("title", "haulpark", 110,
+                     lowerInPortrait(rect("top", -420, 50, 840, 150), portraitDrop)));
     main.child(label("subtitle", "park - deliver - drive off-road", 34,
-                     rect("top", -420, 180, 840, 50), rgba(0.75f, 0.82f, 0.95f)));
+                     lowerInPortrait(rect("top", -420, 180, 840, 50), portraitDrop),
+                     rgba(0.75f, 0.82f, 0.95f)));
     main.child(menuButton("play", "Play", "PLAY", slot(0),
                           clicks({call("home", "buttonaudio"), call("home", "PlayBTN")}),
                           rgba(0.15f, 0.62f, 0.3f), 40));

@@ -286,6 +286,7 @@ Obj bikeDials(const std::string& id) {
     // the camera button above it stays in sight.
     dials.add(component("Canvas", {{"sortOrder", -1}}));
     Obj dial(id + "_dial", "Tachometer");
+    // Under the camera button, clear of the top row.
     dial.add(rect("top-right", -240, 210, 220, 110)).add(image(rgba(0, 0, 0, 0.55f)));
     Obj needle(id + "_needle", "Needle");
     needle.add(rect("bottom", -3, -100, 6, 80)).add(image(rgba(1, 0.3f, 0.2f)));
