@@ -52,10 +52,11 @@ SceneFile menuScene() {
                           clicks({call("home", "buttonaudio2"), call("shop", "privacy")})));
     // The last row holds the settings and the exit button side by side.
     main.child(menuButton("settingsbutton", "Settings", "SETTINGS",
-                          rect("top", -200, 250 + 4 * 90, 195, 76),
+                          lowerInPortrait(rect("top", -200, 250 + 4 * 90, 195, 76), portraitDrop),
                           clicks({call("home", "buttonaudio2"), call("settings", "Open")}),
                           rgba(0.16f, 0.45f, 0.85f), 26));
-    Obj exit = menuButton("exit", "Exit", "EXIT", rect("top", 5, 250 + 4 * 90, 195, 76),
+    Obj exit = menuButton("exit", "Exit", "EXIT",
+                          lowerInPortrait(rect("top", 5, 250 + 4 * 90, 195, 76), portraitDrop),
                           clicks({call("home", "buttonaudio2"), call("home", "QuitPannel")}),
                           rgba(0.6f, 0.2f, 0.18f));
     main.child(std::move(cancelButton(exit)));
