@@ -32,8 +32,11 @@ class TransportAutoplayRules final : public AutoplayRules {
     void levelLoaded(World& world) override {
         if (cars_) cars_->levelLoaded(world);
         throttles_.clear();
+        detectors_.clear();
+        // Gathered once, in scene order: walking the scene every frame cost more than the game.
         world.forEachObject([&](GameObject& o) {
             if (auto* t = o.getComponent<ThrottleButton>()) throttles_.emplace_back(t);
+            if (auto* d = o.getComponent<ParkingPointColliderBike>()) detectors_.emplace_back(d);
         });
     }
 
@@ -46,13 +49,11 @@ class TransportAutoplayRules final : public AutoplayRules {
         GameObject* car = cars_ ? cars_->currentVehicle(world) : nullptr;
         if (!bike_ || car) return car;
         // A motorbike leaves the car package without a player car.
-        GameObject* found = nullptr;
-        world.forEachObject([&](GameObject& o) {
-            if (found) return;
-            auto* d = o.getComponent<ParkingPointColliderBike>();
-            if (d && d->isActiveAndEnabled() && o.parent()) found = o.parent();
-        });
-        return found;
+        for (const auto& ref : detectors_)
+            if (const ParkingPointColliderBike* d = ref.tryGet();
+                d && d->isActiveAndEnabled() && d->gameObject().parent())
+                return d->gameObject().parent();
+        return nullptr;
     }
 
     std::string giveRoute(World& world, GameObject& vehicle, int leg) override {
@@ -81,6 +82,7 @@ class TransportAutoplayRules final : public AutoplayRules {
     bool bike_;
     std::unique_ptr<AutoplayRules> cars_, bikes_;
     std::vector<Ref<ThrottleButton>> throttles_;
+    std::vector<Ref<ParkingPointColliderBike>> detectors_;
     Ref<GameObject> driving_;
 };
 
