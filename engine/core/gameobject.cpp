@@ -226,9 +226,9 @@ Component* GameObject::getComponent(std::string_view typeName) const {
 
 Component& GameObject::addComponent(std::unique_ptr<Component> c) {
     c->owner_ = this;
-    if (const ClassDirectory* d = ClassDirectory::current(); d && !c->classInfo())
-        c->setClassInfo(d->findClass(typeid(*c)));
     Component& ref = *c;
+    if (const ClassDirectory* d = ClassDirectory::current(); d && !ref.classInfo())
+        ref.setClassInfo(d->findClass(typeid(ref)));
     components_.push_back(std::move(c));
     if (live_ && activeInHierarchy()) world_.componentAdded(ref);
     return ref;

@@ -94,13 +94,13 @@ bool AudioSource::canPlay(const char* what) {
     return false;
 }
 
-AudioVoice AudioSource::start(Ref<AudioClip> c, float volumeScale) {
+AudioVoice AudioSource::voiceFor(Ref<AudioClip> c, float volumeScale) {
     return AudioVoice{c, 0, volumeScale, AudioMixer::of(world()).nextVoiceId()};
 }
 
 void AudioSource::Play() {
     if (!canPlay("Play")) return;
-    voice_ = start(clip, 1);
+    voice_ = voiceFor(clip, 1);
     paused_ = false;
 }
 
@@ -124,7 +124,7 @@ void AudioSource::PlayOneShot(Ref<AudioClip> oneShot, float volumeScale) {
         log::warn("{}: AudioSource.PlayOneShot without a clip", gameObject().path());
         return;
     }
-    oneShots_.push_back(start(oneShot, clampVolume(volumeScale)));
+    oneShots_.push_back(voiceFor(oneShot, clampVolume(volumeScale)));
 }
 
 bool AudioSource::isPlaying() const {

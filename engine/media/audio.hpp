@@ -114,7 +114,7 @@ class AudioSource : public Component {
 
   private:
     bool canPlay(const char* what);
-    AudioVoice start(Ref<AudioClip> c, float volumeScale);
+    AudioVoice voiceFor(Ref<AudioClip> c, float volumeScale);
 
     float volume_ = 1;
     float pitch_ = 1;

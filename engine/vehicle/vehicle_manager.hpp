@@ -33,12 +33,11 @@ class VehicleManager : public Component {
 // Collects the frame's announcements and settles them at its end.
 class VehicleSystem final : public System {
   public:
-    explicit VehicleSystem(World& world) : world_(world) {}
+    explicit VehicleSystem(World&) {}
     void announce(CarController& car);
     void endOfFrame() override;
 
   private:
-    World& world_;
     std::vector<Ref<CarController>> announced_;
 };
 
