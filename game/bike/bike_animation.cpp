@@ -37,18 +37,11 @@ void BikeAnimation::awake() {
 void BikeAnimation::DisableRagdoll(bool active) {
     GameObject* rider = player.tryGet();
     if (!rider) return;
-    // One walk of the rider for both lists: the rider is seated again every frame.
     std::vector<Rigidbody*> bodies;
-    std::vector<Collider*> colliders;
-    const auto gather = [&](const auto& self, const GameObject& o) -> void {
-        for (const auto& c : o.components()) {
-            if (auto* b = dynamic_cast<Rigidbody*>(c.get())) bodies.push_back(b);
-            if (auto* k = dynamic_cast<Collider*>(c.get())) colliders.push_back(k);
-        }
-        for (const auto& ch : o.children()) self(self, *ch);
-    };
-    gather(gather, *rider);
+    rider->getComponentsInChildren(bodies, true);
     for (Rigidbody* b : bodies) b->setIsKinematic(!active);
+    std::vector<Collider*> colliders;
+    rider->getComponentsInChildren(colliders, true);
     for (Collider* c : colliders) c->setEnabled(active);
 }
 
