@@ -12,6 +12,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/platform/application.hpp"
+#include "engine/platform/settings.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/render/window_app.hpp"
 #include "engine/scenario/autoplay.hpp"
@@ -34,6 +35,7 @@ constexpr long long kFallbackFrames = 600;
 struct Options {
     std::optional<uint64_t> seed;
     std::string storePath;
+    std::string settingsPath;
     std::string logLevel;  // empty: warnings and errors, more with -v
     int verbose = 0;
     std::string sceneDir;
@@ -45,6 +47,7 @@ struct Options {
     std::string autoplayScene;
     int autoplayLevel = -1;
     bool autoplayAll = false;
+    bool autoplayAllModes = false;
     std::string screenshot;
     std::string startScene;  // instead of build index 0
     int width = 1280, height = 720;
@@ -86,6 +89,8 @@ struct Game {
     std::optional<PlayerStore> store;
 
     bool setUp(const Options& o, bool temporaryStore) {
+        // Only the played window reads the player's settings file unless one is named.
+        if (!o.settingsPath.empty()) Settings::of(world).load(o.settingsPath);
         if (!o.storePath.empty())
             store.emplace(PlayerStore::open(o.storePath));
         else if (temporaryStore)
@@ -152,6 +157,9 @@ int runWindowed(const Options& o) {
     if (!fs::exists("/dev/snd")) setenv("ALSOFT_DRIVERS", "pulse,null", 0);
     Game g;
     if (!g.setUp(o, false)) return 2;
+    // A screenshot run draws the defaults, whatever the player chose.
+    if (o.settingsPath.empty() && o.screenshot.empty())
+        Settings::of(g.world).load(Settings::defaultPath());
     if (!loadFirstScene(g.world, o)) {
         reportUnknownScene(o);
         return 2;
@@ -178,6 +186,15 @@ int runScript(const Options& o) {
 }
 
 int runAutoplayCommand(const Options& o) {
+    if (o.autoplayAllModes) {
+        Game g;
+        if (!g.setUp(o, true)) return 2;
+        return runAutoplayAllModes(g.world, AutoplayCatalog::global().entries(), std::cout);
+    }
+    if (o.autoplayScene.empty()) {
+        log::error("autoplay: pass --scene NAME (with --level N or --all) or --all-modes");
+        return 2;
+    }
     const AutoplayCatalog::Entry* e = AutoplayCatalog::global().find(o.autoplayScene);
     if (!e) {
         std::string playable;
@@ -249,6 +266,9 @@ int main(int argc, char** argv) {
     app.add_option("--store", o.storePath,
                    "progress store file (default under $XDG_DATA_HOME/haulpark)")
         ->check(nonEmpty);
+    app.add_option("--settings", o.settingsPath,
+                   "settings file (default $XDG_CONFIG_HOME/haulpark/settings.toml)")
+        ->check(nonEmpty);
     app.add_option("--log-level", o.logLevel, "debug, info, warn, error or off (default warn)")
         ->check(CLI::IsMember({"debug", "info", "warn", "error", "off"}));
     app.add_flag("-v,--verbose", o.verbose, "more log lines: -v info, -vv debug");
@@ -281,9 +301,14 @@ int main(int argc, char** argv) {
     check->add_option("dir", o.checkDir, "folder (default: the game's scenes)");
 
     auto* autoplay = app.add_subcommand("autoplay", "let the driver bot play levels headless");
-    autoplay->add_option("--scene", o.autoplayScene, "level scene, e.g. G160_Parking")->required();
+    auto* sceneOpt =
+        autoplay->add_option("--scene", o.autoplayScene, "level scene, e.g. G160_Parking");
     auto* levelOpt = autoplay->add_option("--level", o.autoplayLevel, "zero-based level index");
-    autoplay->add_flag("--all", o.autoplayAll, "every level of the scene")->excludes(levelOpt);
+    auto* allOpt =
+        autoplay->add_flag("--all", o.autoplayAll, "every level of the scene")->excludes(levelOpt);
+    autoplay
+        ->add_flag("--all-modes", o.autoplayAllModes, "every level of every mode, in one process")
+        ->excludes(sceneOpt, levelOpt, allOpt);
     auto* demo = app.add_subcommand("demo", "the driver bot plays level 1 of every mode it can");
 
     bool benchOneLevel = false;

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libfmt-dev libspdlog-dev nlohmann-json3-dev libsqlite3-dev libcli11-dev libglm-dev
+  libfmt-dev libspdlog-dev nlohmann-json3-dev libsqlite3-dev libcli11-dev libglm-dev libtomlplusplus-dev
   libbullet-dev libcurl4-openssl-dev libcpp-httplib-dev
   libsdl2-dev libglew-dev libimgui-dev libopenal-dev libstb-dev fonts-dejavu-core
   libgl1-mesa-dri libegl-mesa0

@@ -9,6 +9,9 @@ struct Time {
     float unscaledDeltaTime = 0;
     float fixedDeltaTime = 0.02f;
     float timeScale = 1;
+    // Held by something over the game (a full-screen ad): game time stands still whatever
+    // timeScale says, and what the game writes to timeScale meanwhile applies once released.
+    bool held = false;
     // Longest frame the game clock accepts; longer frames are slowed down, not skipped.
     float maximumDeltaTime = 1.f / 3.f;
     double time = 0;  // scaled seconds since the world began
@@ -16,6 +19,9 @@ struct Time {
     double timeSinceLevelLoad = 0;
     int64_t frameCount = 0;
     bool inFixedStep = false;
+
+    // The scale the clock runs at now.
+    float scale() const { return held || !(timeScale > 0) ? 0.f : timeScale; }
 };
 
 }  // namespace hp

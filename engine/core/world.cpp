@@ -289,7 +289,7 @@ void World::frame(float dt) {
     };
     std::optional<StepsFlag> stepping(std::in_place, inSteps_);
     time_.unscaledDeltaTime = dt;
-    float scaled = std::min(dt, time_.maximumDeltaTime) * std::max(0.f, time_.timeScale);
+    float scaled = std::min(dt, time_.maximumDeltaTime) * time_.scale();
     time_.deltaTime = scaled;
     time_.time += scaled;
     time_.unscaledTime += dt;

@@ -22,6 +22,7 @@ HP_REGISTER(AudioSource)
     .field("mute", &AudioSource::mute)
     .field("playOnAwake", &AudioSource::playOnAwake)
     .field("ignoreListenerPause", &AudioSource::ignoreListenerPause)
+    .field("music", &AudioSource::music)
     .op("Play", &AudioSource::Play)
     .op("Stop", &AudioSource::Stop)
     .op("Pause", &AudioSource::Pause)
@@ -53,6 +54,12 @@ bool advance(AudioVoice& v, float seconds, bool loop) {
 
 void AudioMixer::setVolume(float v) {
     volume_ = clampVolume(v);
+}
+
+void AudioMixer::setPlayerVolumes(float master, float music, float sound) {
+    master_ = clampVolume(master);
+    music_ = clampVolume(music);
+    sound_ = clampVolume(sound);
 }
 
 std::vector<AudioSource*> AudioMixer::sources() const {
@@ -133,7 +140,8 @@ bool AudioSource::isPlaying() const {
 
 float AudioSource::effectiveVolume() const {
     if (mute) return 0;
-    return volume_ * AudioListener::volume(world());
+    const AudioMixer& mixer = AudioMixer::of(world());
+    return volume_ * mixer.volume() * mixer.playerGain(music);
 }
 
 void AudioSource::onEnable() {

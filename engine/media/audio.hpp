@@ -48,9 +48,17 @@ class AudioMixer : public System {
 
     float volume() const { return volume_; }
     void setVolume(float v);  // clamped 0..1, NaN: 0
+    // The player's volumes from the settings, each clamped 0..1: `master` on everything,
+    // `music` on sources marked as music, `sound` on the rest. Apart from the listener volume,
+    // which the game itself sets.
+    void setPlayerVolumes(float master, float music, float sound);
+    float playerGain(bool music) const { return master_ * (music ? music_ : sound_); }
     // Pausing the listener holds every source that does not ignore it.
-    bool paused() const { return paused_; }
+    bool paused() const { return paused_ || held_; }
     void setPaused(bool p) { paused_ = p; }
+    // A hold from over the game (a full-screen ad): paused until released, keeping whatever
+    // the game set meanwhile.
+    void setHeld(bool h) { held_ = h; }
 
     // Enabled sources, in the order they were enabled.
     std::vector<AudioSource*> sources() const;
@@ -61,7 +69,9 @@ class AudioMixer : public System {
 
   private:
     float volume_ = 1;
+    float master_ = 1, music_ = 1, sound_ = 1;
     bool paused_ = false;
+    bool held_ = false;
     uint64_t lastVoiceId_ = 0;
     std::vector<Ref<AudioSource>> sources_;
 };
@@ -83,6 +93,7 @@ class AudioSource : public Component {
     bool mute = false;
     bool playOnAwake = true;  // starts whenever the source becomes enabled and active
     bool ignoreListenerPause = false;
+    bool music = false;  // follows the player's music volume instead of the sound volume
 
     float volume() const { return volume_; }
     void setVolume(float v);  // clamped 0..1, NaN: 0
@@ -105,7 +116,8 @@ class AudioSource : public Component {
     float time() const { return voice_ ? voice_->time : 0.f; }
     const std::optional<AudioVoice>& voice() const { return voice_; }
     const std::vector<AudioVoice>& oneShots() const { return oneShots_; }
-    // What the output plays at: 0 when muted, else volume × listener volume.
+    // What the output plays at: 0 when muted, else volume × listener volume × the player's
+    // volume for its kind.
     float effectiveVolume() const;
 
     void onEnable() override;

@@ -52,6 +52,7 @@ bool Application::openURL(const std::string& url) {
 }
 
 void Application::vibrate(float strength, int milliseconds) {
+    if (!vibration_) return;
     if (vibrator_)
         vibrator_(strength, milliseconds);
     else

@@ -32,6 +32,9 @@ class Application {
     void setVibrator(std::function<void(float strength, int milliseconds)> f) {
         vibrator_ = std::move(f);
     }
+    // The player's switch: off, vibrate() does nothing at all.
+    void setVibrationEnabled(bool on) { vibration_ = on; }
+    bool vibrationEnabled() const { return vibration_; }
 
     Reachability internetReachability() const;
 
@@ -47,6 +50,7 @@ class Application {
     std::vector<std::string> opened_;
     std::optional<Reachability> override_;
     std::function<void(float, int)> vibrator_;
+    bool vibration_ = true;
     std::string streamingAssets_;
 };
 

@@ -41,6 +41,20 @@ bool Input::getKeyUp(std::string_view n) const {
     return s && s->up;
 }
 
+std::string Input::takeKeyDown() {
+    for (auto& [name, s] : keys_)
+        if (s.down) {
+            s.down = false;
+            return name;
+        }
+    return {};
+}
+
+std::string_view Input::boundKey(std::string_view action, std::string_view fallback) const {
+    auto it = bindings_.find(action);
+    return it != bindings_.end() && !it->second.empty() ? std::string_view(it->second) : fallback;
+}
+
 void Input::setAxis(std::string_view name, float value) {
     if (!std::isfinite(value)) value = 0;
     axes_.insert_or_assign(std::string(name), std::clamp(value, -1.f, 1.f));

@@ -16,6 +16,16 @@ class Input {
     bool getKey(std::string_view name) const;
     bool getKeyDown(std::string_view name) const;
     bool getKeyUp(std::string_view name) const;
+    // Takes the first key (by name) that went down this frame, or empty: rebinding a key.
+    // Its down edge is gone afterwards, so the menus do not act on it as well.
+    std::string takeKeyDown();
+
+    // Keys the player bound to the game's actions ("camera" -> "v"). Readers ask for the key of
+    // an action, with the key it has when nothing is bound. Kept across clear().
+    void setKeyBindings(const std::map<std::string, std::string>& bindings) {
+        bindings_ = {bindings.begin(), bindings.end()};
+    }
+    std::string_view boundKey(std::string_view action, std::string_view fallback) const;
 
     // Feeding side. Axis values are clamped to -1..1.
     void setAxis(std::string_view name, float value);
@@ -37,6 +47,7 @@ class Input {
     std::map<std::string, float, std::less<>> axes_;
     std::map<std::string, State, std::less<>> buttons_;
     std::map<std::string, State, std::less<>> keys_;
+    std::map<std::string, std::string, std::less<>> bindings_;
 };
 
 }  // namespace hp

@@ -130,7 +130,7 @@ unsigned AudioOutput::bufferFor(const AudioClip& clip, float& seconds) {
 void AudioOutput::update(World& world, bool running) {
     AudioMixer& mixer = AudioMixer::of(world);
     std::unordered_set<uint64_t> seen;
-    const bool hold = !running || world.time().timeScale <= 0;
+    const bool hold = !running || world.time().scale() <= 0;
     for (AudioSource* src : mixer.sources()) {
         const bool listenerHeld = mixer.paused() && !src->ignoreListenerPause;
         auto mirror = [&](const AudioVoice& v, bool main) {

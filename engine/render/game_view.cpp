@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/log.hpp"
+#include "engine/platform/settings.hpp"
 #include "engine/render/ad_overlay.hpp"
 #include "engine/render/dev_overlay.hpp"
 #include "engine/render/fonts.hpp"
@@ -66,10 +67,17 @@ GameView::GameView(Window& window, ViewConfig config)
                 renderer.find("softpipe") != std::string::npos ||
                 renderer.find("SWR") != std::string::npos;
     if (config_.msaa < 0) config_.msaa = software_ ? 0 : 4;
-    if (software_) {
-        scene_->shadowMapSize = 1024;
-        scene_->shadowTaps = 1;
+    setShadowQuality(ShadowQuality::high);
+}
+
+void GameView::setShadowQuality(ShadowQuality q) {
+    if (q == ShadowQuality::off) {
+        scene_->shadowMapSize = 0;
+        return;
     }
+    const bool high = q == ShadowQuality::high;
+    scene_->shadowMapSize = (high ? 2048 : 1024) / (software_ ? 2 : 1);
+    scene_->shadowTaps = high && !software_ ? 4 : 1;
 }
 
 GameView::~GameView() {

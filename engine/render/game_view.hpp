@@ -13,6 +13,7 @@ union SDL_Event;
 
 namespace hp {
 
+enum class ShadowQuality;
 class AdOverlay;
 class DevOverlay;
 class SceneRenderer;
@@ -65,6 +66,8 @@ class GameView {
     bool writeScreenshot(const std::filesystem::path& file) const;
 
     DevOverlay& overlay() { return *overlay_; }
+    // Shadow map size and filtering for a quality step (cheaper on software GL).
+    void setShadowQuality(ShadowQuality q);
     AdOverlay& ads() { return *ads_; }
     SceneRenderer& scene() { return *scene_; }
     TextureCache& textures() { return *textures_; }

@@ -6,7 +6,10 @@
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <string>
 #include <typeinfo>
+
+#include <fmt/format.h>
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
@@ -44,30 +47,74 @@ GLint loc(GLuint program, const char* name) {
 }  // namespace
 
 SceneRenderer::SceneRenderer(TextureCache& textures) : textures_(textures) {
-    lit_ = gl::buildProgram("lit", shaders::kLitVertex, shaders::kLitFragment);
+    // The plainest and the fullest variants now: a shader that does not build shows here.
+    const bool litOk = buildLit(0) && buildLit(kLitVariants - 1);
     shadow_ = gl::buildProgram("shadow", shaders::kShadowVertex, shaders::kShadowFragment);
     sky_ = gl::buildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment);
     glGenBuffers(1, &instanceBuffer_);
     glGenVertexArrays(1, &skyVao_);
     meshes_ = std::make_unique<MeshCache>(instanceBuffer_);
-    ready_ = lit_ && shadow_ && sky_;
-    if (ready_) {
-        glUseProgram(lit_);
-        glUniform1i(loc(lit_, "uShadowMap"), 1);
-        glUniform1i(loc(lit_, "uTexture"), 0);
-        glUseProgram(0);
-    }
+    ready_ = litOk && shadow_ && sky_;
     gl::checkErrors("scene renderer set-up");
 }
 
 SceneRenderer::~SceneRenderer() {
     meshes_.reset();
-    for (GLuint p : {lit_, shadow_, sky_})
+    for (const LitProgram& p : lit_)
+        if (p.program) glDeleteProgram(p.program);
+    for (GLuint p : {shadow_, sky_})
         if (p) glDeleteProgram(p);
     if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
     if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
     if (shadowTex_) glDeleteTextures(1, &shadowTex_);
+}
+
+GLuint SceneRenderer::buildLit(int variant) {
+    LitProgram& p = lit_[variant];
+    if (p.program || p.failed) return p.program;
+    const std::string source = fmt::format(
+        "#version 330 core\n#define TEXTURE {}\n#define LOCAL_LIGHTS {}\n#define SHADOWS {}\n"
+        "#define SHADOW_TAPS {}\n{}",
+        variant % 3, variant / 3 % 2, variant / 6 % 2, variant / 12 ? 4 : 1, shaders::kLitFragment);
+    p.program = gl::buildProgram(fmt::format("lit variant {}", variant), shaders::kLitVertex,
+                                 source.c_str());
+    p.failed = !p.program;
+    if (p.program) {
+        glUseProgram(p.program);
+        glUniform1i(loc(p.program, "uShadowMap"), 1);
+        glUniform1i(loc(p.program, "uTexture"), 0);
+        glUseProgram(0);
+    }
+    return p.program;
+}
+
+GLuint SceneRenderer::useLit(GLuint texture) {
+    const int mode = !texture ? 0 : textures_.worldMapped(texture) ? 2 : 1;
+    int variant = mode + (localCount_ > 0 ? 3 : 0) + (shadows_ ? 6 : 0) +
+                  (shadows_ && shadowTaps >= 4 ? 12 : 0);
+    GLuint program = buildLit(variant);
+    if (!program) program = buildLit(variant = kLitVariants - 1);
+    if (program == currentLit_) return program;
+    glUseProgram(program);
+    currentLit_ = program;
+    LitProgram& p = lit_[variant];
+    if (p.setUpFrame == frame_) return program;
+    p.setUpFrame = frame_;
+    glUniformMatrix4fv(loc(program, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj_));
+    glUniformMatrix4fv(loc(program, "uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj_));
+    glUniform3fv(loc(program, "uCameraPos"), 1, glm::value_ptr(cameraPos_));
+    glUniform3fv(loc(program, "uLightDir"), 1, glm::value_ptr(lightDir_));
+    glUniform3fv(loc(program, "uLightColor"), 1, glm::value_ptr(lightColor_));
+    glUniform3fv(loc(program, "uAmbientSky"), 1, glm::value_ptr(look_.ambientSky));
+    glUniform3fv(loc(program, "uAmbientGround"), 1, glm::value_ptr(look_.ambientGround));
+    glUniform3fv(loc(program, "uFogColor"), 1, glm::value_ptr(look_.fogColor));
+    glUniform2f(loc(program, "uFog"), look_.fogStart, look_.fogEnd);
+    glUniform1i(loc(program, "uLocalCount"), localCount_);
+    if (localCount_ > 0) glUniform4fv(loc(program, "uLocal"), localCount_ * 3, lightData_);
+    glUniform1f(loc(program, "uShadowTexel"),
+                1.f / static_cast<float>(std::max(shadowTexSize_, 1)));
+    return program;
 }
 
 // --- CPU side ---
@@ -316,7 +363,10 @@ void SceneRenderer::buildBatches() {
     auto byBatch = [&](uint32_t a, uint32_t b) {
         const Item &x = items_[a], &y = items_[b];
         if (x.mesh != y.mesh) return x.mesh < y.mesh;
-        return x.texture < y.texture;
+        if (x.texture != y.texture) return x.texture < y.texture;
+        // Nearest first inside a batch: what lies behind then fails the depth test before it
+        // is shaded.
+        return x.depth - x.radius < y.depth - y.radius;
     };
     auto byShadowMesh = [&](uint32_t a, uint32_t b) {
         return items_[a].shadowMesh < items_[b].shadowMesh;
@@ -438,21 +488,6 @@ void SceneRenderer::draw() {
     glViewport(0, 0, width_, height_);
     glClear(GL_DEPTH_BUFFER_BIT);
 
-    glUseProgram(lit_);
-    glUniformMatrix4fv(loc(lit_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj_));
-    glUniformMatrix4fv(loc(lit_, "uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj_));
-    glUniform3fv(loc(lit_, "uCameraPos"), 1, glm::value_ptr(cameraPos_));
-    glUniform3fv(loc(lit_, "uLightDir"), 1, glm::value_ptr(lightDir_));
-    glUniform3fv(loc(lit_, "uLightColor"), 1, glm::value_ptr(lightColor_));
-    glUniform3fv(loc(lit_, "uAmbientSky"), 1, glm::value_ptr(look_.ambientSky));
-    glUniform3fv(loc(lit_, "uAmbientGround"), 1, glm::value_ptr(look_.ambientGround));
-    glUniform3fv(loc(lit_, "uFogColor"), 1, glm::value_ptr(look_.fogColor));
-    glUniform2f(loc(lit_, "uFog"), look_.fogStart, look_.fogEnd);
-    glUniform1i(loc(lit_, "uShadows"), shadows_ ? 1 : 0);
-    glUniform1i(loc(lit_, "uShadowTaps"), shadowTaps);
-    glUniform1i(loc(lit_, "uLocalCount"), localCount_);
-    if (localCount_ > 0) glUniform4fv(loc(lit_, "uLocal"), localCount_ * 3, lightData_);
-    glUniform1f(loc(lit_, "uShadowTexel"), 1.f / static_cast<float>(std::max(shadowTexSize_, 1)));
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadows_ ? shadowTex_ : 0);
     glActiveTexture(GL_TEXTURE0);
@@ -478,13 +513,13 @@ void SceneRenderer::draw() {
 }
 
 void SceneRenderer::drawBatches(const std::vector<Batch>& batches) {
-    GLint useTexture = loc(lit_, "uUseTexture");
+    currentLit_ = 0;
     for (const Batch& b : batches) {
         if (b.mesh->doubleSided)
             glDisable(GL_CULL_FACE);
         else
             glEnable(GL_CULL_FACE);
-        glUniform1i(useTexture, !b.texture ? 0 : textures_.worldMapped(b.texture) ? 2 : 1);
+        useLit(b.texture);
         glBindTexture(GL_TEXTURE_2D, b.texture);
         bindInstances(b);
         glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
@@ -550,7 +585,6 @@ void SceneRenderer::drawSky() {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
-    glUseProgram(lit_);
 }
 
 }  // namespace hp

@@ -98,12 +98,25 @@ class SceneRenderer {
     void drawShadows();
     void drawSky();
     void drawBatches(const std::vector<Batch>& batches);
+    // The lit program for a draw with this texture, built the first time and given this
+    // frame's uniforms the first time in a frame.
+    GLuint useLit(GLuint texture);
+    GLuint buildLit(int variant);
     void bindInstances(const Batch& b);
 
     TextureCache& textures_;
     std::unique_ptr<MeshCache> meshes_;
     bool ready_ = false;
-    GLuint lit_ = 0, shadow_ = 0, sky_ = 0, skyVao_ = 0;
+    // Lit program variants: texture mode (3) x local lights x shadows x four shadow taps.
+    static constexpr int kLitVariants = 24;
+    struct LitProgram {
+        GLuint program = 0;
+        bool failed = false;
+        int64_t setUpFrame = -1;
+    };
+    LitProgram lit_[kLitVariants];
+    GLuint currentLit_ = 0;
+    GLuint shadow_ = 0, sky_ = 0, skyVao_ = 0;
     GLuint instanceBuffer_ = 0;
     GLsizeiptr instanceCapacity_ = 0;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;

@@ -30,7 +30,12 @@ void main() {
 
 // Faceted shading: the normal comes from screen-space derivatives of the world position, which
 // gives every triangle one flat normal (the low-poly look) without normals in the vertex data.
-inline constexpr const char* kLitFragment = R"(#version 330 core
+//
+// Built in variants, chosen per draw: TEXTURE (0 none, 1 by uv, 2 laid by world position),
+// LOCAL_LIGHTS, SHADOWS and SHADOW_TAPS. A software rasteriser runs both sides of a branch for
+// every pixel, so what a draw does not use is better left out of its program than skipped.
+// The #version line comes first, then the defines.
+inline constexpr const char* kLitFragment = R"(
 in vec3 vWorld;
 in vec2 vUv;
 in vec4 vColor;
@@ -43,17 +48,17 @@ uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
 uniform vec3 uFogColor;
 uniform vec2 uFog;
-uniform int uShadows;
-uniform float uShadowTexel;
-uniform int uShadowTaps;
-uniform sampler2DShadow uShadowMap;
-uniform int uUseTexture;
+out vec4 fragColor;
+
+#if TEXTURE > 0
 uniform sampler2D uTexture;
+#endif
+
+#if LOCAL_LIGHTS
 // Point and spot lights, three vec4 each: position and range; colour times intensity and the
 // cosine of the spot's half angle (-2 for a point light); spot direction.
 uniform int uLocalCount;
 uniform vec4 uLocal[12];
-out vec4 fragColor;
 
 vec3 localLight(vec3 n) {
     vec3 sum = vec3(0.0);
@@ -62,60 +67,68 @@ vec3 localLight(vec3 n) {
         vec4 cc = uLocal[i * 3 + 1];
         vec3 l = pr.xyz - vWorld;
         float d = length(l);
-        if (d >= pr.w) continue;
         l /= max(d, 1e-4);
-        float fall = 1.0 - d / pr.w;
+        float fall = max(1.0 - d / pr.w, 0.0);
         float k = fall * fall * max(dot(n, l), 0.0);
         if (cc.w > -1.5) k *= smoothstep(cc.w, mix(cc.w, 1.0, 0.3), dot(-l, uLocal[i * 3 + 2].xyz));
         sum += cc.rgb * k;
     }
     return sum;
 }
+#endif
+
+#if SHADOWS
+uniform float uShadowTexel;
+uniform sampler2DShadow uShadowMap;
 
 float shadowAt(vec3 n) {
-    if (uShadows == 0) return 1.0;
     vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float slope = 1.0 - abs(dot(n, uLightDir));
     float bias = 0.0015 + 0.004 * slope;
     // Each tap is a filtered 2x2 compare. Four taps half a texel apart give softer edges; one
     // (software GL) still gives smooth ones at a quarter of the cost.
-    float lit;
-    if (uShadowTaps >= 4) {
-        lit = 0.0;
-        for (int x = 0; x < 2; ++x)
-            for (int y = 0; y < 2; ++y)
-                lit += texture(uShadowMap,
-                               vec3(p.xy + (vec2(x, y) - 0.5) * uShadowTexel, p.z - bias));
-        lit *= 0.25;
-    } else {
-        lit = texture(uShadowMap, vec3(p.xy, p.z - bias));
-    }
+#if SHADOW_TAPS >= 4
+    float lit = 0.0;
+    for (int x = 0; x < 2; ++x)
+        for (int y = 0; y < 2; ++y)
+            lit += texture(uShadowMap, vec3(p.xy + (vec2(x, y) - 0.5) * uShadowTexel, p.z - bias));
+    lit *= 0.25;
+#else
+    float lit = texture(uShadowMap, vec3(p.xy, p.z - bias));
+#endif
     // Fade out towards the edge of the shadow map instead of cutting off.
     vec2 edge = min(p.xy, 1.0 - p.xy);
     float fade = clamp(min(edge.x, edge.y) * 12.0, 0.0, 1.0);
     return mix(1.0, lit, fade);
 }
+#endif
 
 void main() {
     vec3 toCamera = uCameraPos - vWorld;
     vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
     if (dot(n, toCamera) < 0.0) n = -n;
     vec4 base = vColor;
-    // 2: a ground texture laid by world position, a tile every 4 m.
-    if (uUseTexture == 1) base *= texture(uTexture, vUv);
-    else if (uUseTexture == 2) base *= texture(uTexture, vWorld.xz * 0.25);
-    vec3 color;
-    if (vEmission.w > 0.5) {
-        color = base.rgb;
-    } else {
-        float ndl = max(dot(n, -uLightDir), 0.0);
-        vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-        vec3 local = uLocalCount > 0 ? localLight(n) : vec3(0.0);
-        // Faces turned from the sun need no shadow lookup.
-        float sun = ndl > 0.0 ? ndl * shadowAt(n) : 0.0;
-        color = base.rgb * (ambient + uLightColor * sun + local) + vEmission.rgb;
-    }
+#if TEXTURE == 1
+    base *= texture(uTexture, vUv);
+#elif TEXTURE == 2
+    base *= texture(uTexture, vWorld.xz * 0.25);  // a tile every 4 m
+#endif
+    float ndl = max(dot(n, -uLightDir), 0.0);
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+#if SHADOWS
+    // Faces turned from the sun need no shadow lookup.
+    float sun = ndl > 0.0 ? ndl * shadowAt(n) : 0.0;
+#else
+    float sun = ndl;
+#endif
+#if LOCAL_LIGHTS
+    vec3 light = ambient + uLightColor * sun + localLight(n);
+#else
+    vec3 light = ambient + uLightColor * sun;
+#endif
+    // Unlit things (emission w 1) show their colour as it is.
+    vec3 color = vEmission.w > 0.5 ? base.rgb : base.rgb * light + vEmission.rgb;
     float d = length(toCamera);
     float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
     color = mix(color, uFogColor, f * f * (3.0 - 2.0 * f));
@@ -134,29 +147,31 @@ inline constexpr const char* kShadowFragment = R"(#version 330 core
 void main() {}
 )";
 
-// A full-screen triangle; the direction per pixel comes from the inverse view-projection.
+// A full-screen triangle. The view ray through a point of the screen is linear in its screen
+// position, so the corners' rays interpolate exactly and a pixel only normalises its own.
 inline constexpr const char* kSkyVertex = R"(#version 330 core
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+out vec3 vRay;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
+    vec4 a = uInvViewProj * vec4(p, -1.0, 1.0);
+    vec4 b = uInvViewProj * vec4(p, 1.0, 1.0);
+    vRay = b.xyz / b.w - a.xyz / a.w;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 inline constexpr const char* kSkyFragment = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
+in vec3 vRay;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
 out vec4 fragColor;
 void main() {
-    vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-    vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 d = normalize(b.xyz / b.w - a.xyz / a.w);
-    vec3 c = d.y >= 0.0 ? mix(uHorizon, uZenith, 1.0 - pow(1.0 - min(d.y, 1.0), 3.0))
-                        : mix(uHorizon, uGround, min(-d.y * 2.5, 1.0));
+    float y = vRay.y * inversesqrt(dot(vRay, vRay));
+    float t = 1.0 - min(y, 1.0);
+    vec3 c = y >= 0.0 ? mix(uHorizon, uZenith, 1.0 - t * t * t)
+                      : mix(uHorizon, uGround, min(-y * 2.5, 1.0));
     fragColor = vec4(c, 1.0);
 }
 )";

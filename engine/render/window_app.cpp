@@ -4,18 +4,24 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "engine/core/log.hpp"
+#include "engine/core/scene.hpp"
 #include "engine/core/world.hpp"
+#include "engine/media/audio.hpp"
 #include "engine/platform/application.hpp"
+#include "engine/platform/settings.hpp"
 #include "engine/render/ad_overlay.hpp"
 #include "engine/render/audio_output.hpp"
 #include "engine/render/dev_overlay.hpp"
 #include "engine/render/game_view.hpp"
 #include "engine/render/window.hpp"
 #include "engine/render/window_input.hpp"
+#include "engine/scene/scene_manager.hpp"
 #include "engine/ui/ui_focus.hpp"
 
 namespace hp {
@@ -58,6 +64,19 @@ std::filesystem::path screenshotName(const std::filesystem::path& dir) {
     return p;
 }
 
+// Writes an F12 screenshot into `dir` and tells the player where it went.
+void takeScreenshot(const GameView& view, const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        log::error("screenshot: cannot make the folder {} ({})", dir.string(), ec.message());
+        return;
+    }
+    std::filesystem::path file = screenshotName(dir);
+    if (view.writeScreenshot(file)) fmt::print("screenshot: {}\n", file.string());
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int runWindow(World& world, const WindowOptions& o) {
@@ -65,7 +84,8 @@ int runWindow(World& world, const WindowOptions& o) {
     WindowConfig wc;
     wc.width = o.width;
     wc.height = o.height;
-    wc.fullscreen = o.fullscreen;
+    Settings& settings = Settings::of(world);
+    wc.fullscreen = o.fullscreen || (settings.values().fullscreen && !shot);
     wc.vsync = o.vsync && !shot;
     std::unique_ptr<Window> window = Window::open(wc);
     if (!window && shot && !std::getenv("SDL_VIDEODRIVER")) {
@@ -86,9 +106,31 @@ int runWindow(World& world, const WindowOptions& o) {
     UiFocus::of(world);  // arrow keys, Enter and Escape (and the gamepad) work the menus
     // A screenshot run stays reproducible; played in the window, loads run in the background.
     world.setWaitsForBackgroundWork(shot);
-    world.application().setVibrator([&input](float s, int ms) { input.vibrate(s, ms); });
     // Links open in the desktop's browser from the window; headless they are only logged.
     if (!shot) world.application().setUrlOpener(Application::desktopOpener);
+    // The settings switch is the Application's: off, this is not even called.
+    world.application().setVibrator([&input](float s, int ms) { input.vibrate(s, ms); });
+    // The settings as last applied. The window follows the fullscreen setting when it changes,
+    // so --fullscreen holds until the player picks otherwise.
+    uint64_t applied = 0;
+    bool fullscreen = wc.fullscreen;
+    bool fullscreenSetting = settings.values().fullscreen;
+    auto applySettings = [&] {
+        if (applied == settings.revision()) return;
+        applied = settings.revision();
+        const SettingsValues& s = settings.values();
+        AudioMixer::of(world).setPlayerVolumes(s.masterVolume, s.musicVolume, s.soundVolume);
+        view.setShadowQuality(s.shadows);
+        if (s.fullscreen != fullscreenSetting) {
+            fullscreenSetting = s.fullscreen;
+            if (!shot && fullscreen != s.fullscreen) {
+                window->toggleFullscreen();
+                fullscreen = s.fullscreen;
+            }
+        }
+    };
+    const std::filesystem::path shotDir =
+        o.screenshotDir.empty() ? Settings::screenshotDir() : o.screenshotDir;
     struct VibratorReset {
         World& w;
         ~VibratorReset() {
@@ -101,6 +143,10 @@ int runWindow(World& world, const WindowOptions& o) {
     long long frame = 0;
     FrameTimes times;
     double longestMs = 0, longestWorldMs = 0;
+    // The same outside scene loads, whose activation frame builds the scene on this thread:
+    // what play itself costs (a web request or an ad load must never show up here).
+    double longestPlayMs = 0, longestPlayWorldMs = 0;
+    int loadFrames = 0;  // this frame and the next (the start steps) count as the load's
     Clock::time_point last = Clock::now();
     const long long shotFrames = std::max(o.frames, 1LL);
     while (!quit) {
@@ -141,7 +187,15 @@ int runWindow(World& world, const WindowOptions& o) {
             if (e.type == SDL_KEYDOWN && !e.key.repeat) {
                 SDL_Keycode k = e.key.keysym.sym;
                 if (k == SDLK_F1) view.overlay().toggle();
-                if (k == SDLK_F11) window->toggleFullscreen();
+                if (k == SDLK_F11 && !shot) {
+                    window->toggleFullscreen();
+                    fullscreen = !fullscreen;
+                    // Kept for the next start; applying it changes nothing more.
+                    SettingsValues s = settings.values();
+                    s.fullscreen = fullscreenSetting = fullscreen;
+                    settings.set(s);
+                    settings.save();
+                }
                 if (k == SDLK_F12) wantShot = true;
                 if (k == SDLK_F1 || k == SDLK_F11 || k == SDLK_F12) continue;
             }
@@ -150,6 +204,7 @@ int runWindow(World& world, const WindowOptions& o) {
             input.handle(e, overlayHasIt);
         }
         if (quit) break;
+        applySettings();
         if (world.screen().sleepTimeout() == Screen::neverSleep)
             SDL_DisableScreenSaver();
         else
@@ -171,12 +226,22 @@ int runWindow(World& world, const WindowOptions& o) {
         Clock::time_point now = Clock::now();
         float dt = shot ? 1.f / 60.f : std::chrono::duration<float>(now - last).count();
         last = now;
+        SceneManager& scenes = SceneManager::of(world);
+        const Scene* sceneBefore = &world.activeScene();
+        const std::string nameBefore = world.activeScene().name();
+        const double sinceLoadBefore = world.time().timeSinceLevelLoad;
+        const bool loadingBefore = scenes.loadPending();
         world.frame(dt);
         times.worldMs = msSince(now);
+        // A load checks its file and then builds the scene on this thread.
+        if (loadingBefore || scenes.loadPending() || &world.activeScene() != sceneBefore ||
+            world.activeScene().name() != nameBefore ||
+            world.time().timeSinceLevelLoad < sinceLoadBefore)
+            loadFrames = 2;
         audio.update(world, true);
         view.render(world, times);
         ++frame;
-        if (wantShot) view.writeScreenshot(screenshotName(o.screenshotDir));
+        if (wantShot) takeScreenshot(view, shotDir);
         if (shot && frame >= shotFrames) {
             failed = !view.writeScreenshot(o.screenshotFile);
             quit = true;
@@ -190,13 +255,23 @@ int runWindow(World& world, const WindowOptions& o) {
             if (spent < kMinFrameMs) SDL_Delay(static_cast<Uint32>(kMinFrameMs - spent));
         }
         times.frameMs = msSince(loopStart);
+        if (times.frameMs > 100)
+            log::debug("window: frame {} took {:.1f} ms (world step {:.1f} ms){}", frame,
+                       times.frameMs, times.worldMs, loadFrames > 0 ? ", a scene load" : "");
         if (frame > 1) {  // the first frame loads
             longestMs = std::max(longestMs, times.frameMs);
             longestWorldMs = std::max(longestWorldMs, times.worldMs);
+            if (loadFrames == 0) {
+                longestPlayMs = std::max(longestPlayMs, times.frameMs);
+                longestPlayWorldMs = std::max(longestPlayWorldMs, times.worldMs);
+            }
         }
+        if (loadFrames > 0) --loadFrames;
     }
-    log::info("window: closed after {} frames, longest frame {:.1f} ms (world step {:.1f} ms)",
-              frame, longestMs, longestWorldMs);
+    log::info(
+        "window: closed after {} frames, longest frame {:.1f} ms (world step {:.1f} ms); "
+        "scene loads aside {:.1f} ms (world step {:.1f} ms)",
+        frame, longestMs, longestWorldMs, longestPlayMs, longestPlayWorldMs);
     return failed ? 1 : 0;
 }
 

@@ -4,8 +4,10 @@
 // until the game quits or the window is closed. While the window is in the background or
 // minimised the world is not stepped (game state untouched) and the sound holds.
 //
-// Keys of the window itself: F1 developer overlay, F11 fullscreen, F12 screenshot (PNG in the
-// screenshot folder, default the working folder). Everything else goes to the game's Input.
+// Keys of the window itself: F1 developer overlay, F11 fullscreen (kept in the settings), F12
+// screenshot (PNG in the screenshot folder; the path is printed). Everything else goes to the
+// game's Input. The world's Settings are applied whenever they change: volumes, fullscreen and
+// shadow quality (key bindings and vibration are the Input's and the Application's).
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,7 +26,8 @@ struct WindowOptions {
     // video driver in this mode.
     std::string screenshotFile;
     long long frames = -1;  // without a screenshot: stop after N frames (-1: run until quit)
-    std::filesystem::path screenshotDir = ".";  // where F12 writes
+    // Where F12 writes (made when first needed); empty: Settings::screenshotDir().
+    std::filesystem::path screenshotDir;
     // Folders pictures, fonts and sound files are looked up in; the scene folder, its parent's
     // assets folder and the source tree's assets folder are added after these.
     std::vector<std::filesystem::path> assetDirs;

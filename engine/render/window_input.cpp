@@ -119,16 +119,25 @@ void WindowInput::key(SDL_Keycode k, bool down) {
         heldKeys_.insert(name);
     else
         heldKeys_.erase(name);
-    if (k == SDLK_SPACE) in.setButton("Jump", down || padJump_);
+    updateJump();
+}
+
+void WindowInput::updateJump() {
+    Input& in = world_.input();
+    in.setButton("Jump", held(in.boundKey("handbrake", "space")) || padJump_);
 }
 
 void WindowInput::padButton(Uint8 b, bool down) {
     Input& in = world_.input();
     if (b == SDL_CONTROLLER_BUTTON_A) {
         padJump_ = down;
-        in.setButton("Jump", down || heldKeys_.count("space"));
+        updateJump();
     }
-    if (const char* k = padKey(b)) in.setKey(k, down || heldKeys_.count(k));
+    if (const char* k = padKey(b)) {
+        // X steps the camera: it presses whatever key the camera is bound to.
+        const std::string key(b == SDL_CONTROLLER_BUTTON_X ? in.boundKey("camera", k) : k);
+        in.setKey(key, down || held(key));
+    }
     if (const char* k = padMenuKey(b)) in.setKey(k, down || heldKeys_.count(k));
 }
 
@@ -199,11 +208,13 @@ void WindowInput::handle(const SDL_Event& e, bool pointerBlocked) {
 }
 
 void WindowInput::updateAxes() {
-    auto held = [&](const char* a, const char* b) {
-        return heldKeys_.count(a) || heldKeys_.count(b) ? 1.f : 0.f;
+    // The arrows always drive; the bound keys (WASD by default) as well.
+    const Input& in = world_.input();
+    auto either = [&](const char* arrow, const char* action, const char* fallback) {
+        return held(arrow) || held(in.boundKey(action, fallback)) ? 1.f : 0.f;
     };
-    float h = held("right", "d") - held("left", "a");
-    float v = held("up", "w") - held("down", "s");
+    float h = either("right", "right", "d") - either("left", "left", "a");
+    float v = either("up", "throttle", "w") - either("down", "brake", "s");
     if (pad_) {
         h += stick(pad_, SDL_CONTROLLER_AXIS_LEFTX);
         v -= stick(pad_, SDL_CONTROLLER_AXIS_LEFTY);

@@ -1,14 +1,15 @@
 #pragma once
 // Window input into the engine's named Input and the UI's pointer events.
 //
-// Keyboard: arrows and WASD drive the "Horizontal" and "Vertical" axes, Space the "Jump"
-// button; every key is also an Input key under its lower-case name ("left shift", "page up",
-// "g", "escape", "space", "up", ...). Held keys and axes are re-read every frame.
+// Keyboard: arrows and the keys bound in the Input (WASD by default) drive the "Horizontal" and
+// "Vertical" axes, the bound handbrake key (Space) the "Jump" button; every key is also an Input
+// key under its lower-case name ("left shift", "page up", "g", "escape", "space", "up", ...).
+// Held keys and axes are re-read every frame.
 //
 // Gamepad (the first SDL game controller): left stick x to "Horizontal"; left stick y, and the
 // right trigger minus the left trigger, to "Vertical". Buttons: A "Jump" (and key "space"),
-// B key "e", X key "c", Y key "r", Back key "g", Start key "escape", shoulders keys
-// "page down" / "page up", left stick press key "left shift". For the menus the d-pad also
+// B key "e", X the camera's bound key ("c"), Y key "r", Back key "g", Start key "escape", shoulders
+// keys "page down" / "page up", left stick press key "left shift". For the menus the d-pad also
 // gives the arrow keys, A "return" and B "escape". Vibration rumbles it.
 //
 // Mouse and touch: presses, releases and moves go to UiEvents (mouse pointer 0, fingers
@@ -49,6 +50,9 @@ class WindowInput {
     void key(SDL_Keycode k, bool down);
     void padButton(Uint8 b, bool down);
     void openPad(int index);
+
+    bool held(std::string_view name) const { return heldKeys_.count(std::string(name)) != 0; }
+    void updateJump();
 
     World& world_;
     float pixelRatio_ = 1;

@@ -69,7 +69,7 @@ LevelResult playLevel(World& world, const AutoplayOptions& o, AutoplayRules& rul
             r.error = rules.giveRoute(world, *now, leg);
             if (!r.error.empty()) break;
         }
-        r.gameSeconds += world.time().timeScale * dt;
+        r.gameSeconds += world.time().scale() * dt;
         const auto frameStart = std::chrono::steady_clock::now();
         world.frame(dt);
         r.frameWallSeconds +=
@@ -137,10 +137,39 @@ int runAutoplay(World& world, const AutoplayOptions& o, std::ostream& out) {
                            r.error.empty() ? "" : " (" + r.error + ")");
     }
     world.setDrawsPicture(drewPicture);
-    out << fmt::format("autoplay {}: {} of {} won, {:.1f} game s per wall s, peak memory {} KiB\n",
-                       o.scene, last - first + 1 - notWon, last - first + 1,
-                       wall > 0 ? game / wall : 0.0, peakMemoryKiB());
+    out << fmt::format(
+        "autoplay {}: {} of {} won, {:.1f} s of game time in {:.2f} s wall, {:.1f} game s per "
+        "wall s, peak memory {} KiB\n",
+        o.scene, last - first + 1 - notWon, last - first + 1, game, wall,
+        wall > 0 ? game / wall : 0.0, peakMemoryKiB());
     return notWon == 0 ? 0 : 1;
+}
+
+int runAutoplayAllModes(World& world, const std::vector<const AutoplayCatalog::Entry*>& modes,
+                        std::ostream& out) {
+    int won = 0, played = 0;
+    double game = 0, wall = 0;
+    for (const AutoplayCatalog::Entry* e : modes) {
+        // Each mode as `--scene NAME --all` plays it: its own key, count and scene loads.
+        AutoplayOptions o;
+        o.scene = e->mode.scene;
+        o.levelKey = e->mode.levelKey;
+        o.levelCount = e->mode.levelCount;
+        std::vector<AutoplayLevelResult> results;
+        o.results = &results;
+        runAutoplay(world, o, out);
+        played += o.levelCount;
+        for (const AutoplayLevelResult& r : results) {
+            won += r.outcome == nameOf(AutoplayOutcome::won) ? 1 : 0;
+            game += r.gameSeconds;
+            wall += r.wallSeconds;
+        }
+    }
+    out << fmt::format(
+        "all modes: {} of {} levels won, {:.1f} s of game time in {:.2f} s wall, {:.1f} game s "
+        "per wall s, peak memory {} KiB\n",
+        won, played, game, wall, wall > 0 ? game / wall : 0.0, peakMemoryKiB());
+    return played > 0 && won == played ? 0 : 1;
 }
 
 int runAutoplayDemo(World& world, std::ostream& out) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/math.hpp"
+#include "engine/scenario/autoplay_rules.hpp"
 
 namespace hp {
 
@@ -48,6 +49,12 @@ struct AutoplayOptions {
 // Prints one line per level and a summary; 0 when every level played was won, 2 when the
 // scene has no autoplay rules.
 int runAutoplay(World& world, const AutoplayOptions& options, std::ostream& out);
+
+// Every level of each of `modes` (the catalog's entries, in order), each mode played as
+// runAutoplay plays all of its levels: one line per level, one per mode and a grand total; 0
+// only when every level of every mode was won.
+int runAutoplayAllModes(World& world, const std::vector<const AutoplayCatalog::Entry*>& modes,
+                        std::ostream& out);
 
 // The first level of every mode the driver can play: one line each and a closing line; 0 when
 // all were won.

@@ -1,5 +1,7 @@
 #include "engine/scenario/scenario.hpp"
 
+#include "engine/platform/application.hpp"
+
 #include <fmt/format.h>
 
 #include <cctype>
@@ -115,7 +117,7 @@ std::vector<std::string> splitScenarioLine(const std::string& line, std::string&
             bool closed = false;
             while (i < line.size()) {
                 if (line[i] == '\\' && i + 1 < line.size()) {
-                    w += line[i + 1];
+                    w += line[i + 1] == 'n' ? '\n' : line[i + 1];  // \n: a line break
                     i += 2;
                     continue;
                 }
@@ -181,6 +183,9 @@ ScenarioRunner::ScenarioRunner(World& world, std::ostream& out)
     : world_(world), out_(out), capture_(std::make_unique<log::Capture>()) {
     // Scripts drive the menus with keys as a player would: `input key down press`.
     UiFocus::of(world_);
+    // A script's outcome must not hang on the machine's network: offline unless it says
+    // `net reachable true`.
+    world_.application().setReachabilityOverride(Reachability::notReachable);
 }
 
 ScenarioRunner::~ScenarioRunner() = default;

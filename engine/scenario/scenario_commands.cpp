@@ -324,7 +324,8 @@ bool ScenarioRunner::expect(const Line& line, std::string& error) {
             error = fmt::format("'{}' is not a number", w.back());
             return false;
         }
-        return check(Value(world_.time().timeScale), op, Value(static_cast<float>(v)), error,
+        // The clock as it runs: 0 while a full-screen ad holds it.
+        return check(Value(world_.time().scale()), op, Value(static_cast<float>(v)), error,
                      "timescale");
     }
     if (what == "log" || what == "nolog") {

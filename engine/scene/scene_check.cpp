@@ -35,20 +35,28 @@ void checkCarried(const SceneDocument& doc, std::vector<SceneProblem>& out) {
             for (const DocComponent& c : o.components) {
                 if (!ownerClass(c, rule.owner)) continue;
                 const DocField* f = c.field(rule.field);
-                if (!f || f->value.kind != DocValue::Kind::ref) continue;
-                const DocRef& ref = f->value.ref;
-                if (ref.kind != DocRef::Kind::object && ref.kind != DocRef::Kind::component)
-                    continue;
-                if (ref.object < 0 || static_cast<size_t>(ref.object) >= doc.objects.size())
-                    continue;
-                const DocObject& target = doc.objects[static_cast<size_t>(ref.object)];
-                if (target.component(rule.component)) continue;
-                const bool known = Registry::global().find(rule.component) != nullptr;
-                out.push_back({doc.file, target.path, "",
-                               fmt::format("needs a {} component: {}.{} holds it and the game "
-                                           "looks the component up there{}",
-                                           rule.component, c.type, rule.field,
-                                           known ? "" : " (no such class is registered yet)")});
+                if (!f) continue;
+                auto check = [&](const DocValue& v, const std::string& label) {
+                    if (v.kind != DocValue::Kind::ref) return;
+                    const DocRef& ref = v.ref;
+                    if (ref.kind != DocRef::Kind::object && ref.kind != DocRef::Kind::component)
+                        return;
+                    if (ref.object < 0 || static_cast<size_t>(ref.object) >= doc.objects.size())
+                        return;
+                    const DocObject& target = doc.objects[static_cast<size_t>(ref.object)];
+                    if (target.component(rule.component)) return;
+                    const bool known = Registry::global().find(rule.component) != nullptr;
+                    out.push_back({doc.file, target.path, "",
+                                   fmt::format("needs a {} component: {}.{} holds it and the "
+                                               "game looks the component up there{}",
+                                               rule.component, c.type, label,
+                                               known ? "" : " (no such class is registered yet)")});
+                };
+                if (f->value.kind == DocValue::Kind::list)
+                    for (size_t i = 0; i < f->value.items.size(); ++i)
+                        check(f->value.items[i], fmt::format("{}[{}]", rule.field, i));
+                else
+                    check(f->value, rule.field);
             }
 }
 

@@ -19,9 +19,10 @@ using SceneContract = std::function<void(const SceneDocument&, std::vector<Scene
 void addSceneContract(SceneContract contract);
 
 // The game looks a component up by type on an object it reaches through a field: the object in
-// `field` of every `owner` component (or of a subclass of it) must carry a `component`. A field
-// left unset is the reference checks' business, not this rule's. Reported also while no class
-// of that name is registered: then no scene can carry it, and the game fails on it in play.
+// `field` of every `owner` component (or of a subclass of it), or every entry of it when it is
+// a list, must carry a `component`. A field left unset is the reference checks' business, not
+// this rule's. Reported also while no class of that name is registered: then no scene can carry
+// it, and the game fails on it in play.
 struct CarriedComponent {
     std::string owner;
     std::string field;

@@ -49,7 +49,8 @@ FollowCamera::Offsets FollowCamera::offsets() const {
 }
 
 void FollowCamera::lateUpdate() {
-    if (world().input().getKeyDown("c")) NextView();
+    const Input& in = world().input();
+    if (in.getKeyDown(in.boundKey("camera", "c"))) NextView();
     // Nothing reads the camera but the picture; the first frame that draws snaps it in place.
     if (!world().drawsPicture()) {
         snap_ = true;

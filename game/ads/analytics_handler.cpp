@@ -19,6 +19,8 @@ void AnalyticsHandler::awake() {
 }
 
 void AnalyticsHandler::start() {
+    // A scene without its own probe takes the player's setting, if there is one.
+    if (ProbeURL.empty()) ProbeURL = analytics::Analytics::of(world()).probeUrl();
     if (world().application().internetReachability() != Reachability::notReachable) {
         analytics::Analytics* sdk = &analytics::Analytics::of(world());
         // Completes on the SDK thread; the continuation only calls the SDK.

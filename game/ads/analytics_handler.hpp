@@ -16,7 +16,7 @@ class AnalyticsHandler final : public Component {
     static Ref<AnalyticsHandler> instance;
 
     bool NetworkService = false;  // result of the last probe that came back
-    std::string ProbeURL;         // GET; 200 means online
+    std::string ProbeURL;         // GET; 200 means online. Empty: the player's probeUrl setting
     float ProbeTimeoutSeconds = 10;
     int probesAnswered = 0;  // probes that came back (or found no URL)
 

@@ -140,7 +140,7 @@ void BikeCamera::update() {
     const float speed = b ? b->speed : 0.f;
     if (Camera* cam = getComponent<Camera>())
         cam->fieldOfView = std::clamp(speed / 10 + 60, 60.f, 90.f);
-    if (in.getKeyDown("c")) CameraSwitch();
+    if (in.getKeyDown(in.boundKey("camera", "c"))) CameraSwitch();
 
     Transform& me = transform();
     if (b && b->crash) {

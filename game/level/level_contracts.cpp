@@ -301,6 +301,34 @@ class Checker {
             }
         }
         if (setup) setupChecks(m, *setupObject, *setup);
+        if (m.markers && ui && setup) ringChecks(m, *ui, *setup);
+    }
+
+    // The goal progress shows only as the ring on the ground: it must read the image the
+    // goal fills, and know each level's goal.
+    void ringChecks(const ModeContract& m, const DocComponent& ui, const DocComponent& setup) {
+        const DocObject* ringObject = nullptr;
+        const DocComponent* ring = single("BayRing", &ringObject);
+        if (!ring) return;
+        references(*ringObject, *ring);
+        if (ref(*ring, "Fill") != ref(ui, "ParkingImage"))
+            report(ringObject, "BayRing.Fill", "must be the UI controller's ParkingImage");
+        const auto goals = list(*ringObject, *ring, "Goals", static_cast<size_t>(m.levels));
+        const DocField* levels = setup.field("Levels");
+        if (!levels) return;
+        for (size_t i = 0; i < goals.size() && i < levels->value.items.size(); ++i) {
+            const DocObject* level = target(levels->value.items[i]);
+            if (goals[i] && level && !within(*goals[i], *level))
+                report(ringObject, fmt::format("BayRing.Goals[{}]", i),
+                       fmt::format("is not in {}", level->path));
+        }
+    }
+
+    bool within(const DocObject& o, const DocObject& group) const {
+        for (const DocObject* p = &o; p;
+             p = p->parent < 0 ? nullptr : &doc_.objects[static_cast<size_t>(p->parent)])
+            if (p == &group) return true;
+        return false;
     }
 
     void uiChecks(const ModeContract& m, const DocObject& o, const DocComponent& ui) {
@@ -395,6 +423,8 @@ constexpr struct {
     {"GarageAnim", "GarageDoor", "Animator"},
     // The HUD rule reads the level's state from the mode's UI controller.
     {"HudModal", "Controller", "LevelUiController"},
+    // The ring takes its outline from the goal volume.
+    {"BayRing", "Goals", "BoxCollider"},
 };
 
 void checkLevelScene(const SceneDocument& doc, std::vector<SceneProblem>& out) {

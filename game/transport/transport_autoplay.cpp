@@ -33,10 +33,12 @@ class TransportAutoplayRules final : public AutoplayRules {
         if (cars_) cars_->levelLoaded(world);
         throttles_.clear();
         detectors_.clear();
-        // Gathered once, in scene order: walking the scene every frame cost more than the game.
+        // Gathered once: a walk of the whole scene every frame cost more than the frame.
         world.forEachObject([&](GameObject& o) {
             if (auto* t = o.getComponent<ThrottleButton>()) throttles_.emplace_back(t);
-            if (auto* d = o.getComponent<ParkingPointColliderBike>()) detectors_.emplace_back(d);
+            if (bike_)
+                if (auto* d = o.getComponent<ParkingPointColliderBike>())
+                    detectors_.emplace_back(d);
         });
     }
 

@@ -147,7 +147,7 @@ TEST_F(AdsOffscreen, FullScreenAdCoversAndFreezesUntilClosedByEscapePadOrTheClos
         ASSERT_TRUE(ad->isLoaded());
         ad->show();
         ASSERT_TRUE(net.fullScreenShowing());
-        EXPECT_EQ(world.time().timeScale, 0);
+        EXPECT_EQ(world.time().scale(), 0);
         EXPECT_TRUE(AudioListener::pause(world));
         Pixels p = draw();
         EXPECT_GT(luminance(p, static_cast<int>(close.x + close.width / 2),
@@ -156,7 +156,7 @@ TEST_F(AdsOffscreen, FullScreenAdCoversAndFreezesUntilClosedByEscapePadOrTheClos
         EXPECT_TRUE(view_->ads().handleEvent(w.event, world, 1));
         EXPECT_EQ(net.fullScreenShowing(), !w.closes);
         if (!w.closes) net.closeFullScreen();
-        EXPECT_EQ(world.time().timeScale, 1);
+        EXPECT_EQ(world.time().scale(), 1);
         EXPECT_FALSE(AudioListener::pause(world));
     }
     // With nothing on screen the overlay lets every event through to the game.

@@ -171,6 +171,49 @@ TEST_F(WindowInputTest, KeysBecomeNamedKeysAxesAndButtons) {
     EXPECT_EQ(in.getAxis("Horizontal"), 0.f);
 }
 
+// Bound keys drive instead of WASD and Space; the arrows keep driving; the pad's X presses the
+// camera's key.
+TEST_F(WindowInputTest, BoundKeysReplaceTheDefaultDrivingKeys) {
+    Input& in = world.input();
+    in.setKeyBindings({{"throttle", "i"},
+                       {"brake", "k"},
+                       {"left", "j"},
+                       {"right", "l"},
+                       {"handbrake", "h"},
+                       {"camera", "v"}});
+    const struct {
+        SDL_Keycode key;
+        const char* axis;  // null: the Jump button
+        float value;
+    } cases[] = {
+        {SDLK_i, "Vertical", 1},   {SDLK_k, "Vertical", -1},  {SDLK_j, "Horizontal", -1},
+        {SDLK_l, "Horizontal", 1}, {SDLK_UP, "Vertical", 1},  {SDLK_LEFT, "Horizontal", -1},
+        {SDLK_w, "Vertical", 0},   {SDLK_a, "Horizontal", 0}, {SDLK_h, nullptr, 1},
+        {SDLK_SPACE, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(SDL_GetKeyName(c.key));
+        input.handle(keyEvent(c.key, true));
+        input.updateAxes();
+        if (c.axis)
+            EXPECT_EQ(in.getAxis(c.axis), c.value);
+        else
+            EXPECT_EQ(in.getButton("Jump"), c.value != 0);
+        input.handle(keyEvent(c.key, false));
+        input.updateAxes();
+        EXPECT_EQ(in.getAxis("Vertical"), 0.f);
+        EXPECT_EQ(in.getAxis("Horizontal"), 0.f);
+        EXPECT_FALSE(in.getButton("Jump"));
+        world.frame(0.016f);
+    }
+    SDL_Event x{};
+    x.type = SDL_CONTROLLERBUTTONDOWN;
+    x.cbutton.button = SDL_CONTROLLER_BUTTON_X;
+    input.handle(x);
+    EXPECT_TRUE(in.getKeyDown("v"));
+    EXPECT_FALSE(in.getKey("c"));
+}
+
 }  // namespace
 }  // namespace hp
 

@@ -394,3 +394,57 @@ TEST_F(Offscreen, ScreenshotModeDrawsTheFramesAndWritesThePicture) {
 
 }  // namespace
 }  // namespace hp
+
+namespace hp {
+namespace {
+
+// Every lit program variant draws what its draw asks for: a world-laid ground texture, a spot
+// light's pool of light, with the sun's shadows on and off.
+TEST_F(Offscreen, GroundTexturesAndLocalLightsShowWithAndWithoutShadows) {
+    camera({0, 10, -6}, {0, 0, 0});
+    Light& light = sun({60, 0, 0}, true);
+    Material& floor = kit.material("floor", {0.8f, 0.8f, 0.8f, 1});
+    kit.part(nullptr, "Floor", PrimitiveType::plane, floor, {0, 0, 0}, {30, 1, 30});
+    GameObject& lamp = world.createObject("Lamp");
+    lamp.transform().setLocalPosition({-2, 3, 0});
+    lamp.transform().setLocalRotation(quatFromEuler({90, 0, 0}));  // looking down
+    auto& spot = lamp.addComponent<Light>();
+    spot.lightType = LightType::spot;
+    spot.color = {1, 0.1f, 0.1f, 1};
+    spot.intensity = 2;
+    spot.range = 8;
+    spot.spotAngle = 60;
+    auto lum = [](Rgb c) { return 0.3f * c.r + 0.6f * c.g + 0.1f * c.b; };
+    // Luminance spread along a row of the lit floor away from the spot.
+    auto spread = [&](const Pixels& p) {
+        float lo = 1, hi = 0;
+        for (float x = 1; x <= 5; x += 0.25f) {
+            auto [px, py] = project({x, 0, 1});
+            const float l = lum(rgbAt(p, px, py));
+            lo = std::min(lo, l);
+            hi = std::max(hi, l);
+        }
+        return hi - lo;
+    };
+    for (bool shadows : {true, false}) {
+        SCOPED_TRACE(shadows ? "shadows on" : "shadows off");
+        light.shadows = shadows;
+        floor.texture = "ground/asphalt";
+        spot.setEnabled(true);
+        Pixels p = draw();
+        auto [sx, sy] = project({-2, 0, 0});
+        const Rgb lit = rgbAt(p, sx, sy);
+        EXPECT_GT(spread(p), 0.03f) << "the texture's grain shows";
+        floor.texture.clear();
+        p = draw();
+        EXPECT_LT(spread(p), 0.01f) << "a plain floor is even";
+        spot.setEnabled(false);
+        p = draw();
+        const Rgb dark = rgbAt(p, sx, sy);
+        EXPECT_GT(lit.r - lit.g, dark.r - dark.g + 0.1f) << "the spot tints the floor red";
+        spot.setEnabled(true);
+    }
+}
+
+}  // namespace
+}  // namespace hp

@@ -8,6 +8,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
+#include "engine/media/audio.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/sdk/ads/ad_network.hpp"
 #include "engine/sdk/ads/ad_views.hpp"
@@ -238,14 +239,14 @@ TEST_F(AdsTest, InterstitialShownBeforeLoadedOnlyReloadsThenShowsAndFreezesTheCl
 
     m.ShowInterstitialAd();
     EXPECT_TRUE(net.fullScreenShowing());
-    EXPECT_EQ(world.time().timeScale, 0);
+    EXPECT_EQ(world.time().scale(), 0);
     EXPECT_EQ(m.interstitialAd, ad);  // the same object loads the next one
     EXPECT_EQ(requests("interstitial"), 3u);
     m.ShowSecondaryInterstitialAd();  // one full-screen ad at a time
     EXPECT_EQ(ad->timesShown(), 1);
     seconds(net.settings().headlessViewSeconds + 0.5f);
     EXPECT_FALSE(net.fullScreenShowing());
-    EXPECT_EQ(world.time().timeScale, 1);
+    EXPECT_EQ(world.time().scale(), 1);
     EXPECT_TRUE(log.has("HandleAdOpened event received"));
     EXPECT_TRUE(log.has("HandleAdClosed event received"));
 
@@ -254,6 +255,40 @@ TEST_F(AdsTest, InterstitialShownBeforeLoadedOnlyReloadsThenShowsAndFreezesTheCl
     m.ShowInterstitialAd();
     EXPECT_NE(m.interstitialAd, ad);
     EXPECT_FALSE(m.interstitialAd->isDestroyed());
+}
+
+// The completion panel asks for its interstitial and then freezes the level: the game's
+// clock and sound settings made under the ad are the ones left when it closes.
+TEST_F(AdsTest, FullScreenAdKeepsWhatTheGameSetsUnderIt) {
+    struct Case {
+        const char* name;
+        float scaleBefore, scaleUnder;
+        bool pauseBefore, pauseUnder;
+    };
+    const Case cases[] = {{"untouched", 1, 1, false, false},
+                          {"level frozen under the ad", 1, 0, false, false},
+                          {"paused game resumed under the ad", 0, 1, true, false},
+                          {"sound paused under the ad", 0.5f, 0.5f, false, true}};
+    AdsManager& m = manager();
+    seconds(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.time().timeScale = c.scaleBefore;
+        AudioListener::setPause(world, c.pauseBefore);
+        ASSERT_TRUE(m.interstitialAd->isLoaded());
+        m.ShowInterstitialAd();
+        ASSERT_TRUE(net.fullScreenShowing());
+        world.time().timeScale = c.scaleUnder;
+        AudioListener::setPause(world, c.pauseUnder);
+        const double before = world.time().time;
+        frames(30);
+        EXPECT_EQ(world.time().time, before);  // frozen whatever the game set
+        EXPECT_TRUE(AudioListener::pause(world));
+        net.closeFullScreen();
+        EXPECT_EQ(world.time().scale(), c.scaleUnder);
+        EXPECT_EQ(AudioListener::pause(world), c.pauseUnder);
+        seconds(1);  // the next interstitial loads
+    }
 }
 
 TEST_F(AdsTest, RewardedShowWithNothingStoredLoadsAndTheNextShowPaysTheCallersAmount) {

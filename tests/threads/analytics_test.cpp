@@ -2,6 +2,7 @@
 // the exact event names; and the analytics SDK's event file and collector uploads.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -124,6 +125,35 @@ TEST_F(AnalyticsTest, NoProbeUrlMeansNoRequestAndOffline) {
     EXPECT_FALSE(std::filesystem::exists(Analytics::of(world).eventFile()));
 }
 
+// The player's analytics-settings.json names the probe a scene leaves empty; a scene's own
+// probe still wins.
+TEST_F(AnalyticsTest, PlayersProbeSettingServesAHandlerWithoutItsOwn) {
+    ProbeServer settingProbe, sceneProbe;
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("haulpark-analytics-settings-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "analytics-settings.json")
+        << nlohmann::json{{"probeUrl", settingProbe.server.url("/probe")}}.dump();
+    Analytics::of(world).setDataFolder(folder);
+    EXPECT_EQ(Analytics::of(world).probeUrl(), settingProbe.server.url("/probe"));
+
+    AnalyticsHandler& h = make("");
+    frames(3);
+    EXPECT_EQ(h.ProbeURL, settingProbe.server.url("/probe"));
+    EXPECT_TRUE(h.NetworkService);
+    h.logLevelCompleted("3");
+    frames(3);
+    EXPECT_EQ(settingProbe.probes, 2);
+    EXPECT_EQ(eventNames(world), std::vector<std::string>{"Level_completed_3"});
+
+    AnalyticsHandler& own = make(sceneProbe.server.url("/probe"));
+    frames(3);
+    EXPECT_EQ(own.ProbeURL, sceneProbe.server.url("/probe"));
+    EXPECT_EQ(sceneProbe.probes, 1);
+    EXPECT_EQ(settingProbe.probes, 2);
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(AnalyticsTest, EventNamesAndDebugLinesOfEveryOperation) {
     ProbeServer probe;
     AnalyticsHandler& h = make(probe.server.url("/probe"));
@@ -163,13 +193,28 @@ TEST(AnalyticsSdk, EventFileIsTemporaryAndCollectionSwitchGatesIt) {
         auto& sdk = Analytics::of(world);
         folder = sdk.dataFolder();
         EXPECT_EQ(folder.parent_path(), std::filesystem::temp_directory_path());
-        EXPECT_FALSE(sdk.logEvent("before_switch"));
+        // Before the first switch events wait for it (a level start may come first).
+        EXPECT_TRUE(sdk.logEvent("before_switch"));
+        EXPECT_FALSE(std::filesystem::exists(sdk.eventFile()));
         sdk.setAnalyticsCollectionEnabled(true);
         EXPECT_TRUE(sdk.logEvent("one"));
         EXPECT_TRUE(sdk.logEvent("two \"quoted\""));
-        EXPECT_EQ(eventNames(world), (std::vector<std::string>{"one", "two \"quoted\""}));
+        EXPECT_EQ(eventNames(world),
+                  (std::vector<std::string>{"before_switch", "one", "two \"quoted\""}));
+        sdk.setAnalyticsCollectionEnabled(false);
+        EXPECT_FALSE(sdk.logEvent("while_off"));
+        EXPECT_EQ(eventNames(world).size(), 3u);
     }
     EXPECT_FALSE(std::filesystem::exists(folder));  // a run's own folder goes with it
+
+    // Switched off first: what waited is dropped; and the wait is bounded.
+    World world;
+    auto& sdk = Analytics::of(world);
+    for (size_t i = 0; i < Analytics::kMaxWaiting; ++i) EXPECT_TRUE(sdk.logEvent("early"));
+    EXPECT_FALSE(sdk.logEvent("one too many"));
+    sdk.setAnalyticsCollectionEnabled(false);
+    sdk.setAnalyticsCollectionEnabled(true);
+    EXPECT_TRUE(eventNames(world).empty());
 }
 
 TEST(AnalyticsSdk, CollectorGetsBatchesAndARefusedAnswerIsRetried) {

@@ -59,6 +59,8 @@ TEST(CommandLine, OptionsUsageErrorsAndRefusedInputs) {
         {scenes + "run " + (dir / "missing.hps").string(), "2", "no such script"},
         {"check-scenes " + (dir / "empty").string(), "1", "no build list"},
         {"autoplay --scene M160_Menu --all", "2", "the driver cannot play M160_Menu"},
+        {"autoplay --all-modes --scene G160_Parking", "2", "excludes"},
+        {scenes + "autoplay", "2", "pass --scene NAME (with --level N or --all) or --all-modes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c[0]);

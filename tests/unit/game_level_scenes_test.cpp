@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -109,6 +112,50 @@ TEST(LevelSceneContracts, ShortArraysAndMissingTagsInATransportScene) {
     EXPECT_NE(all.find("/Vehicles/Car 6: newpick.AnimaCam: is none"), std::string::npos) << all;
     EXPECT_NE(all.find("UIcONTROL160.Container[3]: the level delivers 1 car(s)"), std::string::npos)
         << all;
+}
+
+// Where the scenes ask for ads: the manager in the first scene only, a banner on the menu and
+// the pause panels, the medium rectangle on the pause panels, interstitials on the completion
+// panels only (never after a failure).
+TEST(LevelSceneContracts, AdComponentsSitWhereAGoodPhoneGamePutsThem) {
+    std::vector<std::string> names;
+    std::vector<SceneProblem> unused;
+    ASSERT_TRUE(readBuildList(builtSceneDir() / "scenes.json", names, unused));
+    // scene -> object path -> component types
+    std::map<std::string, std::map<std::string, std::vector<std::string>>> ads;
+    const std::set<std::string> adTypes{"AdsManager", "ShowBannerAds", "ShowMediumRectangle",
+                                        "ShowInterstitialAds", "ShowSecondaryInterstitialAds"};
+    for (const std::string& scene : names) {
+        nlohmann::json doc;
+        std::ifstream(builtSceneDir() / (scene + ".scene.json")) >> doc;
+        std::function<void(const nlohmann::json&, const std::string&)> walk =
+            [&](const nlohmann::json& objects, const std::string& parent) {
+                for (const auto& o : objects) {
+                    const std::string path = parent + "/" + o.value("name", "");
+                    for (const auto& c : o.value("components", nlohmann::json::array()))
+                        if (adTypes.count(c.value("type", "")))
+                            ads[scene][path].push_back(c["type"]);
+                    walk(o.value("children", nlohmann::json::array()), path);
+                }
+            };
+        walk(doc["objects"], "");
+    }
+    using Types = std::vector<std::string>;
+    EXPECT_EQ(ads[names[0]], (std::map<std::string, Types>{{"/AdsManager", {"AdsManager"}}}));
+    EXPECT_EQ(ads["M160_Menu"],
+              (std::map<std::string, Types>{{"/Canvas/MainPanel", {"ShowBannerAds"}}}));
+    int levelScenes = 0;
+    for (const std::string& scene : names) {
+        if (scene == names[0] || scene == "M160_Menu" || ads[scene].empty()) continue;
+        SCOPED_TRACE(scene);
+        ++levelScenes;
+        EXPECT_EQ(ads[scene],
+                  (std::map<std::string, Types>{
+                      // On a child, so the settings page can hide them.
+                      {"/Canvas/PausePannel/PauseAds", {"ShowBannerAds", "ShowMediumRectangle"}},
+                      {"/Canvas/CompletePannel", {"ShowInterstitialAds"}}}));
+    }
+    EXPECT_EQ(levelScenes, 5);  // every mode's level scene
 }
 
 // ---- the level design ----

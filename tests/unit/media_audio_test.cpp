@@ -162,6 +162,23 @@ TEST_F(AudioTest, VolumesAreClampedAndMuteSilences) {
     EXPECT_EQ(source.pitch(), 3.f);
 }
 
+TEST_F(AudioTest, PlayerVolumesScaleMusicAndSoundApart) {
+    AudioSource& music = world.createObject("Tune").addComponent<AudioSource>();
+    music.music = true;
+    source.setVolume(0.8f);
+    music.setVolume(0.5f);
+    AudioListener::setVolume(world, 0.5f);
+    AudioMixer::of(world).setPlayerVolumes(0.5f, 0.2f, 0.9f);
+    EXPECT_FLOAT_EQ(source.effectiveVolume(), 0.8f * 0.5f * 0.5f * 0.9f);
+    EXPECT_FLOAT_EQ(music.effectiveVolume(), 0.5f * 0.5f * 0.5f * 0.2f);
+    // Out of range or NaN from a hand-edited file: clamped, silent rather than loud.
+    AudioMixer::of(world).setPlayerVolumes(NAN, 3, -1);
+    EXPECT_EQ(music.effectiveVolume(), 0.f);
+    AudioMixer::of(world).setPlayerVolumes(1, 3, -1);
+    EXPECT_FLOAT_EQ(music.effectiveVolume(), 0.25f);
+    EXPECT_EQ(source.effectiveVolume(), 0.f);
+}
+
 TEST_F(AudioTest, ParticlesStopAfterTheirDurationUnlessLooping) {
     auto& burst = world.createObject("Burst").addComponent<ParticleSystem>();
     auto& smoke = world.createObject("Smoke").addComponent<ParticleSystem>();

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/world.hpp"
@@ -68,6 +69,60 @@ TEST(AutoplayRules, HandOverGivesTheNextLegAndTheRulesEndTheLevel) {
 
     o.scene = "NoRulesForThis";
     EXPECT_EQ(runAutoplay(world, o, out), 2);
+    std::filesystem::remove_all(dir);
+}
+
+// Wins each level after a few frames, except the level `failing` of its mode's key.
+class CountedRules final : public AutoplayRules {
+  public:
+    CountedRules(std::string key, int failing) : key_(std::move(key)), failing_(failing) {}
+    void levelLoaded(World&) override { frames_ = 0; }
+    AutoplayOutcome outcome(World& world) override {
+        if (++frames_ < 3) return AutoplayOutcome::playing;
+        return world.store().getInt(key_, -1) == failing_ ? AutoplayOutcome::failed
+                                                          : AutoplayOutcome::won;
+    }
+    GameObject* currentVehicle(World&) override { return nullptr; }
+    std::string giveRoute(World&, GameObject&, int) override { return {}; }
+
+  private:
+    std::string key_;
+    int failing_;
+    int frames_ = 0;
+};
+
+TEST(AutoplayRules, AllModesPlaysEveryLevelOfEachModeThroughItsOwnKeyAndWinsOnlyWithAll) {
+    const auto dir = std::filesystem::temp_directory_path() / "hp_autoplay_all_modes_test";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "scenes.json") << R"({"scenes": ["ModeA", "ModeB"]})";
+    for (const char* name : {"ModeA", "ModeB"})
+        std::ofstream(dir / (std::string(name) + ".scene.json"))
+            << R"({"name": ")" << name << R"(", "objects": [{"name": "Ground"}]})";
+    auto& catalog = AutoplayCatalog::global();
+    ASSERT_TRUE(catalog.add({"mode a", "ModeA", "LevelA", 2, 101},
+                            [] { return std::make_unique<CountedRules>("LevelA", -1); }));
+    ASSERT_TRUE(catalog.add({"mode b", "ModeB", "LevelB", 3, 102},
+                            [] { return std::make_unique<CountedRules>("LevelB", 1); }));
+
+    World world;
+    PlayerStore store = PlayerStore::memory();
+    world.setStore(&store);
+    ASSERT_TRUE(SceneManager::of(world).setBuildList(dir / "scenes.json"));
+    std::ostringstream out;
+    EXPECT_EQ(runAutoplayAllModes(world, {catalog.find("ModeA"), catalog.find("ModeB")}, out), 1);
+    const std::string text = out.str();
+    for (const char* line : {"ModeA level 1: won", "ModeB level 1: failed", "ModeB level 2: won",
+                             "autoplay ModeA: 2 of 2 won", "autoplay ModeB: 2 of 3 won",
+                             "all modes: 4 of 5 levels won"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    // Each mode's last level went through its own key.
+    EXPECT_EQ(store.getInt("LevelA", -1), 1);
+    EXPECT_EQ(store.getInt("LevelB", -1), 2);
+
+    std::ostringstream won;
+    EXPECT_EQ(runAutoplayAllModes(world, {catalog.find("ModeA")}, won), 0) << won.str();
+    std::ostringstream none;
+    EXPECT_EQ(runAutoplayAllModes(world, {}, none), 1) << "nothing played is not a win";
     std::filesystem::remove_all(dir);
 }
 

@@ -26,13 +26,17 @@ class CkSpots : public hp::Component {
 class CkHolder : public hp::Component {
   public:
     hp::Ref<hp::GameObject> cam, other;
+    std::vector<hp::Ref<hp::GameObject>> many;
 };
 class CkHolderKid : public CkHolder {};
 
 }  // namespace
 
 HP_REGISTER(CkSpots).field("spots", &CkSpots::spots);
-HP_REGISTER(CkHolder).field("cam", &CkHolder::cam).field("other", &CkHolder::other);
+HP_REGISTER(CkHolder)
+    .field("cam", &CkHolder::cam)
+    .field("other", &CkHolder::other)
+    .field("many", &CkHolder::many);
 HP_REGISTER(CkHolderKid).inherits<CkHolder>();
 
 namespace {
@@ -66,6 +70,7 @@ class SceneCheckTest : public ::testing::Test {
             hp::addSceneContract(spotsContract);
             hp::requireCarriedComponent({"CkHolder", "cam", "CkSpots"});
             hp::requireCarriedComponent({"CkHolder", "other", "CkNotYet"});
+            hp::requireCarriedComponent({"CkHolder", "many", "CkSpots"});
             return true;
         }();
         (void)added;
@@ -113,11 +118,12 @@ TEST_F(SceneCheckTest, ReportsListFileNameAndContractProblems) {
               }));
 }
 
-// The rule follows the field to its object, holds for subclasses of the owner, and names a
-// component class nobody has registered yet.
+// The rule follows the field to its object (or each entry of a list to its), holds for
+// subclasses of the owner, and names a component class nobody has registered yet.
 TEST_F(SceneCheckTest, ObjectsReachedThroughAFieldCarryTheComponentTheGameLooksUp) {
     write("CkCarry.scene.json", R"({"name": "CkCarry", "objects": [
         {"name": "Good", "components": [{"type": "CkHolder", "cam": "@withSpots"}]},
+        {"name": "List", "components": [{"type": "CkHolder", "many": ["@withSpots", "@bare"]}]},
         {"name": "Kid", "components": [{"type": "CkHolderKid", "cam": "@bare", "other": "@bare"}]},
         {"name": "Unset", "components": [{"type": "CkHolder"}]},
         {"id": "withSpots", "name": "WithSpots", "components": [{"type": "CkSpots"}]},
@@ -129,6 +135,8 @@ TEST_F(SceneCheckTest, ObjectsReachedThroughAFieldCarryTheComponentTheGameLooksU
                       "the component up there",
                   f + "needs a CkNotYet component: CkHolderKid.other holds it and the game looks "
                       "the component up there (no such class is registered yet)",
+                  f + "needs a CkSpots component: CkHolder.many[1] holds it and the game looks "
+                      "the component up there",
               }));
 }
 

@@ -1,6 +1,7 @@
-// Every button of every built scene, on a portrait phone, a 16:9 and a 21:9 screen: inside the
-// screen, big enough for a fingertip (at 1280×720), and its caption clear of its edges, measured
-// with the font the game draws with. A layout check, not a picture comparison.
+// Every button of every built scene (the settings page with its widest captions), on a portrait
+// phone, a 16:9 and a 21:9 screen: inside the screen, big enough for a fingertip (at 1280×720), and
+// its caption clear of its edges, measured with the font the game draws with. A layout check, not a
+// picture comparison.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wall"
 #pragma GCC diagnostic ignored "-Wextra"
@@ -23,11 +24,14 @@
 
 #include "engine/core/world.hpp"
 #include "engine/platform/application.hpp"
+#include "engine/platform/input.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/store.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/controls.hpp"
 #include "engine/ui/text.hpp"
+#include "engine/ui/ui_events.hpp"
+#include "game/menu/settings_page.hpp"
 #include "tests/unit/scene_test_util.hpp"
 
 namespace hp::test {
@@ -98,6 +102,21 @@ TEST(UiPanelLayout, EveryButtonOfEverySceneFitsTheScreenAndItsCaption) {
         world.setStore(&store);
         ASSERT_TRUE(SceneManager::of(world).setBuildList(builtSceneDir() / "scenes.json"));
         ASSERT_TRUE(SceneManager::of(world).loadSceneNow(scene)) << scene;
+        // The settings page with its widest captions: vibration off, long key names.
+        world.forEachObject([&](GameObject& o) {
+            auto* page = o.getComponent<game::SettingsPage>();
+            if (!page) return;
+            page->Open();
+            page->ToggleVibration();
+            const char* longKeys[] = {"right shift", "left shift", "right ctrl",
+                                      "left ctrl",   "backspace",  "page down"};
+            for (int i = 0; i < 6; ++i) {
+                page->RebindKey(i);
+                world.input().pressKey(longKeys[i]);
+                page->update();
+                world.input().endFrame();
+            }
+        });
         for (const ScreenCase& screen : kScreens) {
             SCOPED_TRACE(testing::Message() << scene << " at " << screen.width << "x"
                                             << screen.height << " (" << screen.name << ")");
@@ -140,6 +159,31 @@ TEST(UiPanelLayout, EveryButtonOfEverySceneFitsTheScreenAndItsCaption) {
                         << pathOf(*h) << " \"" << t->text << "\" is taller than its button";
                 }
             });
+        }
+    }
+}
+
+// A second into every built scene (levels started, no panel open), each button on screen is what
+// a click at its centre reaches: no dial, badge or label of the scene lies over it.
+TEST(UiPanelLayout, NothingCoversAShowingButton) {
+    std::vector<std::string> names;
+    std::vector<SceneProblem> unused;
+    ASSERT_TRUE(readBuildList(builtSceneDir() / "scenes.json", names, unused));
+    for (const std::string& scene : names) {
+        World world;
+        PlayerStore store = PlayerStore::memory();
+        world.setStore(&store);
+        world.screen().setSize(1280, 720);
+        ASSERT_TRUE(SceneManager::of(world).setBuildList(builtSceneDir() / "scenes.json"));
+        ASSERT_TRUE(SceneManager::of(world).loadSceneNow(scene)) << scene;
+        for (int i = 0; i < 60; ++i) world.frame(1.f / 60);
+        for (const UiElement& e : collectUiElements(world)) {
+            Button* b = e.object->getComponent<Button>();
+            if (!b || !b->isInteractable()) continue;
+            const Vec2 c = e.rect.center();
+            Selectable* hit = UiEvents::of(world).controlAt(c.x, c.y);
+            EXPECT_EQ(hit, b) << scene << ": " << pathOf(*e.object) << " is covered at its centre"
+                              << (hit ? " by " + pathOf(hit->gameObject()) : std::string());
         }
     }
 }

@@ -1,9 +1,11 @@
-// The chase camera's first drawn frame of every level: never inside a collider and never behind
-// one as seen from the car it follows (a wall or door between them shows as a solid frame).
-// Each mode is a row; the modes whose level starts are checked here are listed in the table.
+// The first drawn frame of every level of every mode: the camera is never inside a collider and
+// never behind one as seen from the vehicle it follows (a wall or door between them shows as a
+// solid frame). Every row of the mode table is checked: cars follow with the chase camera,
+// motorbikes with the bike camera.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "engine/core/world.hpp"
@@ -15,8 +17,16 @@
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/store.hpp"
 #include "engine/vehicle/follow_camera.hpp"
+#include "game/bike/bike_camera.hpp"
 #include "game/foundation/modes.hpp"
 #include "tests/unit/scene_test_util.hpp"
+
+namespace hp::game {
+// Test names and failures show the mode by its scene.
+void PrintTo(const ModeInfo& m, std::ostream* os) {
+    *os << m.scene;
+}
+}  // namespace hp::game
 
 namespace hp::test {
 namespace {
@@ -80,68 +90,107 @@ std::string describe(const Collider& c) {
     return pathOf(c.gameObject());
 }
 
-struct StartCase {
-    game::Mode mode;
+// What the active camera follows and the point it keeps its line of sight from.
+struct Followed {
+    GameObject* vehicle = nullptr;
+    Vec3 pivot{0};
 };
-constexpr StartCase kModes[] = {{game::Mode::carParking}, {game::Mode::offroad}};
+Followed followedBy(Camera& cam) {
+    if (auto* follow = cam.getComponent<FollowCamera>()) {
+        if (GameObject* car = follow->target.tryGet())
+            return {car, car->transform().position() + Vec3(0, follow->lookHeight, 0)};
+    }
+    if (auto* bike = cam.getComponent<game::BikeCamera>()) {
+        if (GameObject* b = bike->target.tryGet())
+            return {b, b->transform().position() + Vec3(0, bike->height, 0)};
+    }
+    return {};
+}
 
-TEST(CameraAtLevelStart, FirstFrameIsClearOfEveryColliderInEveryLevel) {
-    for (const StartCase& row : kModes) {
-        const game::ModeInfo& info = game::modeInfo(row.mode);
-        for (int level = 0; level < info.levelCount; ++level) {
-            SCOPED_TRACE(testing::Message() << info.scene << " level " << level + 1);
-            World world;
-            PlayerStore store = PlayerStore::memory();
-            world.setStore(&store);
-            store.setInt(std::string(info.selectedLevelKey), level);
-            ASSERT_TRUE(SceneManager::of(world).setBuildList(builtSceneDir() / "scenes.json"));
-            ASSERT_TRUE(SceneManager::of(world).loadSceneNow(std::string(info.scene)));
-            world.frame(1.f / 60);  // the first frame the player sees
-
-            Camera* cam = Camera::active(world);
-            ASSERT_NE(cam, nullptr);
-            FollowCamera* follow = cam->getComponent<FollowCamera>();
-            ASSERT_NE(follow, nullptr) << "the active camera is not the chase camera";
-            GameObject* car = follow->target.tryGet();
-            ASSERT_NE(car, nullptr);
-            const Vec3 eye = cam->transform().position();
-
-            const Vec3 pivot = car->transform().position() + Vec3(0, follow->lookHeight, 0);
-            world.forEachObject([&](GameObject& o) {
-                if (!o.activeInHierarchy()) return;
-                if (o.root() != car->root() && crossesDrawnBox(o, pivot, eye))
-                    ADD_FAILURE() << "drawn between the car and the camera at (" << eye.x << ", "
-                                  << eye.y << ", " << eye.z << "): " << pathOf(o);
-                for (auto& comp : o.components()) {
-                    auto* c = dynamic_cast<Collider*>(comp.get());
-                    if (c && c->enabled() && !c->isTrigger() && inside(*c, eye, 0.05f))
-                        ADD_FAILURE() << "camera at (" << eye.x << ", " << eye.y << ", " << eye.z
-                                      << ") is inside " << describe(*c);
-                }
-            });
-            const Vec3 toEye = eye - pivot;
-            const float len = glm::length(toEye);
-            if (len < 1e-3f) continue;
-            PhysicsWorld& physics = PhysicsWorld::of(world);
-            Vec3 from = pivot;
-            float travelled = 0;
-            for (int tries = 0; tries < 6 && travelled < len; ++tries) {
-                RaycastHit hit;
-                if (!physics.raycast(from, toEye / len, hit, len - travelled, kDefaultRaycastLayers,
-                                     QueryTriggers::ignore))
-                    break;
-                Collider* c = hit.other();
-                if (c && c->gameObject().root() == car->root()) {
-                    travelled += hit.distance + 0.01f;
-                    from = pivot + toEye / len * travelled;
-                    continue;
-                }
-                ADD_FAILURE() << "between the car and the camera: " << (c ? describe(*c) : "?");
-                break;
-            }
+// The active camera's view: clear of every solid collider and, when it follows a vehicle, with
+// nothing drawn or solid between that vehicle and the eye.
+void checkView(World& world, Camera& cam) {
+    const Vec3 eye = cam.transform().position();
+    const Followed followed = followedBy(cam);
+    GameObject* car = followed.vehicle;
+    const Vec3 pivot = followed.pivot;
+    world.forEachObject([&](GameObject& o) {
+        if (!o.activeInHierarchy()) return;
+        if (car && o.root() != car->root() && crossesDrawnBox(o, pivot, eye))
+            ADD_FAILURE() << "drawn between the vehicle and the camera at (" << eye.x << ", "
+                          << eye.y << ", " << eye.z << "): " << pathOf(o);
+        for (auto& comp : o.components()) {
+            auto* c = dynamic_cast<Collider*>(comp.get());
+            if (c && c->enabled() && !c->isTrigger() && inside(*c, eye, 0.05f))
+                ADD_FAILURE() << "camera at (" << eye.x << ", " << eye.y << ", " << eye.z
+                              << ") is inside " << describe(*c);
         }
+    });
+    if (!car) return;
+    const Vec3 toEye = eye - pivot;
+    const float len = glm::length(toEye);
+    if (len < 1e-3f) return;
+    PhysicsWorld& physics = PhysicsWorld::of(world);
+    Vec3 from = pivot;
+    float travelled = 0;
+    for (int tries = 0; tries < 6 && travelled < len; ++tries) {
+        RaycastHit hit;
+        if (!physics.raycast(from, toEye / len, hit, len - travelled, kDefaultRaycastLayers,
+                             QueryTriggers::ignore))
+            break;
+        Collider* c = hit.other();
+        if (c && c->gameObject().root() == car->root()) {
+            travelled += hit.distance + 0.01f;
+            from = pivot + toEye / len * travelled;
+            continue;
+        }
+        ADD_FAILURE() << "between the vehicle and the camera: " << (c ? describe(*c) : "?");
+        break;
     }
 }
+
+// One level's first frame and, where the level opens with a wait before the player gets a
+// vehicle (car transport's staged level), the first frame the camera follows one; a failed
+// assertion ends only this level's check.
+void checkStart(const game::ModeInfo& info, int level) {
+    World world;
+    PlayerStore store = PlayerStore::memory();
+    world.setStore(&store);
+    store.setInt(std::string(info.selectedLevelKey), level);
+    ASSERT_TRUE(SceneManager::of(world).setBuildList(builtSceneDir() / "scenes.json"));
+    ASSERT_TRUE(SceneManager::of(world).loadSceneNow(std::string(info.scene)));
+    const float dt = 1.f / 60;
+    world.frame(dt);  // the first frame the player sees
+
+    Camera* cam = Camera::active(world);
+    ASSERT_NE(cam, nullptr);
+    checkView(world, *cam);
+    if (followedBy(*cam).vehicle) return;
+    for (int frame = 0; frame < 60 * 60 && !(cam && followedBy(*cam).vehicle); ++frame) {
+        world.frame(dt);
+        cam = Camera::active(world);
+    }
+    ASSERT_TRUE(cam && followedBy(*cam).vehicle) << "no camera follows a vehicle within a minute";
+    SCOPED_TRACE(testing::Message() << "when the camera takes the vehicle, after "
+                                    << world.time().timeSinceLevelLoad << " s");
+    checkView(world, *cam);
+}
+
+// One test per mode, so the modes' 160 starts run side by side.
+class CameraAtLevelStart : public testing::TestWithParam<game::ModeInfo> {};
+
+TEST_P(CameraAtLevelStart, FirstFrameIsClearOfEveryColliderInEveryLevel) {
+    const game::ModeInfo& info = GetParam();
+    for (int level = 0; level < info.levelCount; ++level) {
+        SCOPED_TRACE(testing::Message() << info.scene << " level " << level + 1);
+        checkStart(info, level);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, CameraAtLevelStart, testing::ValuesIn(game::modeTable),
+                         [](const testing::TestParamInfo<game::ModeInfo>& p) {
+                             return std::string(p.param.scene);
+                         });
 
 }  // namespace
 }  // namespace hp::test

@@ -36,6 +36,19 @@ SceneFile levelScene(const LevelScenePlan& plan) {
     shape(ground, "plane", "grass");
     ground.add(boxCollider({1, 1, 1}, {0, -0.5f, 0}));
     s.add(std::move(ground));
+    // The world ends at the ground's edge: unseen walls there keep a vehicle that misses its
+    // goal from driving off into the void.
+    const struct {
+        V3 at, size;
+    } edges[] = {{{400, 10, 0}, {2, 20, 804}},
+                 {{-400, 10, 0}, {2, 20, 804}},
+                 {{0, 10, 400}, {804, 20, 2}},
+                 {{0, 10, -400}, {804, 20, 2}}};
+    for (size_t i = 0; i < std::size(edges); ++i) {
+        Obj edge("worldedge" + std::to_string(i), "WorldEdge");
+        edge.at(edges[i].at).add(boxCollider(edges[i].size));
+        s.add(std::move(edge));
+    }
     Obj manager("vehiclemanager", "VehicleManager");
     manager.add(component("VehicleManager",
                           {{"activePlayerVehicle", nullptr}, {"registerAsPlayer", true}}));

@@ -56,7 +56,7 @@ Obj startMarker(const std::string& id, const Path& path) {
     return start;
 }
 
-Obj parkingLevel(int i, const ParkingLevel& row, bool bike, float& estimate) {
+Obj parkingLevel(int i, const ParkingLevel& row, bool bike, float& estimate, std::string& goal) {
     const std::string prefix = "level" + std::to_string(i);
     Obj group(prefix, "Level " + std::to_string(i + 1));
     group.inactive();
@@ -104,8 +104,9 @@ Obj parkingLevel(int i, const ParkingLevel& row, bool bike, float& estimate) {
     constexpr float bayLength = 5.6f;
     const V3 bayCenter = path.end() - f * (bayLength / 2 + 0.8f);
     b.bayLines(bayCenter, heading, bay, bayLength);
-    b.zone("Goal", bayCenter, {bay - 0.5f, 2, 4.2f}, heading, "goal", "",
-           component(bike ? "ParkingPointColliderBikeParking" : "ParkingPointColliderParking"));
+    goal =
+        b.zone("Goal", bayCenter, {bay - 0.5f, 2, 4.2f}, heading, "goal", "",
+               component(bike ? "ParkingPointColliderBikeParking" : "ParkingPointColliderParking"));
     group.child(goalBeacon(prefix + "_beacon", bayCenter));
     for (int k = 0; k < row.parked; ++k) {
         const float side = k == 0 ? -1.f : 1.f;
@@ -145,7 +146,7 @@ float zoneSide(const Path& path, size_t s) {
     return turn > 0 ? 1.f : -1.f;
 }
 
-Obj offroadLevel(int i, const OffroadLevel& row, float& estimate) {
+Obj offroadLevel(int i, const OffroadLevel& row, float& estimate, std::string& goalId) {
     const std::string prefix = "level" + std::to_string(i);
     Obj group(prefix, "Level " + std::to_string(i + 1));
     group.inactive();
@@ -225,8 +226,8 @@ Obj offroadLevel(int i, const OffroadLevel& row, float& estimate) {
     }
     const V3 f = direction(path.endHeading());
     const V3 goal = path.end() - f * 5;
-    b.zone("Goal", goal, {8, 3, 8}, path.endHeading(), "goal", "",
-           component("ParkingPoint_Offroad"));
+    goalId = b.zone("Goal", goal, {8, 3, 8}, path.endHeading(), "goal", "",
+                    component("ParkingPoint_Offroad"));
     group.child(goalBeacon(prefix + "_beacon", goal, 10));
     b.box("Flag Pole", goal + rightOf(path.endHeading()) * 4.5f + V3{0, 2, 0}, {0.15f, 4, 0.15f}, 0,
           "chrome");
@@ -312,8 +313,10 @@ void addLevelColours(SceneFile& s) {
 }
 
 SceneFile markerScene(const LevelScenePlan& base, const std::string& setupClass,
-                      std::vector<Obj> groups, Obj vehicle) {
-    SceneFile s = levelScene(base);
+                      std::vector<Obj> groups, const std::vector<std::string>& goals, Obj vehicle) {
+    LevelScenePlan plan = base;
+    plan.ui.progressRing = true;
+    SceneFile s = levelScene(plan);
     Json levels = Json::array(), starts = Json::array();
     Obj root("levels", "Levels");
     std::vector<std::string> beacons;
@@ -328,6 +331,7 @@ SceneFile markerScene(const LevelScenePlan& base, const std::string& setupClass,
     Obj vehicles("vehicles", "Vehicles");
     vehicles.child(std::move(vehicle));
     s.add(std::move(vehicles));
+    s.add(bayRing(goals));
     s.add(std::move(root));
     Obj game("game", "GameManager");
     game.add(component(setupClass, {{"vehicles", Json::array({objRef("v0")})},
@@ -354,7 +358,11 @@ void pedalsRideTheBike(Json& controls) {
                   {"controls_brake", "BikeAccelBack", -1, 0},
                   {"controls_handbrake", "BikeHandBrake", true, false},
                   {"gas", "BikeAccelForward", 1, 0}};
-    for (Json& pedal : controls["children"])
+    for (Json& pedal : controls["children"]) {
+        if (pedal["id"] == "controls_camera")
+            for (Json& c : pedal["components"])
+                if (c["type"] == "Button")
+                    c["onClick"] = Json::array({call("carcam", "CameraSwitch")});
         for (const auto& p : pedals) {
             if (pedal["id"] != p.id) continue;
             for (Json& c : pedal["components"])
@@ -363,6 +371,7 @@ void pedalsRideTheBike(Json& controls) {
                     c["onUp"] = Json::array({call("carcam", p.op, p.up)});
                 }
         }
+    }
 }
 
 void rideWithBikeCamera(SceneFile& s) {
@@ -384,10 +393,12 @@ void rideWithBikeCamera(SceneFile& s) {
 
 SceneFile parkingScene(bool bike) {
     std::vector<Obj> groups;
+    std::vector<std::string> goals;
     LevelScenePlan plan;
     for (size_t i = 0; i < parkingLevels.size(); ++i) {
         float estimate = 0;
-        groups.push_back(parkingLevel(static_cast<int>(i), parkingLevels[i], bike, estimate));
+        groups.push_back(parkingLevel(static_cast<int>(i), parkingLevels[i], bike, estimate,
+                                      goals.emplace_back()));
         plan.estimates.push_back(estimate);
     }
     plan.name = bike ? "G160_BikeParking" : "G160_Parking";
@@ -403,7 +414,7 @@ SceneFile parkingScene(bool bike) {
     Obj vehicle = bike ? motorbike(v) : car(v);
     vehicle.add(hitCounter(bike));
     SceneFile s = markerScene(plan, bike ? "GameCheckerBikeParking" : "GameCheckerParking",
-                              std::move(groups), std::move(vehicle));
+                              std::move(groups), goals, std::move(vehicle));
     addHitFeedback(s, bike);
     sceneryAssets(s.assets);
     if (bike) {
@@ -449,10 +460,12 @@ void offroadEnvironment(SceneFile& s) {
 
 SceneFile offroadScene() {
     std::vector<Obj> groups;
+    std::vector<std::string> goals;
     LevelScenePlan plan;
     for (size_t i = 0; i < offroadLevels.size(); ++i) {
         float estimate = 0;
-        groups.push_back(offroadLevel(static_cast<int>(i), offroadLevels[i], estimate));
+        groups.push_back(
+            offroadLevel(static_cast<int>(i), offroadLevels[i], estimate, goals.emplace_back()));
         plan.estimates.push_back(estimate);
     }
     plan.name = "Offroad_G160";
@@ -467,7 +480,7 @@ SceneFile offroadScene() {
     // tipping onto its side. (Anti-roll bars much stiffer than the package's default
     // overcorrect on the ramps and can flip it.)
     v.centerOfMassHeight = 0.45f;
-    SceneFile s = markerScene(plan, "GameChecker_Offroad", std::move(groups), car(v));
+    SceneFile s = markerScene(plan, "GameChecker_Offroad", std::move(groups), goals, car(v));
     s.assets["chime"] = {
         {"type", "AudioClip"}, {"kind", "chime"}, {"frequency", 1320}, {"duration", 0.3}};
     offroadEnvironment(s);

@@ -1,7 +1,8 @@
-// "M160_Menu": the main panel (play, more games, rate us, privacy, exit), the loading screen
-// that the play button opens, the exit panel and the menu music.
+// "M160_Menu": the main panel (play, more games, rate us, privacy, settings, exit), the loading
+// screen that the play button opens, the exit panel, the settings page and the menu music.
 #include "menu_ui.hpp"
 #include "scenes.hpp"
+#include "settings_panel.hpp"
 
 namespace scenegen {
 
@@ -11,8 +12,11 @@ constexpr const char* moreGamesURL = "https://haulpark.example/games";
 constexpr const char* rateUsURL = "https://haulpark.example/rate";
 constexpr const char* privacyURL = "https://haulpark.example/privacy";
 
+// The menu's column is 720 units high: on a portrait screen it moves down to the middle.
+constexpr float portraitDrop = 280;
+
 Json slot(int i) {
-    return rect("top", -200, 250 + i * 90, 400, 76);
+    return lowerInPortrait(rect("top", -200, 250 + i * 90, 400, 76), portraitDrop);
 }
 
 Json clicks(std::initializer_list<Json> calls) {
@@ -32,9 +36,11 @@ SceneFile menuScene() {
     Obj ui("ui", "Canvas");
     ui.add(component("Canvas"));
     Obj main = page("mainpanel", "MainPanel", rgba(0.1f, 0.14f, 0.24f), true);
-    main.child(label("title", "haulpark", 110, rect("top", -420, 50, 840, 150)));
+    main.child(label("title", "haulpark", 110,
+                     lowerInPortrait(rect("top", -420, 50, 840, 150), portraitDrop)));
     main.child(label("subtitle", "park - deliver - drive off-road", 34,
-                     rect("top", -420, 180, 840, 50), rgba(0.75f, 0.82f, 0.95f)));
+                     lowerInPortrait(rect("top", -420, 180, 840, 50), portraitDrop),
+                     rgba(0.75f, 0.82f, 0.95f)));
     main.child(menuButton("play", "Play", "PLAY", slot(0),
                           clicks({call("home", "buttonaudio"), call("home", "PlayBTN")}),
                           rgba(0.15f, 0.62f, 0.3f), 40));
@@ -44,10 +50,17 @@ SceneFile menuScene() {
                           clicks({call("home", "buttonaudio2"), call("shop", "rateus")})));
     main.child(menuButton("privacy", "Privacy", "PRIVACY", slot(3),
                           clicks({call("home", "buttonaudio2"), call("shop", "privacy")})));
-    Obj exit = menuButton("exit", "Exit", "EXIT", slot(4),
+    // The last row holds the settings and the exit button side by side.
+    main.child(menuButton("settingsbutton", "Settings", "SETTINGS",
+                          rect("top", -200, 250 + 4 * 90, 195, 76),
+                          clicks({call("home", "buttonaudio2"), call("settings", "Open")}),
+                          rgba(0.16f, 0.45f, 0.85f), 26));
+    Obj exit = menuButton("exit", "Exit", "EXIT", rect("top", 5, 250 + 4 * 90, 195, 76),
                           clicks({call("home", "buttonaudio2"), call("home", "QuitPannel")}),
                           rgba(0.6f, 0.2f, 0.18f));
     main.child(std::move(cancelButton(exit)));
+    // A banner above the title while the main panel shows; hidden with it.
+    main.add(component("ShowBannerAds", {{"_BannerPosition", "TopCenter"}, {"DestroyAds", true}}));
     ui.child(std::move(main));
 
     // The loading screen: MyLoading starts when the play button shows it.
@@ -84,11 +97,15 @@ SceneFile menuScene() {
     box.child(std::move(cancelButton(no)));
     exitPanel.child(std::move(box));
     ui.child(std::move(exitPanel));
+    // The main panel (and its banner, which the window draws over everything) hides while the
+    // settings page shows.
+    ui.child(settingsPanel("settings", {"mainpanel"}));
     s.add(std::move(ui));
 
     Obj music("music", "MainSound");
-    music.add(
-        component("AudioSource", {{"clip", assetRef("music")}, {"loop", true}, {"volume", 0.35}}));
+    music.add(component(
+        "AudioSource",
+        {{"clip", assetRef("music")}, {"loop", true}, {"volume", 0.35}, {"music", true}}));
     s.add(std::move(music));
     s.add(clickSound("click1", "ButtonSound", "click"));
     s.add(clickSound("click2", "ButtonSound1", "click"));

@@ -282,9 +282,12 @@ Json bikeCameraComponent(const std::string& id, int lineOfSightMask) {
 
 Obj bikeDials(const std::string& id) {
     Obj dials(id + "_dials", "Dials");
-    dials.add(component("Canvas", {{"sortOrder", 1}}));
+    // Under the level's own canvas, so the pause, failure and success panels dim the dial and
+    // the camera button above it stays in sight.
+    dials.add(component("Canvas", {{"sortOrder", -1}}));
     Obj dial(id + "_dial", "Tachometer");
-    dial.add(rect("top-right", -240, 120, 220, 110)).add(image(rgba(0, 0, 0, 0.55f)));
+    // Under the camera button, clear of the top row.
+    dial.add(rect("top-right", -240, 210, 220, 110)).add(image(rgba(0, 0, 0, 0.55f)));
     Obj needle(id + "_needle", "Needle");
     needle.add(rect("bottom", -3, -100, 6, 80)).add(image(rgba(1, 0.3f, 0.2f)));
     dial.child(std::move(needle));

@@ -116,6 +116,20 @@ inline Json rect(std::string_view anchor, float x, float y, float w, float h) {
     return component("RectTransform",
                      {{"anchor", anchor}, {"rect", Json::array({num(x), num(y), num(w), num(h)})}});
 }
+// The same rect on a portrait screen, `dy` lower: a block laid out for 720 units of height
+// sits in the middle of a portrait screen's 1280 instead of bunching at its top.
+inline Json lowerInPortrait(Json r, float dy) {
+    const Json& at = r["rect"];
+    r["portraitAnchor"] = r["anchor"];
+    r["portraitRect"] = Json::array({at[0], num(at[1].get<float>() + dy), at[2], at[3]});
+    return r;
+}
+// A rect with its own place on a portrait screen.
+inline Json withPortrait(Json r, std::string_view anchor, float x, float y, float w, float h) {
+    r["portraitAnchor"] = anchor;
+    r["portraitRect"] = Json::array({num(x), num(y), num(w), num(h)});
+    return r;
+}
 inline Json image(Json color) {
     return component("Image", {{"color", std::move(color)}});
 }

@@ -16,16 +16,20 @@ struct ModeList {
     const char* title;
     const char* levelOp;  // Home_160 operation of its level buttons
     int levels;           // levels the mode has
-    int entries;          // entries of the list (locks), at least the capped counter + 1
+    int entries;          // entries of the list
+    // Levels at the head of the list that never carry a lock. Car transport counts its
+    // counter as levels reached past the first: level 1 is always open and its 19 locks cover
+    // levels 2 to 20, so the capped counter (19) opens the whole list.
+    int alwaysOpen;
 };
 
 // By mode number - 1.
 constexpr std::array<ModeList, 5> lists{{
-    {"levels_cartransport", "CAR TRANSPORT", "SelectLevel", 20, 20},
-    {"levels_biketransport", "BIKE TRANSPORT", "SelectLevelBike", 20, 40},
-    {"levels_parking", "CAR PARKING", "SelectLevelParking", 50, 50},
-    {"levels_bikeparking", "BIKE PARKING", "SelectLevelBikeParking", 50, 50},
-    {"levels_offroad", "OFF-ROAD", "OFfroadLevels", 20, 20},
+    {"levels_cartransport", "CAR TRANSPORT", "SelectLevel", 20, 20, 1},
+    {"levels_biketransport", "BIKE TRANSPORT", "SelectLevelBike", 20, 40, 0},
+    {"levels_parking", "CAR PARKING", "SelectLevelParking", 50, 50, 0},
+    {"levels_bikeparking", "BIKE PARKING", "SelectLevelBikeParking", 50, 50, 0},
+    {"levels_offroad", "OFF-ROAD", "OFfroadLevels", 20, 20, 0},
 }};
 
 // The seven mode buttons: caption, mode number stored, off-road look (0: none), the page they
@@ -56,6 +60,12 @@ Json backTo(const std::string& page) {
     return Json::array({call("home", "buttonaudio"), call("home", "EnableMenu", objRef(page))});
 }
 
+// The pages are 720 units high: on a portrait screen they move down to the middle, clear of
+// the back button in the corner.
+Json low(Json r) {
+    return lowerInPortrait(std::move(r), 280);
+}
+
 Obj backButton(const std::string& id, Json onClick) {
     Obj b = menuButton(id, "Back", "BACK", rect("top-left", 20, 20, 150, 76), std::move(onClick),
                        rgba(0.35f, 0.38f, 0.45f));
@@ -64,7 +74,7 @@ Obj backButton(const std::string& id, Json onClick) {
 
 Obj modePage() {
     Obj p = page("modepage", "ModePage", rgba(0.1f, 0.14f, 0.24f), true);
-    Obj title = label("modetitle", "CHOOSE A MODE", 52, rect("top", -360, 30, 720, 90));
+    Obj title = label("modetitle", "CHOOSE A MODE", 52, low(rect("top", -360, 30, 720, 90)));
     title.add(pulseAnimator());
     p.child(std::move(title));
     for (size_t i = 0; i < modeButtons.size(); ++i) {
@@ -75,7 +85,7 @@ Obj modePage() {
         const float y = 140 + static_cast<float>(i / 2) * 118;
         Obj flare("flare" + std::to_string(n), "Flare" + std::to_string(n));
         if (n != 1) flare.inactive();
-        flare.add(rect("top", x - 8, y - 8, 346, 112))
+        flare.add(low(rect("top", x - 8, y - 8, 346, 112)))
             .add(component("Image",
                            {{"color", rgba(1, 0.62f, 0.1f, 0.95f)}, {"raycastTarget", false}}));
         p.child(std::move(flare));
@@ -85,7 +95,7 @@ Obj modePage() {
         if (m.look) onClick.push_back(call("envs", "modeselect", m.look));
         onClick.push_back(call("home", "EnableMenu", objRef(m.opens)));
         Obj b = menuButton("mode" + std::to_string(n), "Mode" + std::to_string(n), m.caption,
-                           rect("top", x, y, 330, 96), std::move(onClick),
+                           low(rect("top", x, y, 330, 96)), std::move(onClick),
                            rgba(0.16f, 0.45f, 0.85f), 28, m.open);
         if (n <= 4) b.add(pulseAnimator(false));
         p.child(std::move(b));
@@ -101,7 +111,7 @@ Obj levelPage(const ModeList& l) {
     const int pageCount = (l.entries + perPage - 1) / perPage;
     Json locks = Json::array(), pages = Json::array();
     Obj content(id + "_content", "Content");
-    content.add(rect("top", -perRow * entryStep / 2, 130, perRow * entryStep, 2 * rowStep));
+    content.add(low(rect("top", -perRow * entryStep / 2, 130, perRow * entryStep, 2 * rowStep)));
     for (int pg = 0; pg < pageCount; ++pg) {
         Obj sheet(id + "_page" + std::to_string(pg), "Page " + std::to_string(pg + 1));
         if (pg > 0) sheet.inactive();
@@ -120,25 +130,27 @@ Obj levelPage(const ModeList& l) {
                 Json::array({call("home", "buttonaudio_Selection"), call("home", l.levelOp, i),
                              call("loadinglevel", "SetActive", true)}),
                 rgba(0.2f, 0.5f, 0.9f), playable ? 48 : 26, playable));
-            // Drawn over the button, and not part of it, so a locked level cannot be pressed.
-            Obj lock(e + "_lock", "Lock");
-            lock.add(rect("stretch", 0, 0, 0, 0)).add(image(rgba(0.07f, 0.09f, 0.15f, 1)));
-            lock.child(label(e + "_locktext", "LOCKED", 22, rect("stretch", 0, 0, 0, 0),
-                             rgba(0.7f, 0.72f, 0.8f)));
-            entry.child(std::move(lock));
-            locks.push_back(objRef(e + "_lock"));
+            if (i >= l.alwaysOpen) {
+                // Drawn over the button, and not part of it, so a locked level cannot be pressed.
+                Obj lock(e + "_lock", "Lock");
+                lock.add(rect("stretch", 0, 0, 0, 0)).add(image(rgba(0.07f, 0.09f, 0.15f, 1)));
+                lock.child(label(e + "_locktext", "LOCKED", 22, rect("stretch", 0, 0, 0, 0),
+                                 rgba(0.7f, 0.72f, 0.8f)));
+                entry.child(std::move(lock));
+                locks.push_back(objRef(e + "_lock"));
+            }
             sheet.child(std::move(entry));
         }
         content.child(std::move(sheet));
     }
     p.child(std::move(content));
-    p.child(label(id + "_title", l.title, 52, rect("top", -360, 30, 720, 80)));
-    p.child(menuButton(id + "_prev", "Previous", "<", rect("top", -300, 450, 110, 80),
+    p.child(label(id + "_title", l.title, 52, low(rect("top", -360, 30, 720, 80))));
+    p.child(menuButton(id + "_prev", "Previous", "<", low(rect("top", -300, 450, 110, 80)),
                        Json::array({call(id, "PreviousButton")}), rgba(0.35f, 0.38f, 0.45f), 48));
-    p.child(menuButton(id + "_next", "Next", ">", rect("top", 190, 450, 110, 80),
+    p.child(menuButton(id + "_next", "Next", ">", low(rect("top", 190, 450, 110, 80)),
                        Json::array({call(id, "NextButton")}), rgba(0.35f, 0.38f, 0.45f), 48));
     Obj bar(id + "_scroll", "Scrollbar");
-    bar.add(rect("top", -160, 478, 320, 24))
+    bar.add(low(rect("top", -160, 478, 320, 24)))
         .add(image(rgba(0.25f, 0.28f, 0.36f)))
         .add(component("Scrollbar", {{"size", 1.0 / pageCount}}));
     p.child(std::move(bar));
@@ -154,7 +166,7 @@ Obj levelPage(const ModeList& l) {
 
 Obj environmentPage() {
     Obj p = page("envpage", "Environment", rgba(0.1f, 0.14f, 0.24f), false);
-    p.child(label("env_title", "CHOOSE THE GROUND", 48, rect("top", -360, 30, 720, 90)));
+    p.child(label("env_title", "CHOOSE THE GROUND", 48, low(rect("top", -360, 30, 720, 90))));
     const struct {
         const char* caption;
         int look;
@@ -166,7 +178,7 @@ Obj environmentPage() {
     for (const auto& l : looks) {
         p.child(
             menuButton(std::string("env_") + l.caption, l.caption, l.caption,
-                       rect("top", -345 + i * 235.f, 200, 220, 200),
+                       low(rect("top", -345 + i * 235.f, 200, 220, 200)),
                        Json::array({call("home", "buttonaudio"), call("envs", "modeselect", l.look),
                                     call("home", "EnableMenu", objRef("levels_offroad"))}),
                        l.color, 40));
@@ -200,8 +212,9 @@ SceneFile selectionScene() {
     s.add(std::move(ui));
 
     Obj music("music", "MainSound");
-    music.add(
-        component("AudioSource", {{"clip", assetRef("music")}, {"loop", true}, {"volume", 0.35}}));
+    music.add(component(
+        "AudioSource",
+        {{"clip", assetRef("music")}, {"loop", true}, {"volume", 0.35}, {"music", true}}));
     s.add(std::move(music));
     s.add(clickSound("click1", "ButtonSound", "click"));
     s.add(clickSound("click2", "ButtonSound1", "click"));

@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* privacyURL = "https://haulpark.example/privacy";
 constexpr const char* moreGamesURL = "https://haulpark.example/games";
+constexpr const char* rateUsURL = "https://haulpark.example/rate";
 
 // A page showing its picture, 1280 x 720 in the middle of the screen (on a portrait screen
 // its sides are cut; the consent card and its buttons stay whole); `backdrop` is what it shows
@@ -74,6 +75,20 @@ SceneFile splashScene() {
                                                   {"moreGamesURL", moreGamesURL},
                                                   {"Slider", objRef("slider")}}));
     s.add(std::move(c));
+
+    // The ads manager lives here, the first scene, and is kept across every later load.
+    Obj ads("adsmanager", "AdsManager");
+    ads.add(component("AdsManager", {{"isTestAds", false},
+                                     {"ShowDefaultBanner", false},
+                                     {"NativeAdsPosition", "BottomLeft"},
+                                     {"BannerID", "haulpark/banner"},
+                                     {"MediumRectangleID", "haulpark/medium-rectangle"},
+                                     {"InterstitalID", "haulpark/interstitial"},
+                                     {"RewardedInterstitialID", "haulpark/rewarded-interstitial"},
+                                     {"MoreGamesLink", moreGamesURL},
+                                     {"RateUsLink", rateUsURL},
+                                     {"PrivacyLink", privacyURL}}));
+    s.add(std::move(ads));
     return s;
 }
 

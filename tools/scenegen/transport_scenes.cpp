@@ -8,6 +8,7 @@
 #include "layout.hpp"
 #include "level_design.hpp"
 #include "motorbike.hpp"
+#include "props.hpp"
 #include "scenes.hpp"
 #include "truck.hpp"
 #include "vehicles.hpp"
@@ -216,12 +217,17 @@ Obj pickupIndicators() {
         const char* caption;
         Json color;
         float x;
-    } badges[] = {
-        {"coinimg", "CoinIndicator", "+1 COIN", rgba(1, 0.8f, 0.1f, 0.92f), -330},
-        {"healthimg", "HealthIndicator", "+ HEALTH", rgba(0.9f, 0.15f, 0.2f, 0.92f), -130}};
+    } badges[] = {{"coinimg", "CoinIndicator", "+1 COIN", rgba(1, 0.8f, 0.1f, 0.92f), -190},
+                  {"healthimg", "HealthIndicator", "+ HEALTH", rgba(0.9f, 0.15f, 0.2f, 0.92f), 10}};
     for (const auto& b : badges) {
+        // Under the timer, clear of the buttons at the right (under it on a portrait screen
+        // too), and never in the way of a click.
         Obj o(b.id, b.name);
-        o.inactive().add(rect("top-right", b.x, 110, 180, 60)).add(image(b.color));
+        Json look = image(b.color);
+        look["raycastTarget"] = false;
+        o.inactive()
+            .add(withPortrait(rect("top", b.x, 110, 180, 60), "top", b.x, 200, 180, 60))
+            .add(std::move(look));
         Obj t(std::string(b.id) + "_text", "Text");
         t.add(rect("stretch", 0, 0, 0, 0)).add(text(b.caption, 26));
         o.child(std::move(t));
@@ -425,6 +431,7 @@ SceneFile transportScene(bool bike) {
 
     Obj vehicles("vehicles", "Vehicles");
     Json list = Json::array(), goals = Json::array();
+    std::vector<std::string> goalIds;
     for (int v = 0; v < vehicleCount; ++v) {
         const Placed& p = t.vehicles[static_cast<size_t>(v)];
         if (p.level < 0)
@@ -456,10 +463,14 @@ SceneFile transportScene(bool bike) {
             vehicles.child(carTransportCar(spec2, t.truckOf[static_cast<size_t>(v)], starts));
         list.push_back(objRef(id));
         goals.push_back(objRef("goal" + std::to_string(v)));
+        goalIds.push_back("goal" + std::to_string(v));
     }
     s.add(std::move(vehicles));
     s.add(std::move(t.levels));
     s.add(std::move(t.goals));
+    // The running vehicle's park point is the one goal marker active: the edge arrow shows the
+    // way to it while the truck is off screen.
+    s.add(goalArrowCanvas(goalIds));
     for (Obj& lorry : freeTrucks) s.add(std::move(lorry));
     if (!bike) {
         planks.add(component("levelobjects", plankFields));
@@ -481,7 +492,8 @@ SceneFile transportScene(bool bike) {
         music.add(component("AudioSource", {{"clip", assetRef("music0")},
                                             {"loop", true},
                                             {"volume", 0.35},
-                                            {"playOnAwake", false}}));
+                                            {"playOnAwake", false},
+                                            {"music", true}}));
         s.add(std::move(music));
         for (int k = 0; k < 3; ++k)
             s.assets["music" + std::to_string(k)] = {{"type", "AudioClip"},

@@ -1,5 +1,7 @@
 #include "ui.hpp"
 
+#include "settings_panel.hpp"
+
 namespace scenegen {
 
 namespace {
@@ -48,13 +50,23 @@ Obj drivingControls(const std::string& id, const std::string& name) {
     Obj o(id, name);
     o.inactive();
     o.add(component("Canvas", {{"sortOrder", 0}})).add(component("CarInputButtons"));
-    o.child(pedal(id + "_left", "SteerLeft", "<", rect("bottom-left", 30, -190, 150, 150), id,
-                  "SteerLeftDown", "SteerLeftUp"));
-    o.child(pedal(id + "_right", "SteerRight", ">", rect("bottom-left", 200, -190, 150, 150), id,
-                  "SteerRightDown", "SteerRightUp"));
-    o.child(pedal(id + "_brake", "Brake", "BRAKE", rect("bottom-right", -370, -180, 150, 140), id,
-                  "BrakeDown", "BrakeUp"));
-    o.child(pedal(id + "_handbrake", "Handbrake", "P", rect("bottom-right", -370, -330, 150, 120),
+    // On a portrait screen the steering pair and the pedals shrink a little to keep a gap
+    // between them.
+    o.child(pedal(
+        id + "_left", "SteerLeft", "<",
+        withPortrait(rect("bottom-left", 30, -190, 150, 150), "bottom-left", 20, -170, 130, 130),
+        id, "SteerLeftDown", "SteerLeftUp"));
+    o.child(pedal(
+        id + "_right", "SteerRight", ">",
+        withPortrait(rect("bottom-left", 200, -190, 150, 150), "bottom-left", 165, -170, 130, 130),
+        id, "SteerRightDown", "SteerRightUp"));
+    o.child(pedal(id + "_brake", "Brake", "BRAKE",
+                  withPortrait(rect("bottom-right", -370, -180, 150, 140), "bottom-right", -330,
+                               -160, 130, 120),
+                  id, "BrakeDown", "BrakeUp"));
+    o.child(pedal(id + "_handbrake", "Handbrake", "P",
+                  withPortrait(rect("bottom-right", -370, -330, 150, 120), "bottom-right", -330,
+                               -295, 130, 110),
                   id, "HandbrakeDown", "HandbrakeUp"));
     // The throttle is the package's throttle button: the loading cut scene presses it too.
     const std::string gas = id == "controls" ? "gas" : id + "_gas";
@@ -62,10 +74,12 @@ Obj drivingControls(const std::string& id, const std::string& name) {
                   "Release");
     g.add(component("ThrottleButton"));
     o.child(std::move(g));
-    // Steps the chase camera through its views, as the C key does. The arrow keys drive while
-    // playing: they must not wander onto the level's buttons.
+    // Steps the chase camera (the motorbike camera, for the motorbike's controls) through its
+    // views, as the C key does. The arrow keys drive while playing: they must not wander onto
+    // the level's buttons.
+    Json view = id == "bikecontrols" ? call("bikecam", "CameraSwitch") : call("carcam", "NextView");
     Obj camera = button(id + "_camera", "Camera", "CAM", rect("top-right", -100, 115, 80, 80),
-                        Json::array({call("carcam", "NextView")}));
+                        Json::array({std::move(view)}));
     o.child(std::move(camera.add(component("NoNavigation"))));
     Obj reset = button(id + "_reset", "Reset", "RESET", rect("top-right", -250, 20, 130, 80),
                        clickOn("ResetPosition"));
@@ -119,7 +133,9 @@ Obj levelCanvas(const UiSpec& plan) {
     Obj progress("parkingimage", "ParkingImage");
     progress.inactive()
         .add(rect("center", -70, -250, 140, 140))
-        .add(component("Image", {{"color", rgba(0.2f, 0.85f, 0.3f, 0.9f)},
+        // With a ring on the ground the image is the gauge alone, drawn nowhere.
+        .add(component("Image", {{"color", rgba(0.2f, 0.85f, 0.3f, plan.progressRing ? 0 : 0.9f)},
+                                 {"raycastTarget", false},
                                  {"fillMethod", "radial360"},
                                  {"fillAmount", 0}}));
     ui.child(std::move(progress));
@@ -131,7 +147,11 @@ Obj levelCanvas(const UiSpec& plan) {
     hits.add(text("", 24, rgba(1, 0.55f, 0.45f)));
     ui.child(std::move(hits));
     Obj speed("speedreadout", "SpeedReadout");
-    speed.inactive().add(rect("bottom", -120, -84, 240, 60)).add(image(dark(0.6f)));
+    // On a portrait screen the pedals fill the bottom row: the readout sits over the steering
+    // pair, out of the middle where the goal usually is.
+    speed.inactive()
+        .add(withPortrait(rect("bottom", -120, -84, 240, 60), "bottom-left", 20, -236, 275, 56))
+        .add(image(dark(0.6f)));
     speed.add(text("", 30));
     ui.child(std::move(speed));
 
@@ -174,9 +194,17 @@ Obj levelCanvas(const UiSpec& plan) {
                {std::move(resume.add(component("CancelButton"))),
                 button("pause_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
                 button("pause_home", "Home", "HOME", slot(2), clickOn("HomeButton"))});
-    pausePanel
+    // The ads show with the panel; the settings page hides them while it is open, as the
+    // window draws ads over everything.
+    Obj pauseAds("pauseads", "PauseAds");
+    pauseAds
         .add(component("ShowBannerAds", {{"_BannerPosition", "TopCenter"}, {"DestroyAds", true}}))
         .add(component("ShowMediumRectangle"));
+    pausePanel.child(std::move(pauseAds));
+    // Below the pause window; the page opens over it.
+    pausePanel.child(
+        settingsButton("pause_settings", "settings", rect("center", -170, 225, 340, 76)));
+    pausePanel.child(settingsPanel("settings", {"pauseads"}));
     ui.child(std::move(pausePanel));
     // The completion panel's time line and the failure panel's reason sit under the title.
     Obj completeHome = button("complete_home", "Home", "HOME", slot(2), clickOn("HomeButton"));
@@ -228,6 +256,27 @@ Obj levelCanvas(const UiSpec& plan) {
     return ui;
 }
 
+Obj bayRing(const std::vector<std::string>& goals) {
+    constexpr int segments = 24;
+    Obj ring("bayring", "Bay Ring");
+    Json refs = Json::array(), goalRefs = Json::array();
+    for (int i = 0; i < segments; ++i) {
+        // Laid round the goal by the ring itself; only the thickness is set here.
+        const std::string id = "bayring" + std::to_string(i);
+        Obj seg(id, "Segment");
+        seg.inactive().scale({0.5f, 0.06f, 0.28f});
+        shape(seg, "box", "progressring");
+        ring.child(std::move(seg));
+        refs.push_back(objRef(id));
+    }
+    for (const std::string& g : goals) goalRefs.push_back(objRef(g));
+    ring.add(component("BayRing", {{"Fill", objRef("parkingimage")},
+                                   {"Goals", std::move(goalRefs)},
+                                   {"Segments", std::move(refs)},
+                                   {"Outset", 0.25}}));
+    return ring;
+}
+
 Obj menuCanvas(const std::string& title, const std::vector<std::pair<std::string, Json>>& buttons) {
     Obj ui("ui", "Canvas");
     ui.add(component("Canvas"));
@@ -243,6 +292,9 @@ Obj menuCanvas(const std::string& title, const std::vector<std::pair<std::string
 }
 
 void uiAssets(Json& assets) {
+    // Lit, and apart from the goal's green paint it frames.
+    assets["progressring"] = {
+        {"type", "Material"}, {"color", rgba(1, 0.86f, 0.25f)}, {"emission", rgba(1, 0.8f, 0.2f)}};
     assets["click"] = {
         {"type", "AudioClip"}, {"kind", "tone"}, {"frequency", 880}, {"duration", 0.06}};
 }

@@ -3,6 +3,7 @@
 // number, goal progress, start effect and tutorial. Buttons call the in-level UI controller
 // (object "uictl") and the car package's on-screen controls; the ids below are what the
 // controllers' fields point at.
+#include <string>
 #include <vector>
 
 #include "scene_json.hpp"
@@ -14,6 +15,7 @@ struct UiSpec {
     bool startEffect = false;   // parking and off-road
     bool bikeControls = false;  // bike transport
     bool carDone = false;       // car transport: a "car delivered" banner
+    bool progressRing = false;  // goal progress shown by a ring on the ground (bayRing)
     std::string startText = "PARK THE CAR";
     std::string tutorialText;  // the mode's task, shown by the help button
     Json timer;                // the countdown timer component, on the "timer" object
@@ -22,6 +24,9 @@ struct UiSpec {
 // Ids: controls, bikecontrols, gas, pause, pausepanel, completepanel, failpanel, timeuppanel,
 // timeuptext, timer, levelnum, parkingimage, starteffect, tutorial, cardone.
 Obj levelCanvas(const UiSpec& plan);
+// The goal progress drawn on the ground round the current level's goal, one goal object id
+// per level (marker modes); it reads the "parkingimage" fill.
+Obj bayRing(const std::vector<std::string>& goals);
 // A column of buttons on a plain canvas (menus and the launcher).
 Obj menuCanvas(const std::string& title, const std::vector<std::pair<std::string, Json>>& buttons);
 

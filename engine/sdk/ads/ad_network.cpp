@@ -54,10 +54,10 @@ bool AdNetwork::present(FullScreenShow show) {
     if (fullScreen_) return false;
     show.shownAt = world_.time().unscaledTime;
     // The game stands still under a full-screen ad: clock and sound.
-    savedTimeScale_ = world_.time().timeScale;
-    savedAudioPause_ = AudioListener::pause(world_);
-    world_.time().timeScale = 0;
-    AudioListener::setPause(world_, true);
+    // Held rather than set to 0, so a time scale the game sets under the ad (the completion
+    // panel freezing the level) is still there when the ad closes.
+    world_.time().held = true;
+    AudioMixer::of(world_).setHeld(true);
     if (show.onOpened) raise(show.onOpened);
     log::info("ads: showing '{}' full screen", show.ad.title);
     fullScreen_ = std::move(show);
@@ -68,9 +68,8 @@ void AdNetwork::closeFullScreen() {
     if (!fullScreen_) return;
     FullScreenShow s = std::move(*fullScreen_);
     fullScreen_.reset();
-    // Put back what the ad froze, unless the game changed it meanwhile.
-    if (world_.time().timeScale == 0) world_.time().timeScale = savedTimeScale_;
-    if (AudioListener::pause(world_)) AudioListener::setPause(world_, savedAudioPause_);
+    world_.time().held = false;
+    AudioMixer::of(world_).setHeld(false);
     if (s.onClosed) raise(s.onClosed);
     log::info("ads: full-screen ad closed");
 }

@@ -107,8 +107,6 @@ class AdNetwork : public System {
     std::vector<std::weak_ptr<BannerView>> banners_;
     std::vector<RequestRecord> requests_;
     std::optional<FullScreenShow> fullScreen_;
-    float savedTimeScale_ = 1;
-    bool savedAudioPause_ = false;
     bool pauseAppOption_ = false;
     int initializeCalls_ = 0;
     SdkWorker worker_;  // last: joined first, while everything its jobs touch still exists

@@ -63,15 +63,22 @@ void Analytics::setDataFolder(fs::path dir) {
         }
         folder_ = std::move(dir);
         ownFolder_ = false;
-        // The player's own configuration may name a collector; nothing else does.
-        std::ifstream in(folder_ / "analytics-settings.json");
+        probeUrl_.clear();
+        // The player's own configuration may name a collector and a probe; nothing else does.
+        const fs::path file = folder_ / "analytics-settings.json";
+        std::ifstream in(file);
         if (in) {
             auto j = nlohmann::json::parse(in, nullptr, false);
-            if (j.is_object() && j.contains("collectorUrl") && j["collectorUrl"].is_string())
-                collectorUrl = j["collectorUrl"].get<std::string>();
-            else
-                log::warn("analytics: {} has no usable \"collectorUrl\"",
-                          (folder_ / "analytics-settings.json").string());
+            auto text = [&](const char* key) {
+                return j.is_object() && j.contains(key) && j[key].is_string()
+                           ? j[key].get<std::string>()
+                           : std::string();
+            };
+            collectorUrl = text("collectorUrl");
+            probeUrl_ = text("probeUrl");
+            if (collectorUrl.empty() && probeUrl_.empty())
+                log::warn("analytics: {} has no usable \"collectorUrl\" or \"probeUrl\"",
+                          file.string());
         }
     }
     if (!collectorUrl.empty()) {
@@ -79,6 +86,11 @@ void Analytics::setDataFolder(fs::path dir) {
         s.url = collectorUrl;
         setCollector(s);
     }
+}
+
+std::string Analytics::probeUrl() const {
+    std::lock_guard lock(fileMutex_);
+    return probeUrl_;
 }
 
 fs::path Analytics::dataFolder() const {
@@ -100,10 +112,33 @@ void Analytics::checkAndFixDependencies(std::function<void(DependencyStatus)> on
     });
 }
 
+void Analytics::setAnalyticsCollectionEnabled(bool on) {
+    std::vector<std::string> waiting;
+    {
+        std::lock_guard lock(fileMutex_);
+        collecting_.store(on);
+        switched_ = true;
+        waiting.swap(beforeSwitch_);
+    }
+    if (on)
+        for (std::string& line : waiting) append(std::move(line));
+}
+
 bool Analytics::logEvent(std::string_view name) {
-    if (!collecting_.load()) return false;
     nlohmann::json j{{"time", unixSeconds()}, {"name", std::string(name)}};
-    std::string line = j.dump();
+    {
+        std::lock_guard lock(fileMutex_);
+        if (!switched_) {
+            if (beforeSwitch_.size() >= kMaxWaiting) return false;
+            beforeSwitch_.push_back(j.dump());
+            return true;
+        }
+    }
+    if (!collecting_.load()) return false;
+    return append(j.dump());
+}
+
+bool Analytics::append(std::string line) {
     {
         std::lock_guard lock(fileMutex_);
         std::error_code ec;

@@ -50,14 +50,20 @@ class Analytics : public System {
     // Checks that the data folder can be written; `onDone` runs on the SDK thread.
     void checkAndFixDependencies(std::function<void(DependencyStatus)> onDone);
     App defaultInstance() const { return App{}; }
-    // Any thread.
-    void setAnalyticsCollectionEnabled(bool on) { collecting_.store(on); }
+    // Any thread. Until it is first called, events wait (up to kMaxWaiting of them): a level
+    // may report its start before the dependency check has switched collection on. Switching
+    // on writes them; switching off drops them.
+    void setAnalyticsCollectionEnabled(bool on);
     bool collectionEnabled() const { return collecting_.load(); }
 
     // Any thread. Dropped (false) while collection is off or the line cannot be written.
     bool logEvent(std::string_view name);
+    static constexpr size_t kMaxWaiting = 100;
 
+    // Also reads the player's analytics-settings.json there: "collectorUrl" starts the
+    // uploader, "probeUrl" is the online probe the game may use (both empty by default).
     void setDataFolder(std::filesystem::path dir);
+    std::string probeUrl() const;
     std::filesystem::path dataFolder() const;
     std::filesystem::path eventFile() const { return dataFolder() / "analytics.jsonl"; }
 
@@ -74,10 +80,15 @@ class Analytics : public System {
     void stopUploader();
 
     World& world_;
+    bool append(std::string line);
+
     std::atomic<bool> collecting_{false};
     mutable std::mutex fileMutex_;
+    bool switched_ = false;                  // under fileMutex_
+    std::vector<std::string> beforeSwitch_;  // under fileMutex_
     std::filesystem::path folder_;
     bool ownFolder_ = false;  // a temporary folder of ours, removed at the end
+    std::string probeUrl_;
 
     std::mutex queueMutex_;
     std::condition_variable queueWake_;
