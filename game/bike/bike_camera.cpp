@@ -155,6 +155,8 @@ void BikeCamera::update() {
         }
         return;
     }
+    // The chase (and its line-of-sight ray) only feeds the picture.
+    if (!world().drawsPicture()) return;
     const float current = me.eulerAngles().y;
     const float wanted = current + deltaAngle(current, t->transform().eulerAngles().y);
     const float heading = smoothDamp(current, wanted, yVelocity, smooth, dt);

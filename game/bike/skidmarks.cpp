@@ -94,11 +94,16 @@ void Skidmarks::rebuildMesh() {
 void Skidmarks::lateUpdate() {
     if (!skidmake) {
         std::vector<WheelCollider*> wheels;
+        Skidmarks* first = nullptr;
         world().forEachObject([&](GameObject& o) {
+            if (!first) first = o.getComponent<Skidmarks>();
             if (auto* w = o.getComponent<WheelCollider>(); w && !o.getComponent<WheelSkidmarks>())
                 wheels.push_back(w);
         });
-        for (WheelCollider* w : wheels) w->gameObject().addComponent<WheelSkidmarks>();
+        // The wheels' ribbons learn the scene's skid marks here, from the same walk: each
+        // looking for itself walked the whole scene once a wheel.
+        for (WheelCollider* w : wheels)
+            w->gameObject().addComponent<WheelSkidmarks>().sceneMarks_ = Ref<Skidmarks>(first);
         skidmake = true;
     }
     if (updated) {
@@ -110,10 +115,11 @@ void Skidmarks::lateUpdate() {
 void WheelSkidmarks::start() {
     skidCaller = Ref<GameObject>(gameObject().root());
     wheel_col = Ref<WheelCollider>(getComponent<WheelCollider>());
-    Skidmarks* found = nullptr;
-    world().forEachObject([&](GameObject& o) {
-        if (!found) found = o.getComponent<Skidmarks>();
-    });
+    Skidmarks* found = sceneMarks_.tryGet();
+    if (!found)
+        world().forEachObject([&](GameObject& o) {
+            if (!found) found = o.getComponent<Skidmarks>();
+        });
     skidmarks = Ref<Skidmarks>(found);
     if (!found) log::info("No skidmarks object found. Skidmarks will not be drawn");
 }

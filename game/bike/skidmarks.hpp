@@ -58,6 +58,10 @@ class WheelSkidmarks final : public Component {
 
     void start() override;
     void fixedUpdate() override;
+
+  private:
+    friend class Skidmarks;
+    Ref<Skidmarks> sceneMarks_;  // the scene's first skid marks, when the one adding us knew it
 };
 
 }  // namespace hp::game
