@@ -95,6 +95,8 @@ float BayRing::groundBelow(const Vec3& at, float fallback, Vec3& normal) {
 }
 
 void BayRing::lateUpdate() {
+    // Only the picture shows it: headless runs skip its ground rays.
+    if (!world().drawsPicture()) return;
     const Image* fill = Fill.tryGet();
     GameObject* goal = fill && fill->gameObject().activeInHierarchy() ? currentGoal() : nullptr;
     const BoxCollider* box = goal ? goal->getComponent<BoxCollider>() : nullptr;

@@ -65,7 +65,8 @@ void HudModal::lateUpdate() {
         for (const Ref<GameObject>& h : Hud)
             if (GameObject* o = h.tryGet()) hideUnder(*o);
     }
-    fillTexts(controller());
+    // The readouts only feed the picture: headless runs skip their formatting.
+    if (world().drawsPicture()) fillTexts(controller());
 }
 
 // Disables what draws or takes clicks under `o`, once per hiding; objects activated while a
