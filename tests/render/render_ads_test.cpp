@@ -23,6 +23,7 @@
 #include "engine/ui/image.hpp"
 #include "engine/vehicle/car_input.hpp"
 #include "tests/render/demo_scene.hpp"
+#include "tests/render/hidden_window.hpp"
 
 namespace hp {
 namespace {
@@ -46,13 +47,7 @@ SDL_Event key(SDL_Keycode k) {
 class AdsOffscreen : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        WindowConfig c;
-        c.width = kW;
-        c.height = kH;
-        c.hidden = true;
-        c.vsync = false;
-        window_ = Window::open(c);
+        window_ = test::openHiddenWindow(kW, kH);
         if (window_) view_ = std::make_unique<GameView>(*window_, ViewConfig{{builtAssets()}, 0});
     }
     static void TearDownTestSuite() {

@@ -22,6 +22,7 @@
 #include "engine/store/store.hpp"
 #include "engine/vehicle/follow_camera.hpp"
 #include "game/foundation/modes.hpp"
+#include "tests/render/hidden_window.hpp"
 
 namespace hp {
 namespace {
@@ -31,13 +32,7 @@ constexpr int kW = 640, kH = 360;
 class BeaconShot : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        WindowConfig c;
-        c.width = kW;
-        c.height = kH;
-        c.hidden = true;
-        c.vsync = false;
-        window_ = Window::open(c);
+        window_ = test::openHiddenWindow(kW, kH);
         if (window_) view_ = std::make_unique<GameView>(*window_, ViewConfig{{}, 0});
     }
     static void TearDownTestSuite() {

@@ -28,6 +28,7 @@
 #include "engine/ui/image.hpp"
 #include "game/flow/bay_ring.hpp"
 #include "game/foundation/modes.hpp"
+#include "tests/render/hidden_window.hpp"
 
 namespace hp {
 namespace {
@@ -45,14 +46,8 @@ struct View {
     int width = 0, height = 0;
 
     static View open(int w, int h) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
         View v;
-        WindowConfig c;
-        c.width = w;
-        c.height = h;
-        c.hidden = true;
-        c.vsync = false;
-        v.window = Window::open(c);
+        v.window = test::openHiddenWindow(w, h);
         if (v.window) v.view = std::make_unique<GameView>(*v.window, ViewConfig{{}, 0});
         v.width = w;
         v.height = h;

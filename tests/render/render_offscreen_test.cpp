@@ -22,6 +22,7 @@
 #include "engine/render/window_app.hpp"
 #include "engine/ui/gui_labels.hpp"
 #include "tests/render/demo_scene.hpp"
+#include "tests/render/hidden_window.hpp"
 
 namespace hp {
 namespace {
@@ -44,13 +45,7 @@ float diff(Rgb a, Rgb b) {
 class Offscreen : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        WindowConfig c;
-        c.width = kW;
-        c.height = kH;
-        c.hidden = true;
-        c.vsync = false;
-        window_ = Window::open(c);
+        window_ = test::openHiddenWindow(kW, kH);
         if (window_) view_ = std::make_unique<GameView>(*window_, ViewConfig{{}, 4});
     }
     static void TearDownTestSuite() {
