@@ -213,7 +213,7 @@ Obj levelCanvas(const UiSpec& plan) {
                {button("next", "Next", "NEXT LEVEL", slot(0), clickOn("NextLevelButton")),
                 button("complete_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
                 std::move(completeHome.add(component("CancelButton"))),
-                label("resulttext", "", 24, rect("top", -240, 94, 480, 34), "Result")});
+                label("resulttext", "", 24, rect("top", -240, 86, 480, 34), "Result")});
     complete.add(component("ShowInterstitialAds", {{"DestroyAds", false}}))
         .add(component("LevelEventReporter", {{"Event", "Completed"}}));
     ui.child(std::move(complete));
@@ -222,7 +222,7 @@ Obj levelCanvas(const UiSpec& plan) {
         window("failpanel", "FailPannel", "LEVEL FAILED",
                {button("fail_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
                 std::move(failHome.add(component("CancelButton"))),
-                label("failreason", "", 26, rect("top", -240, 94, 480, 34), "FailReason")});
+                label("failreason", "", 26, rect("top", -240, 86, 480, 34), "FailReason")});
     // The countdown shows its message here when the time runs out: inside the window, between
     // the reason and the buttons, so the two read as one screen.
     Obj timeUp("timeuppanel", "TimeUpPanel");
