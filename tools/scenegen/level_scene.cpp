@@ -74,7 +74,7 @@ SceneFile levelScene(const LevelScenePlan& plan) {
     s.add(std::move(click));
 
     const std::vector<int> times = levelTimes(plan.estimates);
-    UiSpec ui = plan.ui;
+    UiPlan ui = plan.ui;
     ui.timer = component(plan.timerClass, {{"timecounterText", objRef("timer")},
                                            {"TimeUptext", objRef("timeuptext")},
                                            {"timeToCompleteLevels", times},

@@ -23,7 +23,7 @@ struct LevelScenePlan {
     std::string uiClass;
     std::string indexField;
     std::string timerClass;
-    UiSpec ui;
+    UiPlan ui;
     Json uiFields = Json::object();  // the class's own fields
     std::vector<float> estimates;    // seconds a level takes, by level index
     bool carCameraOrbits = false;    // car transport's success circles the car with it

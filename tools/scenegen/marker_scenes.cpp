@@ -410,7 +410,7 @@ SceneFile parkingScene(bool bike) {
     plan.uiFields[bike ? "start_effect" : "starteffect"] = objRef("starteffect");
     // Bike parking sets no camera target at start: the scene points the camera at the bike.
     if (bike) plan.carCameraTarget = "v0";
-    VehicleSpec v{"v0", bike ? "Motorbike" : "Car", {0, 0, 3}, 0, "paint0", false, true};
+    VehiclePlan v{"v0", bike ? "Motorbike" : "Car", {0, 0, 3}, 0, "paint0", false, true};
     Obj vehicle = bike ? motorbike(v) : car(v);
     vehicle.add(hitCounter(bike));
     SceneFile s = markerScene(plan, bike ? "GameCheckerBikeParking" : "GameCheckerParking",
@@ -475,7 +475,7 @@ SceneFile offroadScene() {
     plan.ui.startEffect = true;
     plan.ui.startText = "REACH THE FLAG";
     plan.uiFields["starteffect"] = objRef("starteffect");
-    VehicleSpec v{"v0", "Jeep", {0, 0, 3}, 0, "paint5", false, true};
+    VehiclePlan v{"v0", "Jeep", {0, 0, 3}, 0, "paint5", false, true};
     // Centre of mass down near the axles: the jeep leans over the terrain's bumps instead of
     // tipping onto its side. (Anti-roll bars much stiffer than the package's default
     // overcorrect on the ramps and can flip it.)

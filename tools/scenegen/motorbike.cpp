@@ -55,7 +55,7 @@ Obj axle(const std::string& p, const std::string& key, std::string name, float z
     return a;
 }
 
-Obj rider(const VehicleSpec& v) {
+Obj rider(const VehiclePlan& v) {
     const std::string& p = v.id;
     Obj r(p + "_rider", "Rider");
     r.at({0, 0, 0});
@@ -82,7 +82,7 @@ Obj rider(const VehicleSpec& v) {
     return r;
 }
 
-Obj mainBody(const VehicleSpec& v) {
+Obj mainBody(const VehiclePlan& v) {
     const std::string& p = v.id;
     Obj body(p + "_body", "MainBody");
     Obj frame(p + "_frame", "Frame");  // 0
@@ -166,7 +166,7 @@ Obj mainBody(const VehicleSpec& v) {
 
 }  // namespace
 
-Obj motorbike(const VehicleSpec& v) {
+Obj motorbike(const VehiclePlan& v) {
     const std::string& p = v.id;
     Obj root(p, v.name);
     root.at(v.position + V3{0, 0.1f, 0}).rot({0, v.heading, 0}).tag("Player").inactive();

@@ -11,7 +11,7 @@
 
 namespace scenegen {
 
-Obj motorbike(const VehicleSpec& v);
+Obj motorbike(const VehiclePlan& v);
 // The motorbike camera (inactive until a level rides a motorbike) with its dials: speed, gear,
 // rev needle and boost bar. `lineOfSightMask` holds the layers that pull the camera in.
 Obj bikeCamera(const std::string& id, int lineOfSightMask);

@@ -171,9 +171,9 @@ struct TransportBuild {
 };
 
 // Car transport: the part of a car the game reaches by table and the cut scene it plays.
-Obj carTransportCar(const VehicleSpec& spec, const std::string& truck, bool starts) {
-    Obj c = car(spec);
-    const std::string& id = spec.id;
+Obj carTransportCar(const VehiclePlan& plan, const std::string& truck, bool starts) {
+    Obj c = car(plan);
+    const std::string& id = plan.id;
     Obj detector(id + "_detector", "ParkDetector");  // 8
     Json seq = component("ParkingPointCollider");
     if (!starts) seq["enabled"] = false;
@@ -444,13 +444,13 @@ SceneFile transportScene(bool bike) {
             const auto& start = hp::game::bikeTransportStarts[static_cast<size_t>(p.level)];
             isBike = start.kind == VehicleKind::bike;
         }
-        VehicleSpec spec2{id,
-                          (isBike ? "Motorbike " : "Car ") + std::to_string(v),
-                          p.at,
-                          p.heading,
-                          "paint" + std::to_string(v % 6),
-                          isBike && p.level < 5,
-                          false};
+        VehiclePlan look{id,
+                         (isBike ? "Motorbike " : "Car ") + std::to_string(v),
+                         p.at,
+                         p.heading,
+                         "paint" + std::to_string(v % 6),
+                         isBike && p.level < 5,
+                         false};
         // The vehicle a level starts with watches for its park point from the start; a
         // level's second one is switched on when it takes over.
         bool starts = false;
@@ -458,9 +458,9 @@ SceneFile transportScene(bool bike) {
             starts = starts || row.vehicle == v;
         if (bike)
             vehicles.child(
-                withBikeDetector(isBike ? motorbike(spec2) : car(spec2), id, isBike, starts));
+                withBikeDetector(isBike ? motorbike(look) : car(look), id, isBike, starts));
         else
-            vehicles.child(carTransportCar(spec2, t.truckOf[static_cast<size_t>(v)], starts));
+            vehicles.child(carTransportCar(look, t.truckOf[static_cast<size_t>(v)], starts));
         list.push_back(objRef(id));
         goals.push_back(objRef("goal" + std::to_string(v)));
         goalIds.push_back("goal" + std::to_string(v));

@@ -51,7 +51,7 @@ Obj plankHinge(const std::string& id, float pitch) {
 
 }  // namespace
 
-Obj truck(const TruckSpec& t) {
+Obj truck(const TruckPlan& t) {
     const std::string& p = t.id;
     Obj root(p, "Truck");
     root.at(t.park).rot({0, t.heading, 0});

@@ -10,7 +10,7 @@
 
 namespace scenegen {
 
-struct TruckSpec {
+struct TruckPlan {
     std::string id;   // root id; parts take it as prefix
     V3 park;          // the park point on the road, where the car stands before loading
     float heading;    // the truck faces this way, ramp at the back
@@ -26,7 +26,7 @@ inline constexpr float truckLength = truckRampFoot + truckRampLength + truckDeck
 
 // The truck's root (with the "Go" animator) and its parts; the plank hinge has the id
 // `id + "_plank"` and carries the "slide" animator.
-Obj truck(const TruckSpec& t);
+Obj truck(const TruckPlan& t);
 // A second plank beside the first, laid down (car transport level 3 switches to it).
 Obj sparePlank(const std::string& id, V3 park, float heading);
 // Where a vehicle stands on the deck: `slot` 0 at the front, 1 behind it.

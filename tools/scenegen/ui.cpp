@@ -105,7 +105,7 @@ Json slot(int i) {
 
 }  // namespace
 
-Obj levelCanvas(const UiSpec& plan) {
+Obj levelCanvas(const UiPlan& plan) {
     Obj ui("ui", "Canvas");
     ui.add(component("Canvas", {{"sortOrder", 0}}));
     ui.child(drivingControls("controls", "Controls"));

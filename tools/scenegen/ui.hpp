@@ -10,7 +10,7 @@
 
 namespace scenegen {
 
-struct UiSpec {
+struct UiPlan {
     bool tutorial = false;      // transport modes
     bool startEffect = false;   // parking and off-road
     bool bikeControls = false;  // bike transport
@@ -23,7 +23,7 @@ struct UiSpec {
 
 // Ids: controls, bikecontrols, gas, pause, pausepanel, completepanel, failpanel, timeuppanel,
 // timeuptext, timer, levelnum, parkingimage, starteffect, tutorial, cardone.
-Obj levelCanvas(const UiSpec& plan);
+Obj levelCanvas(const UiPlan& plan);
 // The goal progress drawn on the ground round the current level's goal, one goal object id
 // per level (marker modes); it reads the "parkingimage" fill.
 Obj bayRing(const std::vector<std::string>& goals);

@@ -93,7 +93,7 @@ Obj carCabin(const std::string& p, const std::string& paint) {
 
 }  // namespace
 
-Obj car(const VehicleSpec& v) {
+Obj car(const VehiclePlan& v) {
     const std::string& p = v.id;
     Obj root(p, v.name);
     root.at(v.position + V3{0, 0.2f, 0}).rot({0, v.heading, 0}).tag("Player").inactive();

@@ -10,7 +10,7 @@
 
 namespace scenegen {
 
-struct VehicleSpec {
+struct VehiclePlan {
     std::string id;  // root id; children take it as prefix
     std::string name;
     V3 position;
@@ -21,8 +21,8 @@ struct VehicleSpec {
     float centerOfMassHeight = 0.75f;  // cars: lower keeps an off-road car upright on bumps
 };
 
-Obj car(const VehicleSpec& v);
-Obj motorbike(const VehicleSpec& v);
+Obj car(const VehiclePlan& v);
+Obj motorbike(const VehiclePlan& v);
 
 // Materials and sounds the vehicles use, for the scene's assets.
 void vehicleAssets(Json& assets);
