@@ -14,6 +14,7 @@
 #include "engine/reflect/registry.hpp"
 #include "engine/scene/scene_check.hpp"
 #include "engine/scene/scene_document.hpp"
+#include "game/foundation/contract_check.hpp"
 #include "game/foundation/mode_binding.hpp"
 #include "game/foundation/scene_names.hpp"
 #include "game/foundation/vehicle_parts.hpp"
@@ -120,13 +121,9 @@ bool setInPlay(std::string_view field) {
     return field == "OtherObjContain";
 }
 
-class Checker {
+class Checker : public ContractCheck {
   public:
-    Checker(const SceneDocument& doc, std::vector<SceneProblem>& out) : doc_(doc), out_(out) {}
-
-    void report(const DocObject* o, std::string field, std::string message) {
-        out_.push_back({doc_.file, o ? o->path : "", std::move(field), std::move(message)});
-    }
+    using ContractCheck::ContractCheck;
 
     // The one object carrying a component of `type`; reported when there is none or several.
     const DocComponent* single(std::string_view type, const DocObject** owner) {
@@ -145,37 +142,10 @@ class Checker {
         return found;
     }
 
-    const DocObject* target(const DocValue& v) const {
-        if (v.kind != DocValue::Kind::ref) return nullptr;
-        if (v.ref.kind != DocRef::Kind::object && v.ref.kind != DocRef::Kind::component)
-            return nullptr;
-        return &doc_.objects[static_cast<size_t>(v.ref.object)];
-    }
-
-    // Every reference field set, every list entry pointing somewhere.
+    // Fields the level code sets itself or never reads are left alone.
     void references(const DocObject& o, const DocComponent& c) {
-        if (!c.cls) return;
-        for (const FieldInfo* f : c.cls->fields()) {
-            if (unused(f->name) || setInPlay(f->name)) continue;
-            const bool list = f->type.kind == ValueKind::list && f->type.element &&
-                              f->type.element->kind == ValueKind::ref;
-            if (f->type.kind != ValueKind::ref && !list) continue;
-            const std::string label = fmt::format("{}.{}", c.type, f->name);
-            const DocField* field = c.field(f->name);
-            if (!field) {
-                report(&o, label, "not set: the game reads it");
-                continue;
-            }
-            if (!list) {
-                if (field->value.kind != DocValue::Kind::ref ||
-                    field->value.ref.kind == DocRef::Kind::none)
-                    report(&o, label, "is none: the game reads it");
-                continue;
-            }
-            for (size_t i = 0; i < field->value.items.size(); ++i)
-                if (field->value.items[i].ref.kind == DocRef::Kind::none)
-                    report(&o, fmt::format("{}[{}]", label, i), "is none: the game reads it");
-        }
+        ContractCheck::references(o, c,
+                                  [](std::string_view f) { return unused(f) || setInPlay(f); });
     }
 
     // The objects of a list field, reported when it holds fewer than `need`.
@@ -394,10 +364,6 @@ class Checker {
                     report(group, "",
                            fmt::format("the level holds nothing tagged \"{}\"", m.levelTag));
     }
-
-  private:
-    const SceneDocument& doc_;
-    std::vector<SceneProblem>& out_;
 };
 
 // Components the game looks up by type on objects it reaches through these fields.

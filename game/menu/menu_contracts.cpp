@@ -10,6 +10,7 @@
 #include "engine/reflect/registry.hpp"
 #include "engine/scene/scene_check.hpp"
 #include "engine/scene/scene_document.hpp"
+#include "game/foundation/contract_check.hpp"
 #include "game/foundation/scene_names.hpp"
 
 namespace hp::game {
@@ -19,13 +20,9 @@ namespace {
 // Fewest lock entries a level list may have: the car-transport cap plus one.
 constexpr size_t fewestLocks = 19;
 
-class MenuChecker {
+class MenuChecker : public ContractCheck {
   public:
-    MenuChecker(const SceneDocument& doc, std::vector<SceneProblem>& out) : doc_(doc), out_(out) {}
-
-    void report(const DocObject* o, std::string field, std::string message) {
-        out_.push_back({doc_.file, o ? o->path : "", std::move(field), std::move(message)});
-    }
+    using ContractCheck::ContractCheck;
 
     // Every component of `type`, with its object; reported when there is none.
     std::vector<std::pair<const DocObject*, const DocComponent*>> all(std::string_view type,
@@ -37,38 +34,6 @@ class MenuChecker {
         if (needOne && found.empty())
             report(nullptr, "", fmt::format("needs a {} component", type));
         return found;
-    }
-
-    const DocObject* target(const DocValue& v) const {
-        if (v.kind != DocValue::Kind::ref) return nullptr;
-        if (v.ref.kind != DocRef::Kind::object && v.ref.kind != DocRef::Kind::component)
-            return nullptr;
-        return &doc_.objects[static_cast<size_t>(v.ref.object)];
-    }
-
-    // Every reference field (and list entry) set.
-    void references(const DocObject& o, const DocComponent& c) {
-        if (!c.cls) return;
-        for (const FieldInfo* f : c.cls->fields()) {
-            const bool list = f->type.kind == ValueKind::list && f->type.element &&
-                              f->type.element->kind == ValueKind::ref;
-            if (f->type.kind != ValueKind::ref && !list) continue;
-            const std::string label = fmt::format("{}.{}", c.type, f->name);
-            const DocField* field = c.field(f->name);
-            if (!field) {
-                report(&o, label, "not set: the game reads it");
-                continue;
-            }
-            if (!list) {
-                if (field->value.kind != DocValue::Kind::ref ||
-                    field->value.ref.kind == DocRef::Kind::none)
-                    report(&o, label, "is none: the game reads it");
-                continue;
-            }
-            for (size_t i = 0; i < field->value.items.size(); ++i)
-                if (field->value.items[i].ref.kind == DocRef::Kind::none)
-                    report(&o, fmt::format("{}[{}]", label, i), "is none: the game reads it");
-        }
     }
 
     // The object a field points at must carry `type`.
@@ -139,10 +104,6 @@ class MenuChecker {
                                    entries(*c, "skybox")));
         }
     }
-
-  private:
-    const SceneDocument& doc_;
-    std::vector<SceneProblem>& out_;
 };
 
 void checkMenuScene(const SceneDocument& doc, std::vector<SceneProblem>& out) {
