@@ -6,24 +6,10 @@
 #include "engine/core/world.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/reflect/registry.hpp"
+#include "engine/vehicle/route_geometry.hpp"
 
 namespace hp {
 namespace {
-
-Vec3 flat(Vec3 v) {
-    return Vec3(v.x, 0, v.z);
-}
-float flatDistance(Vec3 a, Vec3 b) {
-    return glm::length(flat(a - b));
-}
-
-// Degrees between the directions a->b and b->c on the ground.
-float turnAngle(Vec3 a, Vec3 b, Vec3 c) {
-    Vec3 u = flat(b - a), v = flat(c - b);
-    float lu = glm::length(u), lv = glm::length(v);
-    if (lu < 1e-3f || lv < 1e-3f) return 0;
-    return glm::degrees(std::acos(std::clamp(glm::dot(u, v) / (lu * lv), -1.f, 1.f)));
-}
 
 constexpr float kStuckSeconds = 2.f;
 constexpr float kReverseSeconds = 1.5f;

@@ -7,24 +7,12 @@
 #include "engine/physics/rigidbody.hpp"
 #include "engine/platform/input.hpp"
 #include "engine/reflect/registry.hpp"
+#include "engine/vehicle/route_geometry.hpp"
 #include "game/bike/bike_handler.hpp"
 
 namespace hp::game {
 
 namespace {
-
-Vec3 flat(Vec3 v) {
-    return Vec3(v.x, 0, v.z);
-}
-float flatDistance(Vec3 a, Vec3 b) {
-    return glm::length(flat(a - b));
-}
-float turnAngle(Vec3 a, Vec3 b, Vec3 c) {
-    const Vec3 u = flat(b - a), v = flat(c - b);
-    const float lu = glm::length(u), lv = glm::length(v);
-    if (lu < 1e-3f || lv < 1e-3f) return 0;
-    return glm::degrees(std::acos(std::clamp(glm::dot(u, v) / (lu * lv), -1.f, 1.f)));
-}
 
 constexpr float kStuckSeconds = 1.5f;
 constexpr float kReverseSeconds = 1.2f;
