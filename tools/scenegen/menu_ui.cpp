@@ -40,6 +40,20 @@ Obj clickSound(const std::string& id, const std::string& name, const std::string
     return o;
 }
 
+std::vector<Obj> menuSounds() {
+    std::vector<Obj> out;
+    Obj music("music", "MainSound");
+    music.add(component(
+        "AudioSource",
+        {{"clip", assetRef("music")}, {"loop", true}, {"volume", 0.35}, {"music", true}}));
+    out.push_back(std::move(music));
+    out.push_back(clickSound("click1", "ButtonSound", "click"));
+    out.push_back(clickSound("click2", "ButtonSound1", "click"));
+    Obj selectionClick = clickSound("click3", "ButtonSoundSelection", "click");
+    out.push_back(std::move(selectionClick.inactive()));
+    return out;
+}
+
 void menuAssets(Json& assets) {
     uiAssets(assets);
     assets["music"] = {

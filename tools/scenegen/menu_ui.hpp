@@ -2,6 +2,7 @@
 // Building blocks of the menu scenes (first scene, main menu, selection): pages, buttons,
 // labels, click sounds and a pulsing animation.
 #include <string>
+#include <vector>
 
 #include "level_scene.hpp"
 
@@ -23,6 +24,8 @@ Obj menuButton(const std::string& id, const std::string& name, const std::string
 Obj& cancelButton(Obj& button);
 // A one-shot click sound source.
 Obj clickSound(const std::string& id, const std::string& name, const std::string& clip);
+// The menu music and the three click sources the menu code plays.
+std::vector<Obj> menuSounds();
 // Assets: click, music and the "pulse" animator controller.
 void menuAssets(Json& assets);
 Json pulseAnimator(bool enabled = true);

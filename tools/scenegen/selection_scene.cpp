@@ -211,15 +211,7 @@ SceneFile selectionScene() {
     ui.child(std::move(loading));
     s.add(std::move(ui));
 
-    Obj music("music", "MainSound");
-    music.add(component(
-        "AudioSource",
-        {{"clip", assetRef("music")}, {"loop", true}, {"volume", 0.35}, {"music", true}}));
-    s.add(std::move(music));
-    s.add(clickSound("click1", "ButtonSound", "click"));
-    s.add(clickSound("click2", "ButtonSound1", "click"));
-    Obj selClick = clickSound("click3", "ButtonSoundSelection", "click");
-    s.add(std::move(selClick.inactive()));
+    for (Obj& o : menuSounds()) s.add(std::move(o));
 
     Obj home("home", "Home");
     home.add(component("Home_160", {{"Menus", menus},
