@@ -207,8 +207,9 @@ bool PhysicsWorld::castRayAmong(const std::vector<btCollisionObject*>& candidate
                                 const btCollisionObject* exclude, Collider*& collider, Vec3& point,
                                 Vec3& normal, float& fraction) {
     RayCallback cb(bt::v(from), bt::v(to), layerMask, triggers, exclude);
-    const btTransform rayFrom(btQuaternion::getIdentity(), cb.m_rayFromWorld);
-    const btTransform rayTo(btQuaternion::getIdentity(), cb.m_rayToWorld);
+    // The identity basis as is: building it from the identity quaternion gives the same.
+    const btTransform rayFrom(btMatrix3x3::getIdentity(), cb.m_rayFromWorld);
+    const btTransform rayTo(btMatrix3x3::getIdentity(), cb.m_rayToWorld);
     // What the broadphase's ray walk does for each object it reaches.
     for (btCollisionObject* o : candidates) {
         if (cb.needsCollision(o->getBroadphaseHandle()))

@@ -20,13 +20,22 @@ constexpr float kPi = 3.14159265f;
 constexpr float kReverseSpeed = 1.f;
 constexpr float kShiftPause = 0.4f;  // seconds between gear changes
 
+bool sameCurve(const WheelFrictionCurve& a, const WheelFrictionCurve& b) {
+    return a.extremumSlip == b.extremumSlip && a.extremumValue == b.extremumValue &&
+           a.asymptoteSlip == b.asymptoteSlip && a.asymptoteValue == b.asymptoteValue &&
+           a.stiffness == b.stiffness;
+}
+
 }  // namespace
 
 CarController::CarController() = default;
 CarController::~CarController() = default;
 
 Rigidbody* CarController::rigidbody() const {
-    return getComponent<Rigidbody>();
+    if (Rigidbody* rb = body_.tryGet()) return rb;
+    Rigidbody* rb = getComponent<Rigidbody>();
+    body_ = Ref<Rigidbody>(rb);
+    return rb;
 }
 
 WheelCollider* CarController::wheel(int i) const {
@@ -284,8 +293,9 @@ void CarController::applyControls(const CarControls& c, float dt) {
         WheelFrictionCurve f = baseForward_[i], s = baseSideways_[i];
         f.stiffness *= profile.forwardGrip;
         s.stiffness *= profile.sidewaysGrip * (i >= 2 && handbrake_ ? 0.6f : 1.f);
-        w[i]->setForwardFriction(f);
-        w[i]->setSidewaysFriction(s);
+        // A wheel's curves are kept sanitized, so setting the same one again changes nothing.
+        if (!sameCurve(w[i]->forwardFriction(), f)) w[i]->setForwardFriction(f);
+        if (!sameCurve(w[i]->sidewaysFriction(), s)) w[i]->setSidewaysFriction(s);
     }
 
     // Anti-roll bars: the more extended side of an axle is pulled down, the other pushed up.

@@ -130,6 +130,8 @@ class CarController : public Component {
     // Headless, wheel models are posed only when one has a collider; checked for these models.
     Ref<GameObject> modelsChecked_[4];
     bool modelsCollide_ = false;
+    // The body, looked up once (again only when it is gone): every step reads it.
+    mutable Ref<Rigidbody> body_;
 };
 
 }  // namespace hp

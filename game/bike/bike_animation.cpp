@@ -43,6 +43,7 @@ void BikeAnimation::DisableRagdoll(bool active) {
     std::vector<Collider*> colliders;
     rider->getComponentsInChildren(colliders, true);
     for (Collider* c : colliders) c->setEnabled(active);
+    ragdollOffFor_ = active ? Ref<GameObject>() : Ref<GameObject>(rider);
 }
 
 void BikeAnimation::onfailfall() {
@@ -77,7 +78,7 @@ void BikeAnimation::fallProbe(BikeHandler& bike) {
 void BikeAnimation::seat(BikeHandler& bike) {
     GameObject& rider = *player;
     if (Animator* a = animator.tryGet()) a->setEnabled(true);
-    DisableRagdoll(false);
+    if (ragdollOffFor_.tryGet() != &rider) DisableRagdoll(false);
     if (GameObject* body = bike.bikeSetting.MainBody.tryGet()) {
         if (rider.parent() != body) rider.setParent(body, false);
         rider.transform().setLocalPosition(myPosition);

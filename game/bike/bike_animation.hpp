@@ -54,6 +54,10 @@ class BikeAnimation final : public Component {
     void fallProbe(BikeHandler& bike);
     void seat(BikeHandler& bike);
     void animate(BikeHandler& bike, float dt);
+
+    // The rider whose ragdoll is switched off and stays so: seating again each frame then
+    // need not walk the rider's parts. Only DisableRagdoll switches them.
+    Ref<GameObject> ragdollOffFor_;
 };
 
 }  // namespace hp::game

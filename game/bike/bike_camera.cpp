@@ -28,8 +28,9 @@ constexpr float kRestCooldown = 2;
 }  // namespace
 
 BikeHandler* BikeCamera::bike() {
-    if (GameObject* t = target.tryGet())
-        bikeScript = Ref<BikeHandler>(t->getComponent<BikeHandler>());
+    GameObject* t = target.tryGet();
+    if (BikeHandler* known = bikeScript.tryGet(); known && &known->gameObject() == t) return known;
+    if (t) bikeScript = Ref<BikeHandler>(t->getComponent<BikeHandler>());
     return bikeScript.tryGet();
 }
 
@@ -99,6 +100,9 @@ void BikeCamera::ShowBikeUI() {
     BikeHandler* b = bikeScript.tryGet();
     if (!b) return;
     gearst = b->currentGear;
+    thisAngle = std::clamp(b->motorRPM / 20 - 175, -180.f, 90.f);
+    // Texts, needle and bar are only looked at.
+    if (!world().drawsPicture()) return;
     if (Text* t = BikeUI.speedText.tryGet())
         t->text = std::to_string(static_cast<int>(std::floor(b->speed)));
     if (Text* g = BikeUI.GearText.tryGet()) {
@@ -119,7 +123,6 @@ void BikeCamera::ShowBikeUI() {
         g->color = c;
         g->text = text;
     }
-    thisAngle = std::clamp(b->motorRPM / 20 - 175, -180.f, 90.f);
     if (Image* needle = BikeUI.tachometerNeedle.tryGet())
         needle->transform().setLocalRotation(quatFromEuler(Vec3(0, 0, -thisAngle)));
     if (Image* bar = BikeUI.barShiftGUI.tryGet())
