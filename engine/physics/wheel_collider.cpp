@@ -252,8 +252,8 @@ void WheelCollider::substepGeometry() {
         extension_ = suspensionDistance_;
         return;
     }
-    Vec3 mount;
-    Quat frame;
+    Vec3& mount = stepMount_;
+    Quat& frame = stepFrame_;
     frameFromBody(mount, frame);
     Vec3 up = frame * Vec3(0, 1, 0);
     float facing = glm::dot(up, planeNormal_);
@@ -291,9 +291,10 @@ void WheelCollider::substepForces(float h, const Vec3& gravity) {
     const float share = rb->mass_ / float(shared);
     sprungMass_ = share;
 
-    Vec3 mount;
-    Quat frame;
-    frameFromBody(mount, frame);
+    // Grounded means substepGeometry found the frame in this sub-step, and no body has moved
+    // since (forces only gather until Bullet steps).
+    const Vec3 mount = stepMount_;
+    const Quat frame = stepFrame_;
     Vec3 up = frame * Vec3(0, 1, 0);
     const Vec3 n = planeNormal_;
     const float facing = std::max(0.05f, glm::dot(up, n));

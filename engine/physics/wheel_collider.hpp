@@ -171,6 +171,8 @@ class WheelCollider : public Collider {
     Vec3 mountLocal_{0, 0, 0};          // mount point relative to the body's centre of mass
     Quat frameLocal_ = identityQuat();  // wheel frame relative to the body
     Quat rotW_ = identityQuat();        // wheel frame in the world at this step's ray
+    Vec3 stepMount_{0, 0, 0};           // mount and frame of this sub-step (substepGeometry)
+    Quat stepFrame_ = identityQuat();
     WheelHit hit_;
     float sprungMass_ = 0;
     bool warnedNoBody_ = false;
