@@ -34,17 +34,23 @@ Vec3 Autopilot::goalPoint() const {
 
 std::vector<Vec3> Autopilot::route() const {
     std::vector<Vec3> r;
+    fillRoute(r);
+    return r;
+}
+
+void Autopilot::fillRoute(std::vector<Vec3>& r) const {
+    r.clear();
     r.reserve(waypoints.size() + points.size() + 1);
     for (const auto& w : waypoints)
         if (GameObject* g = w.tryGet()) r.push_back(g->transform().position());
     r.insert(r.end(), points.begin(), points.end());
     r.push_back(goalPoint());
-    return r;
 }
 
 CarControls Autopilot::drive(CarController& car) {
     CarControls c;
-    const std::vector<Vec3> r = route();
+    fillRoute(route_);
+    const std::vector<Vec3>& r = route_;
     const Transform& t = car.transform();
     const Vec3 pos = t.position();
     const float dt = world().time().deltaTime;

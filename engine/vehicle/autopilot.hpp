@@ -38,6 +38,8 @@ class Autopilot : public Component {
 
   private:
     Vec3 goalPoint() const;
+    void fillRoute(std::vector<Vec3>& r) const;
+    std::vector<Vec3> route_;  // this step's, reused
     size_t next_ = 0;
     bool arrived_ = false;
     float stuckTime_ = 0, reverseTime_ = 0;

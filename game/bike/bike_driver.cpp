@@ -42,12 +42,11 @@ void BikeDriver::FollowRoute(Ref<GameObject> leg) {
     stuckTime_ = reverseTime_ = 0;
 }
 
-std::vector<Vec3> BikeDriver::route() const {
-    std::vector<Vec3> r;
+void BikeDriver::fillRoute(std::vector<Vec3>& r) const {
+    r.clear();
     for (const auto& w : waypoints)
         if (GameObject* g = w.tryGet()) r.push_back(g->transform().position());
     if (GameObject* g = goal.tryGet()) r.push_back(g->transform().position());
-    return r;
 }
 
 void BikeDriver::onDisable() {
@@ -58,9 +57,12 @@ void BikeDriver::onDisable() {
 }
 
 void BikeDriver::fixedUpdate() {
-    BikeHandler* bike = getComponent<BikeHandler>();
-    Rigidbody* rb = getComponent<Rigidbody>();
-    const std::vector<Vec3> r = route();
+    BikeHandler* bike = bike_.tryGet();
+    if (!bike) bike_ = Ref<BikeHandler>(bike = getComponent<BikeHandler>());
+    Rigidbody* rb = body_.tryGet();
+    if (!rb) body_ = Ref<Rigidbody>(rb = getComponent<Rigidbody>());
+    fillRoute(route_);
+    const std::vector<Vec3>& r = route_;
     if (!bike || !rb || r.empty()) return;
     const Transform& t = transform();
     const Vec3 pos = t.position();

@@ -8,6 +8,10 @@
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
 
+namespace hp {
+class Rigidbody;
+}  // namespace hp
+
 namespace hp::game {
 
 class BikeHandler;
@@ -31,7 +35,11 @@ class BikeDriver final : public Component {
     void onDisable() override;
 
   private:
-    std::vector<Vec3> route() const;
+    void fillRoute(std::vector<Vec3>& r) const;
+    std::vector<Vec3> route_;  // this step's, reused
+    // Looked up once (again only when gone): every step reads them.
+    Ref<BikeHandler> bike_;
+    Ref<Rigidbody> body_;
     size_t next_ = 0;
     bool arrived_ = false;
     float stuckTime_ = 0, reverseTime_ = 0;
