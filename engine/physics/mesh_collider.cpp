@@ -13,8 +13,9 @@
 
 namespace hp {
 
-// Bullet's mesh shapes point into their data instead of copying it.
-struct MeshData {
+// Bullet's mesh shapes point into their data instead of copying it. Not MeshData: the
+// renderer has a type of that name, and two of one name break the one-definition rule.
+struct CollisionMeshData {
     std::vector<btVector3> vertices;
     std::vector<int> indices;
     std::unique_ptr<btTriangleIndexVertexArray> array;
@@ -75,7 +76,7 @@ std::unique_ptr<btCollisionShape> MeshCollider::buildShape(const Vec3& scale) {
                         fmt::format("index {} outside the {} vertices", i, vertices_.size()));
             return nullptr;
         }
-    data_ = std::make_unique<MeshData>();
+    data_ = std::make_unique<CollisionMeshData>();
     data_->vertices.reserve(vertices_.size());
     for (const Vec3& p : vertices_) data_->vertices.push_back(bt::v(p * scale));
     data_->indices.assign(triangles_.begin(), triangles_.end());

@@ -8,7 +8,7 @@
 
 namespace hp {
 
-struct MeshData;
+struct CollisionMeshData;
 struct HeightData;
 
 class MeshCollider : public Collider {
@@ -33,7 +33,7 @@ class MeshCollider : public Collider {
     std::vector<Vec3> vertices_;
     std::vector<int32_t> triangles_;
     bool convex_ = false;
-    std::unique_ptr<MeshData> data_;  // what Bullet's mesh shape points into
+    std::unique_ptr<CollisionMeshData> data_;  // what Bullet's mesh shape points into
 };
 
 // Terrain from a grid of heights: resolutionX by resolutionZ samples (row by row along x, rows

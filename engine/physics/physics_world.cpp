@@ -224,6 +224,7 @@ void PhysicsWorld::substep(float h, int index, int count) {
         if (rb->force_ != Vec3(0)) body.applyCentralForce(bt::v(rb->force_));
         if (rb->torque_ != Vec3(0)) body.applyTorque(bt::v(rb->torque_));
     }
+    takeWheelFrames();
     for (WheelCollider* wc : wheels_) wc->substepGeometry();
     for (WheelCollider* wc : wheels_) wc->substepForces(h, gravity_);
     for (Rigidbody* rb : bodies_) {
@@ -232,6 +233,15 @@ void PhysicsWorld::substep(float h, int index, int count) {
         rb->preAngVel_ = bt::v(rb->body_->getAngularVelocity());
     }
     dynamics_->stepSimulation(h, 0, h);
+}
+
+void PhysicsWorld::takeWheelFrames() {
+    for (Rigidbody* rb : bodies_) {
+        if (!rb->inWorld_ || rb->wheels_.empty()) continue;
+        const btTransform& tf = rb->body_->getCenterOfMassTransform();
+        rb->comPos_ = bt::v(tf.getOrigin());
+        rb->comRot_ = glm::normalize(bt::q(tf.getRotation()));
+    }
 }
 
 void PhysicsWorld::syncTransformsOut() {

@@ -126,6 +126,7 @@ class PhysicsWorld final : public System {
                       const btCollisionObject* exclude, Collider*& collider, Vec3& point,
                       Vec3& normal, float& fraction);
     void substep(float h, int index, int count);
+    void takeWheelFrames();
     int chooseSubsteps(float dt) const;
     void updateContacts();
     void deliver(const std::vector<Event>& events);

@@ -164,6 +164,7 @@ struct BoxCandidates : btBroadphaseAabbCallback {
 }  // namespace
 
 void PhysicsWorld::castWheelRays() {
+    takeWheelFrames();
     if (!gatherWheelCandidates) {
         for (WheelCollider* w : wheels_) w->castRay(*this);
         return;

@@ -146,6 +146,10 @@ class Rigidbody : public Component {
     Vec3 kinFromPos_{0, 0, 0}, kinToPos_{0, 0, 0};
     Quat kinFromRot_ = identityQuat(), kinToRot_ = identityQuat();
     int groundedWheels_ = 0;
+    // Centre-of-mass pose in Bullet now, for the wheels: taken once a body when its wheels cast
+    // and once a sub-step (PhysicsWorld::takeWheelFrames), not once a wheel.
+    Vec3 comPos_{0, 0, 0};
+    Quat comRot_ = identityQuat();
     // Velocities before the last sub-step's solver, for the impact speed of new collisions.
     Vec3 preVel_{0, 0, 0}, preAngVel_{0, 0, 0};
 };

@@ -175,10 +175,8 @@ void WheelCollider::GetWorldPose(Vec3& pos, Quat& rot) const {
 // --- simulation ---
 
 void WheelCollider::frameFromBody(Vec3& mount, Quat& frame) const {
-    const btRigidBody& body = *attached_->body_;
-    const btTransform& tf = body.getCenterOfMassTransform();
-    Quat r = glm::normalize(bt::q(tf.getRotation()));
-    mount = bt::v(tf.getOrigin()) + r * mountLocal_;
+    const Quat& r = attached_->comRot_;
+    mount = attached_->comPos_ + r * mountLocal_;
     frame = r * frameLocal_;
 }
 
@@ -201,9 +199,8 @@ bool WheelCollider::prepareRay(Vec3& from, Vec3& to) {
     const Transform& t = transform();
     Vec3 mountW = t.transformPoint(center());
     rotW_ = t.rotation();
-    const btTransform& tf = rb->body_->getCenterOfMassTransform();
-    Quat br = glm::normalize(bt::q(tf.getRotation()));
-    mountLocal_ = glm::inverse(br) * (mountW - bt::v(tf.getOrigin()));
+    const Quat& br = rb->comRot_;
+    mountLocal_ = glm::inverse(br) * (mountW - rb->comPos_);
     frameLocal_ = glm::normalize(glm::inverse(br) * rotW_);
 
     Vec3 up = rotW_ * Vec3(0, 1, 0);
