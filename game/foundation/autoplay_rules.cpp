@@ -24,9 +24,10 @@ const FieldInfo* fieldOf(const Component& c, std::string_view name) {
     return info ? info->field(name) : nullptr;
 }
 
+// Every component of a class `wanted` accepts (and others on the same objects).
 template <class F>
-void eachComponent(World& world, F&& f) {
-    world.forEachObject([&](GameObject& o) {
+void eachComponent(World& world, const ClassFilter& wanted, F&& f) {
+    world.forEachObjectWhere(wanted, [&](GameObject& o) {
         for (const auto& c : o.components()) f(*c);
     });
 }
@@ -34,7 +35,8 @@ void eachComponent(World& world, F&& f) {
 // The first component with `field`, and that field's value.
 Value firstField(World& world, std::string_view field) {
     Value found;
-    eachComponent(world, [&](const Component& c) {
+    const ClassFilter hasField = [field](const ClassInfo& c) { return c.field(field) != nullptr; };
+    eachComponent(world, hasField, [&](const Component& c) {
         if (!found.isNone()) return;
         if (const FieldInfo* f = fieldOf(c, field)) found = f->get(c);
     });
@@ -67,7 +69,10 @@ class CarAutoplayRules final : public AutoplayRules {
     void levelLoaded(World& world) override {
         // The UI controller shows the level's end: it has both panels.
         panels_.reset();
-        eachComponent(world, [&](const Component& c) {
+        const ClassFilter hasPanels = [](const ClassInfo& c) {
+            return c.field("CompletePannel") && c.field("FailPannel");
+        };
+        eachComponent(world, hasPanels, [&](const Component& c) {
             if (panels_.empty() && fieldOf(c, "CompletePannel") && fieldOf(c, "FailPannel"))
                 panels_ = Ref<Component>(const_cast<Component*>(&c));
         });
