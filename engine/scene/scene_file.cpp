@@ -45,7 +45,7 @@ class ScenePlan final : public ChildSource, public std::enable_shared_from_this<
     std::vector<uint8_t> deferred_;  // under an inactive object: built on first use
     std::vector<uint8_t> built_;
     std::vector<Ref<GameObject>> objects_;
-    std::vector<size_t> compStart_;     // objects_[i]'s first entry in comps_
+    std::vector<size_t> compStart_;      // objects_[i]'s first entry in comps_
     std::vector<Ref<Component>> comps_;  // empty where a component could not be made
     std::vector<Ref<Object>> assets_;
     std::vector<int> made_;  // built, fields not set yet
@@ -65,8 +65,8 @@ std::vector<SceneProblem> ScenePlan::load(Scene& scene) {
         comps += objects[i].components.size();
         const int p = objects[i].parent;
         if (lazy_ && p >= 0)
-            deferred_[i] = deferred_[static_cast<size_t>(p)] ||
-                           !objects[static_cast<size_t>(p)].active;
+            deferred_[i] =
+                deferred_[static_cast<size_t>(p)] || !objects[static_cast<size_t>(p)].active;
     }
     compStart_[n] = comps;
     comps_.assign(comps, {});
@@ -148,7 +148,8 @@ void ScenePlan::makeComponents(int i, GameObject& g) {
         std::unique_ptr<Component> c(static_cast<Component*>(made.release()));
         c->setClassInfo(dc.cls);
         c->setEnabled(dc.enabled);
-        comps_[compStart_[static_cast<size_t>(i)] + k] = Ref<Component>(&g.addComponent(std::move(c)));
+        comps_[compStart_[static_cast<size_t>(i)] + k] =
+            Ref<Component>(&g.addComponent(std::move(c)));
     }
 }
 
