@@ -14,6 +14,7 @@
 namespace hp {
 class AudioClip;
 class AudioSource;
+class Collider;
 class Light;
 class ParticleSystem;
 class Rigidbody;
@@ -21,6 +22,8 @@ class WheelCollider;
 }  // namespace hp
 
 namespace hp::game {
+
+class WheelSkidmarks;
 
 struct WheelSetting {
     float Radius = 0.3f;
@@ -92,6 +95,9 @@ struct WheelComponent {
     float rotation = 0;
     float maxSteer = 0;
     bool drive = false;
+    // Found once (again only when gone): the physics pass asks every step.
+    Ref<Collider> modelCollider;
+    Ref<WheelSkidmarks> marks;
 };
 
 enum class ControlMode { simple = 1, touch = 2 };

@@ -146,7 +146,11 @@ void BikeHandler::wheelPass(size_t i, float& rpmSum, int& driven) {
 
     // 2. While the rider is down the wheel models' own colliders take the contact.
     Collider* modelCollider = nullptr;
-    if (GameObject* model = w.wheel.tryGet()) modelCollider = model->getComponent<Collider>();
+    if (GameObject* model = w.wheel.tryGet()) {
+        modelCollider = w.modelCollider.tryGet();
+        if (!modelCollider || &modelCollider->gameObject() != model)
+            w.modelCollider = Ref<Collider>(modelCollider = model->getComponent<Collider>());
+    }
     col.setEnabled(!crash);
     if (modelCollider && modelCollider != &col) modelCollider->setEnabled(crash);
 
@@ -205,7 +209,9 @@ void BikeHandler::wheelPass(size_t i, float& rpmSum, int& driven) {
     // 7. Ground contact.
     WheelHit hit;
     const bool onGround = col.GetGroundHit(hit) && !(i == 0 && Wheelie != 0);
-    WheelSkidmarks* marks = col.gameObject().getComponent<WheelSkidmarks>();
+    WheelSkidmarks* marks = w.marks.tryGet();
+    if (!marks || &marks->gameObject() != &col.gameObject())
+        w.marks = Ref<WheelSkidmarks>(marks = col.gameObject().getComponent<WheelSkidmarks>());
     GameObject* axle = w.axle.tryGet();
     const float travel = bikeWheels.setting.Distance;
     if (onGround) {
