@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "engine/media/audio.hpp"
+#include "engine/physics/rigidbody.hpp"
 #include "engine/platform/input.hpp"
+#include "game/bike/bike_animation.hpp"
 #include "game/bike/bike_handler.hpp"
 #include "tests/unit/physics_test_scene.hpp"
 
@@ -273,6 +275,32 @@ TEST(BikePose, RollCorrectionAndLean) {
     rig.bike->speed = 0;
     rig.bike->update();
     EXPECT_EQ(rig.bike->MotorRotation, 0);
+}
+
+// The seated rider's ragdoll parts are kinematic and their colliders off; switched on (as a
+// fall does), the next seating switches them off again, every time.
+TEST(BikeRider, SeatingSwitchesTheRagdollOffAfterEachTimeItWasOn) {
+    BikeRig rig;
+    GameObject& rider = rig.object("Rider", Vec3(0, 1, 0), rig.bike->bikeSetting.MainBody.get());
+    GameObject& arm = rig.object("Arm", Vec3(0.3f, 0.4f, 0), &rider);
+    auto& limb = arm.addComponent<Rigidbody>();
+    auto& box = arm.addComponent<BoxCollider>();
+    GameObject& riding = rig.object("RiderLogic", Vec3(0), rig.root);
+    riding.setActive(false);
+    auto& anim = riding.addComponent<BikeAnimation>();
+    anim.myBike = rig.root;
+    anim.player = &rider;
+    riding.setActive(true);
+    auto seated = [&] { return limb.isKinematic() && !box.enabled(); };
+    EXPECT_FALSE(seated());  // awake lets the ragdoll loose until the first seating
+    for (int round = 0; round < 3; ++round) {
+        rig.step();
+        EXPECT_TRUE(seated()) << "round " << round;
+        rig.step();
+        EXPECT_TRUE(seated()) << "round " << round;
+        anim.DisableRagdoll(true);
+        EXPECT_FALSE(seated()) << "round " << round;
+    }
 }
 
 }  // namespace
