@@ -107,6 +107,18 @@ TEST_F(CarTest, BrakesStopTheCarAndItStaysStopped) {
     EXPECT_NEAR(car.position().x, 0.f, 0.5f);
 }
 
+// The controller keeps its body between steps; a destroyed one is let go and a new one found.
+TEST_F(CarTest, AReplacedBodyIsTheOneTheControllerDrives) {
+    Car car = makeCar("Car");
+    Rigidbody* first = car.controller->rigidbody();
+    ASSERT_NE(first, nullptr);
+    world.destroy(*first);
+    steps(2);
+    EXPECT_EQ(car.controller->rigidbody(), nullptr);
+    Rigidbody& second = car.object().addComponent<Rigidbody>();
+    EXPECT_EQ(car.controller->rigidbody(), &second);
+}
+
 TEST_F(CarTest, HoldingTheBrakeAtRestReversesUpToTheReverseLimit) {
     Car car = makeCar("Car");
     axis("Vertical", -1);
