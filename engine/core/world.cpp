@@ -152,9 +152,20 @@ void World::forEachObject(const std::function<void(GameObject&)>& f) const {
 
 void World::forEachObjectWhere(const ClassFilter& wanted,
                                const std::function<void(GameObject&)>& f) const {
+    walkWhere(wanted, false, f);
+}
+
+void World::walkWhere(const ClassFilter& wanted, bool holdersOnly,
+                      const std::function<void(GameObject&)>& f) const {
     const ClassQuery query(wanted);
+    // A component of no registered class could be anything: its object is visited.
+    auto holds = [&](const GameObject& o) {
+        for (const auto& c : o.components_)
+            if (!c->classInfo() || query.wants(*c->classInfo())) return true;
+        return false;
+    };
     std::function<void(GameObject&)> walk = [&](GameObject& o) {
-        f(o);
+        if (!holdersOnly || holds(o)) f(o);
         if (const ChildSource* source = o.childSource(); source && source->mayHold(o, query))
             o.buildChildren();
         for (size_t i = 0; i < o.children_.size(); ++i) walk(*o.children_[i]);

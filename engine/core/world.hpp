@@ -89,11 +89,11 @@ class World {
     // without building the rest of the scene.
     void forEachObjectWhere(const ClassFilter& wanted,
                             const std::function<void(GameObject&)>& f) const;
-    // forEachObjectWhere for objects with a component of one of the classes Ts (or of a
-    // subclass registered as such).
+    // Calls f, in the same order, for only the objects with a component of one of the classes
+    // Ts (or of a subclass registered as such), building only what may hold one.
     template <class... Ts>
     void forEachObjectHolding(const std::function<void(GameObject&)>& f) const {
-        forEachObjectWhere(classesOf({typeid(Ts)...}), f);
+        walkWhere(classesOf({typeid(Ts)...}), true, f);
     }
     static ClassFilter classesOf(std::vector<std::type_index> types);
 
@@ -213,6 +213,8 @@ class World {
     void destroyNow(Component& c);
     void teardown(GameObject& o);
     void unloadObjects(Scene& s);
+    void walkWhere(const ClassFilter& wanted, bool holdersOnly,
+                   const std::function<void(GameObject&)>& f) const;
 
     Time time_;
     Random random_;

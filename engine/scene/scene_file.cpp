@@ -212,17 +212,20 @@ bool ScenePlan::mayHold(const GameObject& parent, const ClassQuery& wanted) cons
     const int i = parent.sourceIndex();
     if (i < 0 || static_cast<size_t>(i) >= doc_->objects.size()) return false;
     if (words_ == 0) summarize();
-    for (int c : doc_->objects[static_cast<size_t>(i)].children) {
-        if (built_[static_cast<size_t>(c)]) continue;
+    auto any = [&](size_t object) {
         for (size_t w = 0; w < words_; ++w) {
-            for (uint64_t bits = holds_[static_cast<size_t>(c) * words_ + w]; bits;
-                 bits &= bits - 1) {
+            for (uint64_t bits = holds_[object * words_ + w]; bits; bits &= bits - 1) {
                 const size_t bit = w * 64 + static_cast<size_t>(std::countr_zero(bits));
                 if (bit >= byIndex_.size() || !byIndex_[bit] || wanted.wants(*byIndex_[bit]))
                     return true;
             }
         }
-    }
+        return false;
+    };
+    // The whole group first: most hold nothing the walk wants.
+    if (!any(static_cast<size_t>(i))) return false;
+    for (int c : doc_->objects[static_cast<size_t>(i)].children)
+        if (!built_[static_cast<size_t>(c)] && any(static_cast<size_t>(c))) return true;
     return false;
 }
 

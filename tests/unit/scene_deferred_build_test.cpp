@@ -132,10 +132,8 @@ TEST_F(DeferredBuild, ActivatingAGroupWakesItAsAFullLoadWould) {
 
 TEST_F(DeferredBuild, ClassWalksBuildOnlyGroupsHoldingTheClass) {
     load();
-    std::vector<std::string> found;
-    world_.forEachObjectHolding<LzWheel>([&](GameObject& o) {
-        if (o.getComponent<LzWheel>()) found.push_back(o.path());
-    });
+    std::vector<std::string> found;  // only the holders are visited
+    world_.forEachObjectHolding<LzWheel>([&](GameObject& o) { found.push_back(o.path()); });
     EXPECT_EQ(found, std::vector<std::string>{"/Levels/L2/F"});
     // L1 holds none and stays closed; in L2 only C and F were needed (Mid was there).
     EXPECT_FALSE(at("/Levels/L1").childrenBuilt());
