@@ -1,7 +1,8 @@
 #pragma once
-// A read-only JSON tree in a few flat arrays: what scene files are parsed into. Built from the
-// JSON library's event parser, it costs a fraction of a node-per-allocation document to make
-// and to free, which is most of a large scene's load time. Object members keep file order.
+// A read-only JSON tree in a few flat arrays: what scene files are parsed into. Read by a
+// strict reader of its own (the JSON library's event parser when that one gives up), it costs
+// a fraction of a node-per-allocation document to make and to free, which is most of a large
+// scene's load time. Object members keep file order.
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
@@ -72,11 +73,16 @@ class JsonTree {
     // Parses a whole text; on malformed input returns null and sets `error` (with the byte
     // offset the parser stopped at).
     static std::shared_ptr<const JsonTree> parse(std::string_view text, std::string& error);
+    // The same through the JSON library's parser: what parse falls back on when its own reader
+    // gives up, and what the fuzzer holds it to.
+    static std::shared_ptr<const JsonTree> parseWithLibrary(std::string_view text,
+                                                            std::string& error);
     JsonValue root() const { return nodes_.empty() ? JsonValue() : JsonValue(this, 0); }
 
   private:
     friend class JsonValue;
     friend struct JsonTreeBuilder;
+    friend struct JsonTreeReader;
     struct Node {
         JsonValue::Type type = JsonValue::Type::null;
         uint32_t count = 0;  // children of an array or object
