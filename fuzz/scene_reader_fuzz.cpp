@@ -52,11 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)quiet;
     std::string_view text(reinterpret_cast<const char*>(data), size);
 
-    std::string ownError, libraryError;
-    auto own = hp::JsonTree::parse(text, ownError);
+    // What the own reader takes, the library takes the same; what it does not, parse leaves
+    // to the library.
+    std::string error, libraryError;
+    auto own = hp::JsonTree::parseWithOwnReader(text);
+    auto tree = hp::JsonTree::parse(text, error);
     auto library = hp::JsonTree::parseWithLibrary(text, libraryError);
-    if (!own != !library || ownError != libraryError ||
-        (own && !same(own->root(), library->root())))
+    if (own && (!library || !same(own->root(), library->root()))) std::abort();
+    if (!tree != !library || error != libraryError ||
+        (tree && !same(tree->root(), library->root())))
         std::abort();
 
     hp::World world;

@@ -2,10 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace hp {
 
@@ -123,9 +127,12 @@ struct JsonTreeBuilder : nlohmann::json_sax<nlohmann::json> {
 // library's parser reads the text again, so every verdict and message stays the library's.
 struct JsonTreeReader {
     explicit JsonTreeReader(JsonTree& tree, std::string_view text)
-        : t(tree), p(text.data()), end(text.data() + text.size()) {}
+        : t(tree), base(text.data()), p(text.data()), end(text.data() + text.size()) {
+        t.chars_.assign(text);
+    }
 
     JsonTree& t;
+    const char* base;  // the text's first byte
     const char* p;
     const char* end;
     std::vector<uint32_t> open;     // containers not yet closed
@@ -163,8 +170,24 @@ struct JsonTreeReader {
     bool haveKey = false;
     bool firstPending = false;  // a container just opened, its first value not read yet
 
+    static bool space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+    // Half a generated scene's bytes are indentation: runs of blanks go 16 at a time.
     void skipSpace() {
-        while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+        while (p != end && space(*p)) {
+            ++p;
+#ifdef __SSE2__
+            while (end - p >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const auto blanks =
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+                if (blanks != 0xFFFF) {
+                    p += std::countr_one(blanks);
+                    break;
+                }
+                p += 16;
+            }
+#endif
+        }
     }
 
     JsonTree::Node& add(Type type) {
@@ -267,18 +290,31 @@ struct JsonTreeReader {
         return true;
     }
 
-    static bool digit(char c) { return c >= '0' && c <= '9'; }
+    static bool digit(char c) {
+        return c >= '0' && c <= '9';
+    }
 
-    // The library's number grammar; integers that do not fit and reals that under- or
-    // overflow are left to it (it turns big integers into reals).
+    // The library's number grammar. Short numbers are worked out here (a real with at most
+    // 2^53 as its digits and a power of ten up to 22 is one exact division or product, so
+    // rounded as a correct reading is); longer ones go to from_chars, and integers that do not
+    // fit and reals that under- or overflow are left to the library (it makes big integers
+    // reals).
     bool number() {
         const char* s = p;
-        if (p != end && *p == '-') ++p;
+        const bool negative = p != end && *p == '-';
+        if (negative) ++p;
         if (p == end) return false;
-        if (*p == '0') {
+        uint64_t m = 0;
+        int digits = 0, fraction = 0;
+        const auto more = [&] {
+            if (digits < 19) m = m * 10 + static_cast<uint64_t>(*p - '0');
+            ++digits;
             ++p;
+        };
+        if (*p == '0') {
+            more();
         } else if (digit(*p)) {
-            while (p != end && digit(*p)) ++p;
+            while (p != end && digit(*p)) more();
         } else {
             return false;
         }
@@ -286,26 +322,46 @@ struct JsonTreeReader {
         if (p != end && *p == '.') {
             ++p;
             if (p == end || !digit(*p)) return false;
-            while (p != end && digit(*p)) ++p;
+            while (p != end && digit(*p)) more(), ++fraction;
             real = true;
         }
+        int exponent = 0;
         if (p != end && (*p == 'e' || *p == 'E')) {
             ++p;
+            const bool down = p != end && *p == '-';
             if (p != end && (*p == '+' || *p == '-')) ++p;
             if (p == end || !digit(*p)) return false;
-            while (p != end && digit(*p)) ++p;
+            for (; p != end && digit(*p); ++p)
+                if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+            if (down) exponent = -exponent;
             real = true;
         }
         if (real) {
+            static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            const int e10 = exponent - fraction;
             double d = 0;
-            auto [q, ec] = std::from_chars(s, p, d);
-            if (ec != std::errc() || q != p || !std::isfinite(d)) return false;
+            if (digits <= 19 && m <= (uint64_t{1} << 53) && e10 >= -22 && e10 <= 22) {
+                d = static_cast<double>(m);
+                d = e10 < 0 ? d / kTens[-e10] : d * kTens[e10];
+                if (negative) d = -d;
+            } else {
+                auto [q, ec] = std::from_chars(s, p, d);
+                if (ec != std::errc() || q != p || !std::isfinite(d)) return false;
+            }
             add(Type::real).d = d;
-        } else if (*s == '-') {
+        } else if (negative) {
+            if (digits <= 18) {
+                add(Type::integer).i = -static_cast<int64_t>(m);
+                return true;
+            }
             int64_t i = 0;
             auto [q, ec] = std::from_chars(s, p, i);
             if (ec != std::errc() || q != p) return false;
             add(Type::integer).i = i;
+        } else if (digits <= 19) {
+            add(Type::unsignedInteger).u = m;
         } else {
             uint64_t u = 0;
             auto [q, ec] = std::from_chars(s, p, u);
@@ -372,29 +428,36 @@ struct JsonTreeReader {
         return 0;
     }
 
-    // The rest of a string after its opening quote, into chars_: its offset there, or kBad.
+    // The rest of a string after its opening quote: its offset in chars_, or kBad. chars_
+    // starts as a copy of the text, so a string without escapes is where it was in the file;
+    // one with escapes is written out at the end.
     uint32_t string(uint32_t& len) {
         std::string& out = t.chars_;
-        const size_t off = out.size();
+        const char* start = p;
+        size_t off = kBad;  // in the copy until the first escape
         for (;;) {
             const char* run = p;
             while (p != end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20 &&
                    static_cast<unsigned char>(*p) < 0x80)
                 ++p;
-            out.append(run, p);
             if (p == end) return kBad;
             const auto c = static_cast<unsigned char>(*p);
+            if (c >= 0x80) {
+                const size_t n = utf8Length();
+                if (n == 0) return kBad;
+                p += n;
+                if (off != kBad) out.append(run, p);
+                continue;
+            }
+            if (off != kBad) out.append(run, p);
             if (c == '"') {
                 ++p;
                 break;
             }
             if (c < 0x20) return kBad;
-            if (c >= 0x80) {
-                const size_t n = utf8Length();
-                if (n == 0) return kBad;
-                out.append(p, n);
-                p += n;
-                continue;
+            if (off == kBad) {
+                off = out.size();
+                out.append(start, p);
             }
             // An escape.
             ++p;
@@ -441,6 +504,10 @@ struct JsonTreeReader {
                     return kBad;
             }
         }
+        if (off == kBad) {
+            len = static_cast<uint32_t>(p - 1 - start);
+            return static_cast<uint32_t>(start - base);
+        }
         if (out.size() >= kBad) return kBad;
         len = static_cast<uint32_t>(out.size() - off);
         return static_cast<uint32_t>(off);
@@ -448,15 +515,18 @@ struct JsonTreeReader {
 };
 
 std::shared_ptr<const JsonTree> JsonTree::parse(std::string_view text, std::string& error) {
-    // Offsets into the arrays are 32 bits.
-    if (text.size() < UINT32_MAX / 2) {
-        auto tree = std::make_shared<JsonTree>();
-        tree->nodes_.reserve(text.size() / 10 + 16);
-        tree->links_.reserve(text.size() / 10 + 16);
-        tree->chars_.reserve(text.size() / 3 + 16);
-        if (JsonTreeReader(*tree, text).read()) return tree;
-    }
+    if (auto tree = parseWithOwnReader(text)) return tree;
     return parseWithLibrary(text, error);
+}
+
+std::shared_ptr<const JsonTree> JsonTree::parseWithOwnReader(std::string_view text) {
+    if (text.size() >= UINT32_MAX / 2) return nullptr;  // offsets into the arrays are 32 bits
+    auto tree = std::make_shared<JsonTree>();
+    tree->nodes_.reserve(text.size() / 10 + 16);
+    tree->links_.reserve(text.size() / 10 + 16);
+    tree->chars_.reserve(text.size() + text.size() / 8 + 16);
+    if (!JsonTreeReader(*tree, text).read()) return nullptr;
+    return tree;
 }
 
 std::shared_ptr<const JsonTree> JsonTree::parseWithLibrary(std::string_view text,
@@ -477,10 +547,6 @@ std::shared_ptr<const JsonTree> JsonTree::parseWithLibrary(std::string_view text
         return nullptr;
     }
     return tree;
-}
-
-Type JsonValue::type() const {
-    return tree_ ? tree_->nodes_[node_].type : Type::missing;
 }
 
 bool JsonValue::boolean() const {
@@ -513,32 +579,15 @@ double JsonValue::number() const {
     }
 }
 
-std::string_view JsonValue::text() const {
-    if (type() != Type::string) return {};
-    const auto& n = tree_->nodes_[node_];
-    return std::string_view(tree_->chars_).substr(n.first, n.len);
-}
-
-size_t JsonValue::size() const {
-    Type t = type();
-    return t == Type::array || t == Type::object ? tree_->nodes_[node_].count : 0;
-}
-
-JsonValue JsonValue::operator[](size_t i) const {
-    if (i >= size()) return {};
-    return JsonValue(tree_, tree_->links_[tree_->nodes_[node_].first + i]);
-}
-
-std::string_view JsonValue::key(size_t i) const {
-    if (type() != Type::object || i >= size()) return {};
-    const auto& n = tree_->nodes_[tree_->links_[tree_->nodes_[node_].first + i]];
-    return std::string_view(tree_->chars_).substr(n.keyOff, n.keyLen);
-}
-
 JsonValue JsonValue::find(std::string_view k) const {
     if (type() != Type::object) return {};
-    for (size_t i = 0, n = size(); i < n; ++i)
-        if (key(i) == k) return (*this)[i];
+    const JsonTree::Node& self = tree_->nodes_[node_];
+    for (uint32_t i = 0; i < self.count; ++i) {
+        const uint32_t child = tree_->links_[self.first + i];
+        const JsonTree::Node& n = tree_->nodes_[child];
+        if (std::string_view(tree_->chars_.data() + n.keyOff, n.keyLen) == k)
+            return JsonValue(tree_, child);
+    }
     return {};
 }
 
