@@ -41,9 +41,34 @@ ObjectKey objectKey(std::string_view k) {
     static constexpr std::string_view keys[] = {"id",         "name",     "active",   "tag",
                                                 "layer",      "position", "rotation", "scale",
                                                 "components", "children"};
-    for (int i = 0; i < kObjectKeys; ++i)
-        if (keys[i] == k) return static_cast<ObjectKey>(i);
-    return kNotObjectKey;
+    // Told apart by length and first letter, then one compare: this runs for every key.
+    int i = kNotObjectKey;
+    switch (k.size()) {
+        case 2:
+            i = kId;
+            break;
+        case 3:
+            i = kTag;
+            break;
+        case 4:
+            i = kName;
+            break;
+        case 5:
+            i = k[0] == 'l' ? kLayer : kScale;
+            break;
+        case 6:
+            i = kActive;
+            break;
+        case 8:
+            i = k[0] == 'p' ? kPosition : k[0] == 'r' ? kRotation : kChildren;
+            break;
+        case 10:
+            i = kComponents;
+            break;
+        default:
+            return kNotObjectKey;
+    }
+    return keys[i] == k ? static_cast<ObjectKey>(i) : kNotObjectKey;
 }
 
 class Parser {
