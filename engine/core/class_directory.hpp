@@ -21,6 +21,8 @@ class ClassDirectory {
     // True when o is an instance of c (or of a subclass).
     virtual bool isInstance(const ClassInfo& c, const Object& o) const = 0;
     virtual int executionOrder(const ClassInfo& c) const = 0;
+    // True when c is `base` or registered as one of its subclasses.
+    virtual bool isSubclass(const ClassInfo& c, const ClassInfo& base) const = 0;
     // Runs a registered operation without argument; returns an error text, empty on success.
     virtual std::string callOperation(Component& target, std::string_view op) const = 0;
 

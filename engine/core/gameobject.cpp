@@ -150,7 +150,14 @@ GameObject* GameObject::root() {
     return o;
 }
 
+void GameObject::buildPendingChildren() const {
+    // Taken first: the source may look at this object's children while it builds them.
+    std::shared_ptr<ChildSource> source = std::move(childSource_);
+    source->buildChildren(const_cast<GameObject&>(*this));
+}
+
 GameObject& GameObject::child(long long index) const {
+    buildChildren();
     if (index < 0 || static_cast<size_t>(index) >= children_.size())
         throw SceneError(
             fmt::format("{} has no child {} ({} children)", path(), index, children_.size()));
@@ -160,7 +167,7 @@ GameObject& GameObject::child(long long index) const {
 GameObject* GameObject::find(std::string_view p) const {
     auto slash = p.find('/');
     std::string_view head = p.substr(0, slash);
-    for (auto& c : children_) {
+    for (auto& c : children()) {
         if (c->name_ != head) continue;
         if (slash == std::string_view::npos) return c.get();
         if (GameObject* g = c->find(p.substr(slash + 1))) return g;
@@ -169,6 +176,7 @@ GameObject* GameObject::find(std::string_view p) const {
 }
 
 int GameObject::siblingIndex() const {
+    if (parent_) parent_->buildChildren();
     auto& list = parent_ ? parent_->children_ : scene_->roots_;
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].get() == this) return static_cast<int>(i);
@@ -183,6 +191,8 @@ void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
     Quat rot = transform_.rotation();
     bool wasActive = activeInHierarchy();
     Scene* from = scene_;
+    // Its file's children come first: they were there before anything was moved in.
+    if (parent) parent->buildChildren();
 
     auto& oldList = parent_ ? parent_->children_ : scene_->roots_;
     auto it =

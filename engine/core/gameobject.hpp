@@ -1,5 +1,6 @@
 #pragma once
 // Scene objects: a tree of named objects, each with a transform and components.
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -10,10 +11,27 @@
 
 namespace hp {
 
+class ClassInfo;
 class Component;
 class GameObject;
 class Scene;
 class World;
+
+// Which registered classes a walk is looking for.
+using ClassFilter = std::function<bool(const ClassInfo&)>;
+
+// Makes an object's children the first time anything looks at them. A scene load builds what
+// can run (everything outside inactive groups, and whatever a built field names); the inside
+// of a group that was never active is built from its file on first use. Nothing is awake in
+// there, so building later is the same as building at load time.
+class ChildSource {
+  public:
+    virtual ~ChildSource() = default;
+    // Builds every child of `parent` not built yet, in file order among those already there.
+    virtual void buildChildren(GameObject& parent) = 0;
+    // False when no object still to be built under `parent` has a component `wanted` accepts.
+    virtual bool mayHold(const GameObject& parent, const ClassFilter& wanted) const = 0;
+};
 
 // Local pose relative to the parent. The world pose is cached: setting a local pose
 // marks the object and its descendants stale, and the next read recomputes only the
@@ -110,10 +128,29 @@ class GameObject final : public Object {
     GameObject* parent() const { return parent_; }
     GameObject* root();
 
-    size_t childCount() const { return children_.size(); }
+    size_t childCount() const {
+        buildChildren();
+        return children_.size();
+    }
     // Checked: a missing child is a SceneError naming this object and the index.
     GameObject& child(long long index) const;
-    std::span<const std::unique_ptr<GameObject>> children() const { return children_; }
+    std::span<const std::unique_ptr<GameObject>> children() const {
+        buildChildren();
+        return children_;
+    }
+    // Children a scene load left for later are built now (every accessor above does this).
+    void buildChildren() const {
+        if (childSource_) buildPendingChildren();
+    }
+    bool childrenBuilt() const { return !childSource_; }
+    // For scene loaders: who builds the children later, the object's index in its file, the
+    // children built so far (without building the rest), and going live once built.
+    std::span<const std::unique_ptr<GameObject>> builtChildren() const { return children_; }
+    void setLive(bool live) { live_ = live; }
+    void setChildSource(std::shared_ptr<ChildSource> source) { childSource_ = std::move(source); }
+    const ChildSource* childSource() const { return childSource_.get(); }
+    int sourceIndex() const { return sourceIndex_; }
+    void setSourceIndex(int i) { sourceIndex_ = i; }
     // First child (or deeper descendant with a path "a/b") with that name.
     GameObject* find(std::string_view path) const;
     int siblingIndex() const;
@@ -146,7 +183,7 @@ class GameObject final : public Object {
     friend class Scene;
     friend class Transform;
 
-    void propagateActivation(bool nowActive);
+    void buildPendingChildren() const;
 
     World& world_;
     Scene* scene_;
@@ -161,6 +198,8 @@ class GameObject final : public Object {
     Transform transform_{*this};
     std::vector<std::unique_ptr<GameObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    mutable std::shared_ptr<ChildSource> childSource_;  // null once every child is built
+    int sourceIndex_ = -1;
 };
 
 }  // namespace hp
@@ -180,7 +219,7 @@ template <class T>
 T* GameObject::getComponentInChildren(bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy()) return nullptr;
     if (T* t = getComponent<T>()) return t;
-    for (auto& ch : children_)
+    for (auto& ch : children())
         if (T* t = ch->getComponentInChildren<T>(includeInactive)) return t;
     return nullptr;
 }
@@ -190,7 +229,7 @@ void GameObject::getComponentsInChildren(std::vector<T*>& out, bool includeInact
     if (!includeInactive && !activeInHierarchy()) return;
     for (auto& c : components_)
         if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-    for (auto& ch : children_) ch->getComponentsInChildren(out, includeInactive);
+    for (auto& ch : children()) ch->getComponentsInChildren(out, includeInactive);
 }
 
 template <class T, class... A>

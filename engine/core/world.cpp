@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 
 #include "engine/core/class_directory.hpp"
 #include "engine/core/log.hpp"
@@ -86,6 +87,7 @@ void World::activateScene(Scene& scene) {
 }
 
 GameObject& World::createObject(std::string name, GameObject* parent, Scene* scene, bool live) {
+    if (parent) parent->buildChildren();  // a new child goes after its file's children
     if (!scene) scene = parent ? parent->scene_ : active_;
     auto o = std::make_unique<GameObject>(*this, scene, std::move(name));
     GameObject& ref = *o;
@@ -95,6 +97,17 @@ GameObject& World::createObject(std::string name, GameObject* parent, Scene* sce
         parent->children_.push_back(std::move(o));
     else
         scene->roots_.push_back(std::move(o));
+    return ref;
+}
+
+GameObject& World::insertObject(std::string name, GameObject& parent, size_t position, bool live) {
+    auto o = std::make_unique<GameObject>(*this, parent.scene_, std::move(name));
+    GameObject& ref = *o;
+    ref.live_ = live;
+    ref.parent_ = &parent;
+    auto& list = parent.children_;
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(position, list.size())),
+                std::move(o));
     return ref;
 }
 
@@ -131,10 +144,46 @@ GameObject* World::find(std::string_view path) const {
 void World::forEachObject(const std::function<void(GameObject&)>& f) const {
     std::function<void(GameObject&)> walk = [&](GameObject& o) {
         f(o);
+        o.buildChildren();
         for (size_t i = 0; i < o.children_.size(); ++i) walk(*o.children_[i]);
     };
     for (auto& s : scenes_)
         for (size_t i = 0; i < s->roots_.size(); ++i) walk(*s->roots_[i]);
+}
+
+void World::forEachObjectWhere(const ClassFilter& wanted,
+                               const std::function<void(GameObject&)>& f) const {
+    // Asked once a class: the unbuilt groups of a level scene hold thousands of components.
+    std::unordered_map<const ClassInfo*, bool> answers;
+    const ClassFilter remembered = [&](const ClassInfo& c) {
+        auto [it, added] = answers.try_emplace(&c, false);
+        if (added) it->second = wanted(c);
+        return it->second;
+    };
+    std::function<void(GameObject&)> walk = [&](GameObject& o) {
+        f(o);
+        if (const ChildSource* source = o.childSource(); source && source->mayHold(o, remembered))
+            o.buildChildren();
+        for (size_t i = 0; i < o.children_.size(); ++i) walk(*o.children_[i]);
+    };
+    for (auto& s : scenes_)
+        for (size_t i = 0; i < s->roots_.size(); ++i) walk(*s->roots_[i]);
+}
+
+ClassFilter World::classesOf(std::vector<std::type_index> types) {
+    const ClassDirectory* d = ClassDirectory::current();
+    std::vector<const ClassInfo*> classes;
+    for (std::type_index t : types) {
+        const ClassInfo* c = d ? d->findClass(t) : nullptr;
+        // A class the registry does not know could be anything: build everything.
+        if (!c) return [](const ClassInfo&) { return true; };
+        classes.push_back(c);
+    }
+    return [d, classes = std::move(classes)](const ClassInfo& c) {
+        for (const ClassInfo* wanted : classes)
+            if (d->isSubclass(c, *wanted)) return true;
+        return false;
+    };
 }
 
 // --- lifecycle ---
@@ -187,6 +236,8 @@ void World::componentGone(Component& c) {
 
 void World::objectActivated(GameObject& o) {
     if (!o.activeInHierarchy()) return;
+    // What becomes active is built first, before any of it wakes up.
+    o.buildChildren();
     Ref<GameObject> ref(o);
     for (size_t i = 0; i < o.components_.size() && ref.alive(); ++i) {
         Component& c = *o.components_[i];

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <unordered_set>
 #include <vector>
 
@@ -77,8 +78,24 @@ class World {
     void keepAlive(GameObject& root);
     // First object with that path ("/Canvas/Panel" or "Canvas/Panel") in any loaded scene.
     GameObject* find(std::string_view path) const;
-    // Calls f for every object of every scene, depth first, in child order.
+    // For scene loaders: a new object at `position` among parent's children, leaving the
+    // children still to be built alone.
+    GameObject& insertObject(std::string name, GameObject& parent, size_t position, bool live);
+    // Calls f for every object of every scene, depth first, in child order. Parts a scene load
+    // left unbuilt (see ChildSource) are built on the way.
     void forEachObject(const std::function<void(GameObject&)>& f) const;
+    // The same walk, building unbuilt parts only where a component's class passes `wanted`. A
+    // walk that only looks at objects with such components sees what forEachObject would see,
+    // without building the rest of the scene.
+    void forEachObjectWhere(const ClassFilter& wanted,
+                            const std::function<void(GameObject&)>& f) const;
+    // forEachObjectWhere for objects with a component of one of the classes Ts (or of a
+    // subclass registered as such).
+    template <class... Ts>
+    void forEachObjectHolding(const std::function<void(GameObject&)>& f) const {
+        forEachObjectWhere(classesOf({typeid(Ts)...}), f);
+    }
+    static ClassFilter classesOf(std::vector<std::type_index> types);
 
     // Deferred to the end of the frame (or `delay` seconds of game time later).
     void destroy(GameObject& o, float delay = 0);

@@ -60,6 +60,9 @@ class ClassInfo {
     const OpInfo* op(std::string_view name) const;
 
     std::unique_ptr<Object> create() const { return factory_ ? factory_() : nullptr; }
+    // Setting a field reaches beyond the instance (a process-wide value): scene loads build
+    // such components at once, never later.
+    bool setsSharedState() const { return sharedState_; }
     // The class's current instance, or null when it has none (or it is gone).
     bool hasInstance() const { return bool(instance_); }
     Object* currentInstance() const { return instance_ ? instance_() : nullptr; }
@@ -77,6 +80,7 @@ class ClassInfo {
     // Resolved on first use: registration order across files is not known.
     mutable const ClassInfo* baseCache_ = nullptr;
     mutable bool baseResolved_ = false;
+    bool sharedState_ = false;
     std::function<std::unique_ptr<Object>()> factory_;
     std::function<bool(const Object&)> isInstance_;
     std::function<Object*()> instance_;
@@ -118,6 +122,9 @@ class Registry final : public ClassDirectory {
     const std::string& className(const ClassInfo& c) const override { return c.name(); }
     bool isInstance(const ClassInfo& c, const Object& o) const override { return c.matches(o); }
     int executionOrder(const ClassInfo& c) const override { return c.executionOrder(); }
+    bool isSubclass(const ClassInfo& c, const ClassInfo& base) const override {
+        return c.isA(base);
+    }
     std::string callOperation(Component& target, std::string_view op) const override;
 
   private:
@@ -342,6 +349,12 @@ class ClassBuilder {
     ClassBuilder inherits() {
         static_assert(std::is_base_of_v<B, T>);
         c_->baseType_ = typeid(B);
+        return *this;
+    }
+
+    // Its fields write process-wide values (see ClassInfo::setsSharedState).
+    ClassBuilder sharedState() {
+        c_->sharedState_ = true;
         return *this;
     }
 

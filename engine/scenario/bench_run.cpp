@@ -102,6 +102,12 @@ Frame timeFrame(World& world, const BenchLevel& l, const BenchOptions& o) {
     return f;
 }
 
+size_t builtObjects(const GameObject& o) {
+    size_t n = 1;
+    for (const auto& c : o.builtChildren()) n += builtObjects(*c);
+    return n;
+}
+
 long peakMemoryKiB() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -169,6 +175,7 @@ int runBench(World& world, const BenchOptions& options, std::ostream& out) {
     const std::string other =
         scenes.sceneName(0) == largest ? scenes.sceneName(1) : scenes.sceneName(0);
     double cold = 1e9, warm = 1e9;
+    size_t objects = 0, built = 0;
     for (int r = 0; r < o.repeats && !largest.empty(); ++r) {
         if (!scenes.loadSceneNow(other)) break;
         auto t0 = Clock::now();
@@ -177,6 +184,11 @@ int runBench(World& world, const BenchOptions& options, std::ostream& out) {
         t0 = Clock::now();
         ok = scenes.loadSceneNow(largest) && ok;
         warm = std::min(warm, seconds(t0));
+        // What the load built: the inside of inactive groups waits until it is used.
+        built = 0;
+        for (const auto& root : world.activeScene().roots()) built += builtObjects(*root);
+        objects = 0;
+        world.forEachObject([&](GameObject&) { ++objects; });
         if (!ok) {
             ++problems;
             break;
@@ -186,8 +198,10 @@ int runBench(World& world, const BenchOptions& options, std::ostream& out) {
         out << "largest scene: none could be loaded\n";
         ++problems;
     } else {
-        out << fmt::format("largest scene {} ({:.0f} KiB): load {:.1f} ms cold, {:.1f} ms warm\n",
-                           largest, double(largestSize) / 1024, cold * 1e3, warm * 1e3);
+        out << fmt::format(
+            "largest scene {} ({:.0f} KiB): load {:.1f} ms cold, {:.1f} ms warm; the load builds "
+            "{} of its {} objects, the rest when first used\n",
+            largest, double(largestSize) / 1024, cold * 1e3, warm * 1e3, built, objects);
     }
     out << fmt::format("peak memory {:.1f} MiB\n", double(peakMemoryKiB()) / 1024);
     world.setDrawsPicture(drew);

@@ -4,171 +4,283 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/reflect/registry.hpp"
 
 namespace hp {
 namespace {
 
-class Builder {
+// Builds a document into objects. At load: the assets, every object outside inactive groups,
+// whatever a built field names (with its parents) and objects whose fields write process-wide
+// values. The inside of an inactive group waits until something looks into it: the plan stays
+// behind as the group's ChildSource, holding the document.
+class ScenePlan final : public ChildSource, public std::enable_shared_from_this<ScenePlan> {
   public:
-    Builder(const SceneDocument& doc, World& world, Scene& scene)
-        : doc_(doc), world_(world), scene_(scene) {}
+    ScenePlan(std::shared_ptr<const SceneDocument> doc, World& world, bool lazy)
+        : doc_(std::move(doc)), world_(world), lazy_(lazy) {}
 
-    std::vector<SceneProblem> run() {
-        makeAssets();
-        makeObjects();
-        for (size_t i = 0; i < doc_.assets.size(); ++i)
-            if (Asset* a = assets_[i])
-                setFields(*a, "$" + doc_.assets[i].name, doc_.assets[i].fields);
-        for (size_t i = 0; i < doc_.objects.size(); ++i) {
-            const DocObject& o = doc_.objects[i];
-            for (size_t k = 0; k < o.components.size(); ++k)
-                if (Component* c = comps_[compStart_[i] + k])
-                    setFields(*c, o.path, o.components[k].fields);
-        }
-        return std::move(problems_);
-    }
+    std::vector<SceneProblem> load(Scene& scene);
+    void buildChildren(GameObject& parent) override;
+    bool mayHold(const GameObject& parent, const ClassFilter& wanted) const override;
 
   private:
     void problem(std::string path, std::string field, std::string message) {
-        problems_.push_back({doc_.file, std::move(path), std::move(field), std::move(message)});
+        problems_.push_back({doc_->file, std::move(path), std::move(field), std::move(message)});
     }
+    void makeAssets(Scene& scene);
+    // Object i, its parents first; null when it was built and is gone (or its parent is).
+    GameObject* build(int i, Scene* scene = nullptr);
+    void makeComponents(int i, GameObject& g);
+    // Field values of everything built since the last call, then those objects go live.
+    void finish();
+    bool holds(int i, const ClassFilter& wanted) const;
+    Ref<Object> refOf(const DocRef& r);
+    Value resolve(const DocValue& v);
+    void setFields(Object& target, const std::string& path, const std::vector<DocField>& fields);
 
-    void makeAssets() {
-        assets_.assign(doc_.assets.size(), nullptr);
-        for (size_t i = 0; i < doc_.assets.size(); ++i) {
-            const DocAsset& a = doc_.assets[i];
-            std::unique_ptr<Object> made = a.cls ? a.cls->create() : nullptr;
-            auto* asset = dynamic_cast<Asset*>(made.get());
-            if (!asset) {
-                problem("$" + a.name, "type",
-                        fmt::format("{} cannot be created as an asset", a.type));
-                continue;
-            }
-            made.release();
-            std::unique_ptr<Asset> owned(asset);
-            owned->setClassInfo(a.cls);
-            owned->setName(a.name);
-            assets_[i] = &scene_.addAsset(std::move(owned));
-        }
-    }
-
-    void makeObjects() {
-        objects_.assign(doc_.objects.size(), nullptr);
-        compStart_.resize(doc_.objects.size());
-        for (size_t i = 0; i < doc_.objects.size(); ++i) {
-            const DocObject& o = doc_.objects[i];
-            GameObject* parent = o.parent >= 0 ? objects_[static_cast<size_t>(o.parent)] : nullptr;
-            GameObject& g = world_.createObject(o.name, parent, &scene_, false);
-            objects_[i] = &g;
-            g.setSceneId(o.id);
-            g.setTag(o.tag);
-            g.setLayer(o.layer);
-            g.setActive(o.active);  // not live yet: only the flag
-            g.transform().setLocalPosition(o.position);
-            g.transform().setLocalRotation(o.rotation);
-            g.transform().setLocalScale(o.scale);
-            compStart_[i] = comps_.size();
-            for (size_t k = 0; k < o.components.size(); ++k) {
-                const DocComponent& dc = o.components[k];
-                std::unique_ptr<Object> made = dc.cls ? dc.cls->create() : nullptr;
-                if (!made || !dc.cls->isComponent()) {
-                    problem(o.path, fmt::format("components[{}]", k),
-                            fmt::format("{} cannot be created", dc.type));
-                    comps_.push_back(nullptr);
-                    continue;
-                }
-                std::unique_ptr<Component> c(static_cast<Component*>(made.release()));
-                c->setClassInfo(dc.cls);
-                c->setEnabled(dc.enabled);
-                comps_.push_back(&g.addComponent(std::move(c)));
-            }
-        }
-    }
-
-    Ref<Object> refOf(const DocRef& r) const {
-        switch (r.kind) {
-            case DocRef::Kind::none:
-                return {};
-            case DocRef::Kind::object:
-                return Ref<Object>(objects_[static_cast<size_t>(r.object)]);
-            case DocRef::Kind::component:
-                return Ref<Object>(comps_[compStart_[static_cast<size_t>(r.object)] +
-                                          static_cast<size_t>(r.component)]);
-            case DocRef::Kind::asset:
-                return Ref<Object>(assets_[static_cast<size_t>(r.asset)]);
-        }
-        return {};
-    }
-
-    Value resolve(const DocValue& v) const {
-        switch (v.kind) {
-            case DocValue::Kind::plain:
-                return v.plain;
-            case DocValue::Kind::ref:
-                return Value(ObjectRef{refOf(v.ref)});
-            case DocValue::Kind::list: {
-                Value::List items;
-                items.reserve(v.items.size());
-                for (auto& e : v.items) items.push_back(resolve(e));
-                return Value(std::move(items));
-            }
-            case DocValue::Kind::call: {
-                CallSpec c;
-                c.target = refOf(v.ref);
-                c.op = v.op;
-                if (v.arg) c.arg = std::make_shared<Value>(resolve(*v.arg));
-                return Value(std::move(c));
-            }
-        }
-        return {};
-    }
-
-    void setFields(Object& target, const std::string& path, const std::vector<DocField>& fields) {
-        for (const DocField& f : fields) {
-            std::string error;
-            try {
-                // Plain values go as they are: no copy of texts and lists.
-                error = f.value.kind == DocValue::Kind::plain
-                            ? f.info->set(target, f.value.plain)
-                            : f.info->set(target, resolve(f.value));
-            } catch (const std::exception& e) {
-                error = e.what();
-            }
-            if (!error.empty()) problem(path, target.typeName() + "." + f.name(), error);
-        }
-    }
-
-    const SceneDocument& doc_;
+    std::shared_ptr<const SceneDocument> doc_;
     World& world_;
-    Scene& scene_;
-    std::vector<Asset*> assets_;
-    std::vector<GameObject*> objects_;
-    std::vector<size_t> compStart_;  // objects_[i]'s first entry in comps_
-    std::vector<Component*> comps_;  // null where a component could not be made
+    bool lazy_;
+    std::vector<uint8_t> deferred_;  // under an inactive object: built on first use
+    std::vector<uint8_t> built_;
+    std::vector<Ref<GameObject>> objects_;
+    std::vector<size_t> compStart_;      // objects_[i]'s first entry in comps_
+    std::vector<Ref<Component>> comps_;  // empty where a component could not be made
+    std::vector<Ref<Object>> assets_;
+    std::vector<int> made_;  // built, fields not set yet
     std::vector<SceneProblem> problems_;
 };
+
+std::vector<SceneProblem> ScenePlan::load(Scene& scene) {
+    const auto& objects = doc_->objects;
+    const size_t n = objects.size();
+    deferred_.assign(n, 0);
+    built_.assign(n, 0);
+    objects_.assign(n, {});
+    compStart_.resize(n + 1);
+    size_t comps = 0;
+    for (size_t i = 0; i < n; ++i) {
+        compStart_[i] = comps;
+        comps += objects[i].components.size();
+        const int p = objects[i].parent;
+        if (lazy_ && p >= 0)
+            deferred_[i] =
+                deferred_[static_cast<size_t>(p)] || !objects[static_cast<size_t>(p)].active;
+    }
+    compStart_[n] = comps;
+    comps_.assign(comps, {});
+    makeAssets(scene);
+    for (size_t i = 0; i < n; ++i) {
+        bool now = !deferred_[i];
+        for (const DocComponent& c : objects[i].components)
+            now = now || (c.cls && c.cls->setsSharedState());
+        if (now) build(static_cast<int>(i), &scene);
+    }
+    for (size_t i = 0; i < doc_->assets.size(); ++i)
+        if (Object* a = assets_[i].tryGet())
+            setFields(*a, "$" + doc_->assets[i].name, doc_->assets[i].fields);
+    finish();
+    return std::move(problems_);
+}
+
+void ScenePlan::makeAssets(Scene& scene) {
+    assets_.assign(doc_->assets.size(), {});
+    for (size_t i = 0; i < doc_->assets.size(); ++i) {
+        const DocAsset& a = doc_->assets[i];
+        std::unique_ptr<Object> made = a.cls ? a.cls->create() : nullptr;
+        auto* asset = dynamic_cast<Asset*>(made.get());
+        if (!asset) {
+            problem("$" + a.name, "type", fmt::format("{} cannot be created as an asset", a.type));
+            continue;
+        }
+        made.release();
+        std::unique_ptr<Asset> owned(asset);
+        owned->setClassInfo(a.cls);
+        owned->setName(a.name);
+        assets_[i] = Ref<Object>(&scene.addAsset(std::move(owned)));
+    }
+}
+
+GameObject* ScenePlan::build(int i, Scene* scene) {
+    const size_t at = static_cast<size_t>(i);
+    if (built_[at]) return objects_[at].tryGet();
+    const DocObject& o = doc_->objects[at];
+    GameObject* parent = o.parent >= 0 ? build(o.parent, scene) : nullptr;
+    built_[at] = 1;
+    if (o.parent >= 0 && !parent) return nullptr;  // destroyed with its group
+    GameObject* g;
+    if (!parent) {
+        g = &world_.createObject(o.name, nullptr, scene, false);
+    } else {
+        // In file order among the siblings built so far (usually the last).
+        auto siblings = parent->builtChildren();
+        size_t pos = siblings.size();
+        while (pos > 0 && siblings[pos - 1]->sourceIndex() > i) --pos;
+        g = &world_.insertObject(o.name, *parent, pos, false);
+    }
+    objects_[at] = Ref<GameObject>(g);
+    g->setSourceIndex(i);
+    g->setSceneId(o.id);
+    g->setTag(o.tag);
+    g->setLayer(o.layer);
+    g->setActive(o.active);  // not live yet: only the flag
+    g->transform().setLocalPosition(o.position);
+    g->transform().setLocalRotation(o.rotation);
+    g->transform().setLocalScale(o.scale);
+    if (lazy_ && !o.children.empty() && (!o.active || deferred_[at]))
+        g->setChildSource(shared_from_this());
+    makeComponents(i, *g);
+    made_.push_back(i);
+    return g;
+}
+
+void ScenePlan::makeComponents(int i, GameObject& g) {
+    const DocObject& o = doc_->objects[static_cast<size_t>(i)];
+    for (size_t k = 0; k < o.components.size(); ++k) {
+        const DocComponent& dc = o.components[k];
+        std::unique_ptr<Object> made = dc.cls ? dc.cls->create() : nullptr;
+        if (!made || !dc.cls->isComponent()) {
+            problem(o.path, fmt::format("components[{}]", k),
+                    fmt::format("{} cannot be created", dc.type));
+            continue;
+        }
+        std::unique_ptr<Component> c(static_cast<Component*>(made.release()));
+        c->setClassInfo(dc.cls);
+        c->setEnabled(dc.enabled);
+        comps_[compStart_[static_cast<size_t>(i)] + k] =
+            Ref<Component>(&g.addComponent(std::move(c)));
+    }
+}
+
+void ScenePlan::finish() {
+    // Setting a field may build what it names, which queues more objects.
+    for (size_t next = 0; next < made_.size(); ++next) {
+        const size_t at = static_cast<size_t>(made_[next]);
+        const DocObject& o = doc_->objects[at];
+        for (size_t k = 0; k < o.components.size(); ++k)
+            if (Component* c = comps_[compStart_[at] + k].tryGet())
+                setFields(*c, o.path, o.components[k].fields);
+    }
+    for (int i : made_)
+        if (GameObject* g = objects_[static_cast<size_t>(i)].tryGet())
+            g->setLive(g->parent() && g->parent()->isLive());
+    made_.clear();
+}
+
+void ScenePlan::buildChildren(GameObject& parent) {
+    const int i = parent.sourceIndex();
+    if (i < 0 || static_cast<size_t>(i) >= doc_->objects.size()) return;
+    for (int c : doc_->objects[static_cast<size_t>(i)].children) build(c);
+    finish();
+    // Built after the load: nobody collects these problems, so they are logged here.
+    for (const SceneProblem& p : problems_) log::error("scene problem: {}", p.toString());
+    problems_.clear();
+}
+
+bool ScenePlan::holds(int i, const ClassFilter& wanted) const {
+    const DocObject& o = doc_->objects[static_cast<size_t>(i)];
+    for (const DocComponent& c : o.components)
+        if (!c.cls || wanted(*c.cls)) return true;
+    for (int c : o.children)
+        if (holds(c, wanted)) return true;
+    return false;
+}
+
+bool ScenePlan::mayHold(const GameObject& parent, const ClassFilter& wanted) const {
+    const int i = parent.sourceIndex();
+    if (i < 0 || static_cast<size_t>(i) >= doc_->objects.size()) return false;
+    for (int c : doc_->objects[static_cast<size_t>(i)].children)
+        if (!built_[static_cast<size_t>(c)] && holds(c, wanted)) return true;
+    return false;
+}
+
+Ref<Object> ScenePlan::refOf(const DocRef& r) {
+    switch (r.kind) {
+        case DocRef::Kind::none:
+            return {};
+        case DocRef::Kind::object:
+            return Ref<Object>(build(r.object));
+        case DocRef::Kind::component:
+            build(r.object);
+            return comps_[compStart_[static_cast<size_t>(r.object)] +
+                          static_cast<size_t>(r.component)];
+        case DocRef::Kind::asset:
+            return assets_[static_cast<size_t>(r.asset)];
+    }
+    return {};
+}
+
+Value ScenePlan::resolve(const DocValue& v) {
+    switch (v.kind) {
+        case DocValue::Kind::plain:
+            return v.plain;
+        case DocValue::Kind::ref:
+            return Value(ObjectRef{refOf(v.ref)});
+        case DocValue::Kind::list: {
+            Value::List items;
+            items.reserve(v.items.size());
+            for (auto& e : v.items) items.push_back(resolve(e));
+            return Value(std::move(items));
+        }
+        case DocValue::Kind::call: {
+            CallSpec c;
+            c.target = refOf(v.ref);
+            c.op = v.op;
+            if (v.arg) c.arg = std::make_shared<Value>(resolve(*v.arg));
+            return Value(std::move(c));
+        }
+    }
+    return {};
+}
+
+void ScenePlan::setFields(Object& target, const std::string& path,
+                          const std::vector<DocField>& fields) {
+    for (const DocField& f : fields) {
+        std::string error;
+        try {
+            // Plain values go as they are: no copy of texts and lists.
+            error = f.value.kind == DocValue::Kind::plain ? f.info->set(target, f.value.plain)
+                                                          : f.info->set(target, resolve(f.value));
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (!error.empty()) problem(path, target.typeName() + "." + f.name(), error);
+    }
+}
+
+std::vector<SceneProblem> refused(const SceneDocument& doc) {
+    if (!doc.problems.empty()) return doc.problems;
+    if (!doc.pending.empty())
+        return {{doc.file, "", "", "scene not fully checked (finishChecks was not run)"}};
+    return {};
+}
 
 }  // namespace
 
 std::vector<SceneProblem> instantiateScene(const SceneDocument& doc, World& world, Scene& scene) {
-    if (!doc.problems.empty()) return doc.problems;
-    if (!doc.pending.empty())
-        return {{doc.file, "", "", "scene not fully checked (finishChecks was not run)"}};
-    return Builder(doc, world, scene).run();
+    if (!doc.ok()) return refused(doc);
+    // Everything is built in this call, so the plan may borrow the document.
+    std::shared_ptr<const SceneDocument> borrowed(&doc, [](const SceneDocument*) {});
+    return std::make_shared<ScenePlan>(borrowed, world, false)->load(scene);
+}
+
+std::vector<SceneProblem> instantiateScene(std::shared_ptr<const SceneDocument> doc, World& world,
+                                           Scene& scene) {
+    if (!doc || !doc->ok()) return doc ? refused(*doc) : std::vector<SceneProblem>{};
+    return std::make_shared<ScenePlan>(std::move(doc), world, true)->load(scene);
 }
 
 SceneLoadResult readSceneText(World& world, Scene& scene, std::string_view text, std::string file) {
-    SceneDocument doc = readSceneDocument(text, std::move(file));
-    if (!doc.ok()) return {false, std::move(doc.problems)};
-    return {true, instantiateScene(doc, world, scene)};
+    auto doc = std::make_shared<SceneDocument>(readSceneDocument(text, std::move(file)));
+    if (!doc->ok()) return {false, std::move(doc->problems)};
+    return {true, instantiateScene(std::shared_ptr<const SceneDocument>(doc), world, scene)};
 }
 
 SceneLoadResult readSceneFile(World& world, Scene& scene, const std::string& path) {
-    SceneDocument doc = readSceneDocumentFile(path);
-    if (!doc.ok()) return {false, std::move(doc.problems)};
-    return {true, instantiateScene(doc, world, scene)};
+    auto doc = std::make_shared<SceneDocument>(readSceneDocumentFile(path));
+    if (!doc->ok()) return {false, std::move(doc->problems)};
+    return {true, instantiateScene(std::shared_ptr<const SceneDocument>(doc), world, scene)};
 }
 
 }  // namespace hp

@@ -1,6 +1,7 @@
 #pragma once
 // Scene files to objects and back. The scene manager (scene_manager.hpp) is the usual caller;
 // these are for tools, tests and anything that builds a scene by hand.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,11 @@ struct SceneLoadResult {
 // document with problems (builds nothing). What still fails here (a setter that throws) is
 // logged and returned; the rest of the scene is built.
 std::vector<SceneProblem> instantiateScene(const SceneDocument& doc, World& world, Scene& scene);
+// The same, but the inside of inactive groups is built on first use (GameObject::children(),
+// activation, world walks): objects outside them, and whatever a built field names, are built
+// now. The objects keep the document alive until then.
+std::vector<SceneProblem> instantiateScene(std::shared_ptr<const SceneDocument> doc, World& world,
+                                           Scene& scene);
 
 // Parse, validate and, only when there is no problem, instantiateScene into `scene`. Problems
 // are returned, not logged.

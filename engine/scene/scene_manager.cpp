@@ -201,7 +201,7 @@ SceneChange SceneManager::loadSceneNow(std::string_view name) {
         logRefusal(name, doc->problems);
         return {SceneChangeStatus::invalidScene, std::string(name)};
     }
-    if (!activate(*doc, std::string(name), buildIndexOf(name), file))
+    if (!activate(doc, std::string(name), buildIndexOf(name), file))
         return {SceneChangeStatus::invalidScene, std::string(name)};
     return {SceneChangeStatus::ok, std::string(name)};
 }
@@ -265,20 +265,21 @@ std::shared_ptr<AsyncOperation> SceneManager::loadSceneAsync(int index) {
     return loadSceneAsync(names_[static_cast<size_t>(index)]);
 }
 
-bool SceneManager::activate(const SceneDocument& doc, const std::string& name, int index,
-                            const std::string& file) {
-    if (!doc.ok()) {
-        logRefusal(name, doc.problems);
+bool SceneManager::activate(std::shared_ptr<const SceneDocument> doc, const std::string& name,
+                            int index, const std::string& file) {
+    if (!doc->ok()) {
+        logRefusal(name, doc->problems);
         return false;
     }
-    if (doc.name != name)
-        log::warn("scene file {} calls itself '{}'; loaded as '{}'", file, doc.name, name);
+    if (doc->name != name)
+        log::warn("scene file {} calls itself '{}'; loaded as '{}'", file, doc->name, name);
     Scene& scene = world_.replaceActiveScene(name, index);
     scene.setPath(file);
-    for (auto& p : instantiateScene(doc, world_, scene))
+    const size_t objects = doc->objects.size();
+    for (auto& p : instantiateScene(std::move(doc), world_, scene))
         log::error("scene problem: {}", p.toString());
     world_.activateScene(scene);
-    log::info("scene '{}' loaded (build index {}, {} objects)", name, index, doc.objects.size());
+    log::info("scene '{}' loaded (build index {}, {} objects)", name, index, objects);
     return true;
 }
 
@@ -305,9 +306,10 @@ void SceneManager::runAsync() {
         }
         if (!op->allowSceneActivation) return;
         async_.pop_front();
-        activate(doc, op->name_, op->index_, op->file_);
-        op->done_ = true;
+        auto owned = std::make_shared<const SceneDocument>(std::move(doc));
         op->doc_.reset();
+        activate(std::move(owned), op->name_, op->index_, op->file_);
+        op->done_ = true;
         return;  // one scene switch per frame
     }
 }

@@ -135,7 +135,7 @@ class SceneManager : public System {
     bool resolve(std::string_view name, std::string& file, std::string& error) const;
     // Replaces the active scene with a checked document; false (nothing changed) on problems.
     SceneChange unknown(std::string_view name, const std::string& error) const;
-    bool activate(const SceneDocument& doc, const std::string& name, int index,
+    bool activate(std::shared_ptr<const SceneDocument> doc, const std::string& name, int index,
                   const std::string& file);
     void runAsync();
     // The checked document of a file, reused while the file is unchanged: a restart reloads

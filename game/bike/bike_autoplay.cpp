@@ -43,9 +43,12 @@ class BikeAutoplayRules final : public AutoplayRules {
     // first active "Route", as in every mode.
     std::string giveRoute(World& world, GameObject& bike, int leg) override {
         GameObject* route = nullptr;
-        world.forEachObject([&](GameObject& o) {
-            if (!route && o.name() == "Route" && o.activeInHierarchy()) route = &o;
-        });
+        // Only active objects qualify, and those are all built.
+        world.forEachObjectWhere([](const ClassInfo&) { return false; },
+                                 [&](GameObject& o) {
+                                     if (!route && o.name() == "Route" && o.activeInHierarchy())
+                                         route = &o;
+                                 });
         if (!route || route->childCount() == 0) return "no active Route in the level";
         const long long index =
             std::min<long long>(leg, static_cast<long long>(route->childCount()) - 1);

@@ -23,7 +23,7 @@ void BikeDriver::FollowRoute(Ref<GameObject> leg) {
     // The inputs are the player's: one rider at a time feeds them (a transport level hands
     // over from a delivered bike to the next).
     std::vector<BikeDriver*> others;
-    world().forEachObject([&](GameObject& o) {
+    world().forEachObjectHolding<BikeDriver>([&](GameObject& o) {
         if (auto* d = o.getComponent<BikeDriver>(); d && d != this && d->enabled())
             others.push_back(d);
     });

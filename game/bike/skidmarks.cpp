@@ -95,7 +95,7 @@ void Skidmarks::lateUpdate() {
     if (!skidmake) {
         std::vector<WheelCollider*> wheels;
         Skidmarks* first = nullptr;
-        world().forEachObject([&](GameObject& o) {
+        world().forEachObjectHolding<Skidmarks, WheelCollider>([&](GameObject& o) {
             if (!first) first = o.getComponent<Skidmarks>();
             if (auto* w = o.getComponent<WheelCollider>(); w && !o.getComponent<WheelSkidmarks>())
                 wheels.push_back(w);
@@ -117,7 +117,7 @@ void WheelSkidmarks::start() {
     wheel_col = Ref<WheelCollider>(getComponent<WheelCollider>());
     Skidmarks* found = sceneMarks_.tryGet();
     if (!found)
-        world().forEachObject([&](GameObject& o) {
+        world().forEachObjectHolding<Skidmarks>([&](GameObject& o) {
             if (!found) found = o.getComponent<Skidmarks>();
         });
     skidmarks = Ref<Skidmarks>(found);

@@ -24,21 +24,22 @@ const FieldInfo* fieldOf(const Component& c, std::string_view name) {
     return info ? info->field(name) : nullptr;
 }
 
-template <class F>
-void eachComponent(World& world, F&& f) {
-    world.forEachObject([&](GameObject& o) {
-        for (const auto& c : o.components()) f(*c);
-    });
-}
-
 // The first component with `field`, and that field's value.
 Value firstField(World& world, std::string_view field) {
     Value found;
-    eachComponent(world, [&](const Component& c) {
-        if (!found.isNone()) return;
-        if (const FieldInfo* f = fieldOf(c, field)) found = f->get(c);
+    const ClassFilter hasField = [field](const ClassInfo& c) { return c.field(field) != nullptr; };
+    world.forEachObjectWhere(hasField, [&](GameObject& o) {
+        for (const auto& c : o.components())
+            if (const FieldInfo* f = fieldOf(*c, field); f && found.isNone()) found = f->get(*c);
     });
     return found;
+}
+
+// A field of a component found when the level loaded, or of the first one there is now.
+Value fieldValue(World& world, const Ref<Component>& known, std::string_view field) {
+    if (const Component* c = known.tryGet())
+        if (const FieldInfo* f = fieldOf(*c, field)) return f->get(*c);
+    return firstField(world, field);
 }
 
 bool refActive(const Value& v) {
@@ -65,11 +66,22 @@ GameObject* activeRoute(World& world) {
 class CarAutoplayRules final : public AutoplayRules {
   public:
     void levelLoaded(World& world) override {
-        // The UI controller shows the level's end: it has both panels.
+        // One walk for what the checks read: the UI controller shows the level's end (it has
+        // both panels), the timer and the hit counter.
         panels_.reset();
-        eachComponent(world, [&](const Component& c) {
-            if (panels_.empty() && fieldOf(c, "CompletePannel") && fieldOf(c, "FailPannel"))
-                panels_ = Ref<Component>(const_cast<Component*>(&c));
+        timer_.reset();
+        counter_.reset();
+        const ClassFilter wanted = [](const ClassInfo& c) {
+            return (c.field("CompletePannel") && c.field("FailPannel")) || c.field(kTimeField) ||
+                   c.field(kHitsField);
+        };
+        world.forEachObjectWhere(wanted, [&](GameObject& o) {
+            for (const auto& c : o.components()) {
+                if (panels_.empty() && fieldOf(*c, "CompletePannel") && fieldOf(*c, "FailPannel"))
+                    panels_ = Ref<Component>(c.get());
+                if (timer_.empty() && fieldOf(*c, kTimeField)) timer_ = Ref<Component>(c.get());
+                if (counter_.empty() && fieldOf(*c, kHitsField)) counter_ = Ref<Component>(c.get());
+            }
         });
     }
 
@@ -79,7 +91,7 @@ class CarAutoplayRules final : public AutoplayRules {
         if (refActive(fieldOf(*c, "CompletePannel")->get(*c))) return AutoplayOutcome::won;
         if (!refActive(fieldOf(*c, "FailPannel")->get(*c))) return AutoplayOutcome::playing;
         double left = 0;
-        if (firstField(world, "timeToCompleteLevel").toNumber(left) && left < 0)
+        if (fieldValue(world, timer_, kTimeField).toNumber(left) && left < 0)
             return AutoplayOutcome::timedOut;
         return AutoplayOutcome::failed;
     }
@@ -117,11 +129,13 @@ class CarAutoplayRules final : public AutoplayRules {
 
     int hits(World& world) override {
         double n = 0;
-        return firstField(world, "starscount").toNumber(n) ? static_cast<int>(n) : 0;
+        return fieldValue(world, counter_, kHitsField).toNumber(n) ? static_cast<int>(n) : 0;
     }
 
   private:
-    Ref<Component> panels_;
+    static constexpr std::string_view kTimeField = "timeToCompleteLevel";
+    static constexpr std::string_view kHitsField = "starscount";
+    Ref<Component> panels_, timer_, counter_;
 };
 
 struct CarMode {

@@ -13,6 +13,7 @@ using hp::game::StaticVariable;
 // Registered as a component so a scene (or a test scene) can carry one and scripts can read
 // and set the counter through it.
 HP_REGISTER(StaticVariable)
+    .sharedState()
     .property(
         "count", [](const StaticVariable&) { return StaticVariable::count; },
         [](StaticVariable&, int32_t v) { StaticVariable::count = v; });

@@ -34,7 +34,7 @@ class TransportAutoplayRules final : public AutoplayRules {
         throttles_.clear();
         detectors_.clear();
         // Gathered once: a walk of the whole scene every frame cost more than the frame.
-        world.forEachObject([&](GameObject& o) {
+        world.forEachObjectHolding<ThrottleButton, ParkingPointColliderBike>([&](GameObject& o) {
             if (auto* t = o.getComponent<ThrottleButton>()) throttles_.emplace_back(t);
             if (bike_)
                 if (auto* d = o.getComponent<ParkingPointColliderBike>())
