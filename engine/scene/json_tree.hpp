@@ -75,7 +75,7 @@ class JsonTree {
     static std::shared_ptr<const JsonTree> parse(std::string_view text, std::string& error);
     // parse's two halves. Its own reader takes strict JSON and gives up (null) on anything
     // else, and on the rare valid text it leaves to the library: a byte order mark, an integer
-    // beyond 64 bits, a real that under- or overflows. The library's parser is the reference
+    // beyond 64 bits, a real too small for a double. The library's parser is the reference
     // both are held to.
     static std::shared_ptr<const JsonTree> parseWithOwnReader(std::string_view text);
     static std::shared_ptr<const JsonTree> parseWithLibrary(std::string_view text,
@@ -102,7 +102,7 @@ class JsonTree {
     };
     std::vector<Node> nodes_;
     std::vector<uint32_t> links_;  // children of each container, contiguous
-    std::string chars_;            // every string and key
+    std::string chars_;  // the text itself (strings and keys as written), then unescaped ones
 };
 
 // The accessors the scene reader calls per value, inline: they are most of its time otherwise.
