@@ -23,6 +23,10 @@ class ClassDirectory {
     virtual int executionOrder(const ClassInfo& c) const = 0;
     // True when c is `base` or registered as one of its subclasses.
     virtual bool isSubclass(const ClassInfo& c, const ClassInfo& base) const = 0;
+    // Dense class numbers, for tables by class: 0 .. classCount() - 1, -1 for a class it
+    // does not hold.
+    virtual int classIndex(const ClassInfo& c) const = 0;
+    virtual int classCount() const = 0;
     // Runs a registered operation without argument; returns an error text, empty on success.
     virtual std::string callOperation(Component& target, std::string_view op) const = 0;
 

@@ -20,6 +20,18 @@ class World;
 // Which registered classes a walk is looking for.
 using ClassFilter = std::function<bool(const ClassInfo&)>;
 
+// A ClassFilter asked at most once a class: a walk over a level scene meets the same few
+// classes thousands of times.
+class ClassQuery {
+  public:
+    explicit ClassQuery(ClassFilter wanted) : wanted_(std::move(wanted)) {}
+    bool wants(const ClassInfo& c) const;
+
+  private:
+    ClassFilter wanted_;
+    mutable std::vector<int8_t> answers_;  // by class index; -1 not asked yet
+};
+
 // Makes an object's children the first time anything looks at them. A scene load builds what
 // can run (everything outside inactive groups, and whatever a built field names); the inside
 // of a group that was never active is built from its file on first use. Nothing is awake in
@@ -30,7 +42,7 @@ class ChildSource {
     // Builds every child of `parent` not built yet, in file order among those already there.
     virtual void buildChildren(GameObject& parent) = 0;
     // False when no object still to be built under `parent` has a component `wanted` accepts.
-    virtual bool mayHold(const GameObject& parent, const ClassFilter& wanted) const = 0;
+    virtual bool mayHold(const GameObject& parent, const ClassQuery& wanted) const = 0;
 };
 
 // Local pose relative to the parent. The world pose is cached: setting a local pose

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cmath>
 #include <optional>
-#include <unordered_map>
 
 #include "engine/core/class_directory.hpp"
 #include "engine/core/log.hpp"
@@ -153,16 +152,10 @@ void World::forEachObject(const std::function<void(GameObject&)>& f) const {
 
 void World::forEachObjectWhere(const ClassFilter& wanted,
                                const std::function<void(GameObject&)>& f) const {
-    // Asked once a class: the unbuilt groups of a level scene hold thousands of components.
-    std::unordered_map<const ClassInfo*, bool> answers;
-    const ClassFilter remembered = [&](const ClassInfo& c) {
-        auto [it, added] = answers.try_emplace(&c, false);
-        if (added) it->second = wanted(c);
-        return it->second;
-    };
+    const ClassQuery query(wanted);
     std::function<void(GameObject&)> walk = [&](GameObject& o) {
         f(o);
-        if (const ChildSource* source = o.childSource(); source && source->mayHold(o, remembered))
+        if (const ChildSource* source = o.childSource(); source && source->mayHold(o, query))
             o.buildChildren();
         for (size_t i = 0; i < o.children_.size(); ++i) walk(*o.children_[i]);
     };

@@ -250,6 +250,7 @@ ClassInfo& Registry::add(std::string name, std::type_index t) {
         refused_.push_back(std::move(info));
         return ref;
     }
+    ref.index_ = static_cast<int>(byType_.size());
     byType_[t] = &ref;
     byName_[std::move(name)] = std::move(info);
     return ref;

@@ -63,6 +63,8 @@ class ClassInfo {
     // Setting a field reaches beyond the instance (a process-wide value): scene loads build
     // such components at once, never later.
     bool setsSharedState() const { return sharedState_; }
+    // Dense number among the registered classes (0 .. Registry::classCount() - 1).
+    int index() const { return index_; }
     // The class's current instance, or null when it has none (or it is gone).
     bool hasInstance() const { return bool(instance_); }
     Object* currentInstance() const { return instance_ ? instance_() : nullptr; }
@@ -81,6 +83,7 @@ class ClassInfo {
     mutable const ClassInfo* baseCache_ = nullptr;
     mutable bool baseResolved_ = false;
     bool sharedState_ = false;
+    int index_ = -1;
     std::function<std::unique_ptr<Object>()> factory_;
     std::function<bool(const Object&)> isInstance_;
     std::function<Object*()> instance_;
@@ -125,6 +128,8 @@ class Registry final : public ClassDirectory {
     bool isSubclass(const ClassInfo& c, const ClassInfo& base) const override {
         return c.isA(base);
     }
+    int classIndex(const ClassInfo& c) const override { return c.index(); }
+    int classCount() const override { return static_cast<int>(byType_.size()); }
     std::string callOperation(Component& target, std::string_view op) const override;
 
   private:

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <bit>
+
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/reflect/registry.hpp"
@@ -22,7 +24,7 @@ class ScenePlan final : public ChildSource, public std::enable_shared_from_this<
 
     std::vector<SceneProblem> load(Scene& scene);
     void buildChildren(GameObject& parent) override;
-    bool mayHold(const GameObject& parent, const ClassFilter& wanted) const override;
+    bool mayHold(const GameObject& parent, const ClassQuery& wanted) const override;
 
   private:
     void problem(std::string path, std::string field, std::string message) {
@@ -34,7 +36,9 @@ class ScenePlan final : public ChildSource, public std::enable_shared_from_this<
     void makeComponents(int i, GameObject& g);
     // Field values of everything built since the last call, then those objects go live.
     void finish();
-    bool holds(int i, const ClassFilter& wanted) const;
+    // Which classes each object's subtree holds, as bits by class index; the bit after the
+    // registry's classes stands for a component of no known class. Made on the first question.
+    void summarize() const;
     Ref<Object> refOf(const DocRef& r);
     Value resolve(const DocValue& v);
     void setFields(Object& target, const std::string& path, const std::vector<DocField>& fields);
@@ -49,6 +53,9 @@ class ScenePlan final : public ChildSource, public std::enable_shared_from_this<
     std::vector<Ref<Component>> comps_;  // empty where a component could not be made
     std::vector<Ref<Object>> assets_;
     std::vector<int> made_;  // built, fields not set yet
+    mutable size_t words_ = 0;
+    mutable std::vector<uint64_t> holds_;  // objects × words_
+    mutable std::vector<const ClassInfo*> byIndex_;
     std::vector<SceneProblem> problems_;
 };
 
@@ -178,20 +185,44 @@ void ScenePlan::buildChildren(GameObject& parent) {
     problems_.clear();
 }
 
-bool ScenePlan::holds(int i, const ClassFilter& wanted) const {
-    const DocObject& o = doc_->objects[static_cast<size_t>(i)];
-    for (const DocComponent& c : o.components)
-        if (!c.cls || wanted(*c.cls)) return true;
-    for (int c : o.children)
-        if (holds(c, wanted)) return true;
-    return false;
+void ScenePlan::summarize() const {
+    const auto& objects = doc_->objects;
+    const size_t classes = static_cast<size_t>(Registry::global().classCount());
+    words_ = classes / 64 + 1;
+    byIndex_.assign(classes, nullptr);
+    holds_.assign(objects.size() * words_, 0);
+    // Children come after their parent in the file's order.
+    for (size_t i = objects.size(); i-- > 0;) {
+        uint64_t* own = &holds_[i * words_];
+        for (const DocComponent& c : objects[i].components) {
+            size_t bit = classes;
+            if (c.cls && c.cls->index() >= 0 && static_cast<size_t>(c.cls->index()) < classes) {
+                bit = static_cast<size_t>(c.cls->index());
+                byIndex_[bit] = c.cls;
+            }
+            own[bit / 64] |= uint64_t{1} << (bit % 64);
+        }
+        if (const int p = objects[i].parent; p >= 0)
+            for (size_t w = 0; w < words_; ++w)
+                holds_[static_cast<size_t>(p) * words_ + w] |= own[w];
+    }
 }
 
-bool ScenePlan::mayHold(const GameObject& parent, const ClassFilter& wanted) const {
+bool ScenePlan::mayHold(const GameObject& parent, const ClassQuery& wanted) const {
     const int i = parent.sourceIndex();
     if (i < 0 || static_cast<size_t>(i) >= doc_->objects.size()) return false;
-    for (int c : doc_->objects[static_cast<size_t>(i)].children)
-        if (!built_[static_cast<size_t>(c)] && holds(c, wanted)) return true;
+    if (words_ == 0) summarize();
+    for (int c : doc_->objects[static_cast<size_t>(i)].children) {
+        if (built_[static_cast<size_t>(c)]) continue;
+        for (size_t w = 0; w < words_; ++w) {
+            for (uint64_t bits = holds_[static_cast<size_t>(c) * words_ + w]; bits;
+                 bits &= bits - 1) {
+                const size_t bit = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+                if (bit >= byIndex_.size() || !byIndex_[bit] || wanted.wants(*byIndex_[bit]))
+                    return true;
+            }
+        }
+    }
     return false;
 }
 
