@@ -13,6 +13,8 @@
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/reflect/registry.hpp"
+#include "engine/scene/json_tree.hpp"
+#include "engine/scene/scene_document.hpp"
 #include "engine/scene/scene_file.hpp"
 #include "engine/scene/scene_manager.hpp"
 
@@ -160,6 +162,62 @@ void BM_WriteScene5000(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(hp::writeScene(world.activeScene()));
 }
 BENCHMARK(BM_WriteScene5000)->Unit(benchmark::kMillisecond);
+
+// The largest generated scene of the build: its text read once, then parsed as a cold load
+// does, whole and the JSON alone (the scene reader's own and the library's).
+const std::string& largestBuiltScene() {
+    static const std::string text = [] {
+        fs::path best;
+        std::uintmax_t bestSize = 0;
+        std::error_code ec;
+        for (auto& e : fs::directory_iterator(HP_BUILT_SCENES, ec)) {
+            if (!e.path().string().ends_with(".scene.json")) continue;
+            if (auto size = e.file_size(ec); !ec && size > bestSize)
+                bestSize = size, best = e.path();
+        }
+        std::string out;
+        if (!best.empty()) hp::readTextFile(best.string(), out);
+        return out;
+    }();
+    return text;
+}
+
+void BM_ParseLargestBuiltScene(benchmark::State& state) {
+    const std::string& text = largestBuiltScene();
+    if (text.empty()) return state.SkipWithError("no generated scenes in " HP_BUILT_SCENES);
+    for (auto _ : state) {
+        hp::SceneDocument doc = hp::parseScene(text, "largest.scene.json");
+        if (!doc.problems.empty()) {
+            state.SkipWithError(doc.problems[0].toString().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(doc.objects.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseLargestBuiltScene)->Unit(benchmark::kMillisecond);
+
+template <auto Parse>
+void BM_JsonLargestBuiltScene(benchmark::State& state) {
+    const std::string& text = largestBuiltScene();
+    if (text.empty()) return state.SkipWithError("no generated scenes in " HP_BUILT_SCENES);
+    for (auto _ : state) {
+        std::string error;
+        auto tree = Parse(text, error);
+        if (!tree) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(tree.get());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_JsonLargestBuiltScene<&hp::JsonTree::parse>)
+    ->Name("BM_JsonLargestBuiltScene/own")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonLargestBuiltScene<&hp::JsonTree::parseWithLibrary>)
+    ->Name("BM_JsonLargestBuiltScene/library")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 #pragma once
-// A read-only JSON tree in a few flat arrays: what scene files are parsed into. Built from the
-// JSON library's event parser, it costs a fraction of a node-per-allocation document to make
-// and to free, which is most of a large scene's load time. Object members keep file order.
+// A read-only JSON tree in a few flat arrays: what scene files are parsed into. Read by a
+// strict reader of its own (the JSON library's event parser when that one gives up), it costs
+// a fraction of a node-per-allocation document to make and to free, which is most of a large
+// scene's load time. Object members keep file order.
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
@@ -72,11 +73,19 @@ class JsonTree {
     // Parses a whole text; on malformed input returns null and sets `error` (with the byte
     // offset the parser stopped at).
     static std::shared_ptr<const JsonTree> parse(std::string_view text, std::string& error);
+    // parse's two halves. Its own reader takes strict JSON and gives up (null) on anything
+    // else, and on the rare valid text it leaves to the library: a byte order mark, an integer
+    // beyond 64 bits, a real too small for a double. The library's parser is the reference
+    // both are held to.
+    static std::shared_ptr<const JsonTree> parseWithOwnReader(std::string_view text);
+    static std::shared_ptr<const JsonTree> parseWithLibrary(std::string_view text,
+                                                            std::string& error);
     JsonValue root() const { return nodes_.empty() ? JsonValue() : JsonValue(this, 0); }
 
   private:
     friend class JsonValue;
     friend struct JsonTreeBuilder;
+    friend struct JsonTreeReader;
     struct Node {
         JsonValue::Type type = JsonValue::Type::null;
         uint32_t count = 0;  // children of an array or object
@@ -93,7 +102,34 @@ class JsonTree {
     };
     std::vector<Node> nodes_;
     std::vector<uint32_t> links_;  // children of each container, contiguous
-    std::string chars_;            // every string and key
+    std::string chars_;  // the text itself (strings and keys as written), then unescaped ones
 };
+
+// The accessors the scene reader calls per value, inline: they are most of its time otherwise.
+inline JsonValue::Type JsonValue::type() const {
+    return tree_ ? tree_->nodes_[node_].type : Type::missing;
+}
+
+inline size_t JsonValue::size() const {
+    const Type t = type();
+    return t == Type::array || t == Type::object ? tree_->nodes_[node_].count : 0;
+}
+
+inline JsonValue JsonValue::operator[](size_t i) const {
+    if (i >= size()) return {};
+    return JsonValue(tree_, tree_->links_[tree_->nodes_[node_].first + i]);
+}
+
+inline std::string_view JsonValue::key(size_t i) const {
+    if (type() != Type::object || i >= size()) return {};
+    const auto& n = tree_->nodes_[tree_->links_[tree_->nodes_[node_].first + i]];
+    return std::string_view(tree_->chars_.data() + n.keyOff, n.keyLen);
+}
+
+inline std::string_view JsonValue::text() const {
+    if (type() != Type::string) return {};
+    const auto& n = tree_->nodes_[node_];
+    return std::string_view(tree_->chars_.data() + n.first, n.len);
+}
 
 }  // namespace hp

@@ -3,8 +3,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <unordered_map>
 
 #include "engine/reflect/registry.hpp"
@@ -98,10 +99,17 @@ SceneDocument readSceneDocument(std::string_view text, std::string file) {
 bool readTextFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
+    // One read of the size the file has, then whatever is left (a file still growing, or one
+    // whose size cannot be told).
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    std::string text(ec ? 0 : static_cast<size_t>(size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
     if (in.bad()) return false;
-    out = std::move(s).str();
+    if (in) text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+    out = std::move(text);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/reflect/registry.hpp"
@@ -20,11 +21,54 @@ constexpr int kMaxObjectDepth = 200;
 
 using namespace sceneio;
 
-bool isObjectKey(std::string_view k) {
+// The keys an object entry may have.
+enum ObjectKey {
+    kId,
+    kName,
+    kActive,
+    kTag,
+    kLayer,
+    kPosition,
+    kRotation,
+    kScale,
+    kComponents,
+    kChildren,
+    kObjectKeys,
+    kNotObjectKey = kObjectKeys
+};
+
+ObjectKey objectKey(std::string_view k) {
     static constexpr std::string_view keys[] = {"id",         "name",     "active",   "tag",
                                                 "layer",      "position", "rotation", "scale",
                                                 "components", "children"};
-    return std::find(std::begin(keys), std::end(keys), k) != std::end(keys);
+    // Told apart by length and first letter, then one compare: this runs for every key.
+    int i = kNotObjectKey;
+    switch (k.size()) {
+        case 2:
+            i = kId;
+            break;
+        case 3:
+            i = kTag;
+            break;
+        case 4:
+            i = kName;
+            break;
+        case 5:
+            i = k[0] == 'l' ? kLayer : kScale;
+            break;
+        case 6:
+            i = kActive;
+            break;
+        case 8:
+            i = k[0] == 'p' ? kPosition : k[0] == 'r' ? kRotation : kChildren;
+            break;
+        case 10:
+            i = kComponents;
+            break;
+        default:
+            return kNotObjectKey;
+    }
+    return keys[i] == k ? static_cast<ObjectKey>(i) : kNotObjectKey;
 }
 
 class Parser {
@@ -51,11 +95,15 @@ class Parser {
     void readFields(JsonValue entry, const ClassInfo& cls, const std::string& path,
                     std::vector<DocField>& out, bool isComponent);
     const std::vector<const FieldInfo*>& fieldsOf(const ClassInfo& cls);
+    // Registry::find, remembered: a scene names the same few types thousands of times.
+    const ClassInfo* findClass(std::string_view name);
 
     SceneDocument& doc_;
     int depth_ = 1;  // of the objects being read, roots at 1
     ValueReader values_{doc_};
     std::unordered_map<const ClassInfo*, std::vector<const FieldInfo*>> fields_;
+    std::unordered_map<std::string_view, const ClassInfo*> classes_;  // views into doc_.json
+    std::vector<long> order_;                                         // readFields' scratch
 };
 
 void Parser::run(JsonValue root) {
@@ -143,7 +191,7 @@ void Parser::readAssets(JsonValue j) {
         a.name = name;
         a.type = std::string(type.text());
         a.raw = entry;
-        a.cls = Registry::global().find(a.type);
+        a.cls = findClass(type.text());
         if (!a.cls) {
             problem(path, "type", fmt::format("unknown asset type '{}'", a.type));
         } else if (!a.cls->isAsset()) {
@@ -165,10 +213,20 @@ void Parser::readObject(JsonValue j, int parent, const std::string& parentPath, 
         problem(unnamed(), "", "an object entry is a JSON object, found " + found(j));
         return;
     }
+    // One pass over the members: the first of each known key, as find() would give it.
+    JsonValue member[kObjectKeys];
+    bool unknownKeys = false;
+    for (size_t i = 0; i < j.size(); ++i) {
+        const ObjectKey k = objectKey(j.key(i));
+        if (k == kNotObjectKey)
+            unknownKeys = true;
+        else if (!member[k])
+            member[k] = j[i];
+    }
     DocObject o;
     o.raw = j;
     o.parent = parent;
-    JsonValue name = j.find("name");
+    JsonValue name = member[kName];
     if (!name.isString()) {
         problem(unnamed(), "name", name ? "expected text, found " + found(name) : "missing name");
         o.path = unnamed();
@@ -180,11 +238,11 @@ void Parser::readObject(JsonValue j, int parent, const std::string& parentPath, 
         o.path += o.name;
     }
     checkKeys(j, o.path);
-    for (size_t i = 0; i < j.size(); ++i)
-        if (!isObjectKey(j.key(i)))
+    for (size_t i = 0; unknownKeys && i < j.size(); ++i)
+        if (objectKey(j.key(i)) == kNotObjectKey)
             problem(o.path, std::string(j.key(i)), fmt::format("unknown key '{}'", j.key(i)));
 
-    if (JsonValue id = j.find("id")) {
+    if (JsonValue id = member[kId]) {
         if (!id.isString() || id.text().empty()) {
             problem(o.path, "id", "expected a non-empty text, found " + found(id));
         } else {
@@ -196,37 +254,37 @@ void Parser::readObject(JsonValue j, int parent, const std::string& parentPath, 
                                     doc_.objects[static_cast<size_t>(it->second)].path));
         }
     }
-    if (JsonValue a = j.find("active")) {
+    if (JsonValue a = member[kActive]) {
         if (a.isBool())
             o.active = a.boolean();
         else
             problem(o.path, "active", "expected bool, found " + found(a));
     }
-    if (JsonValue t = j.find("tag")) {
+    if (JsonValue t = member[kTag]) {
         if (t.isString())
             o.tag = std::string(t.text());
         else
             problem(o.path, "tag", "expected text, found " + found(t));
     }
-    if (JsonValue l = j.find("layer")) {
+    if (JsonValue l = member[kLayer]) {
         int64_t v = -1;
         if (l.integer(v) && v >= 0 && v <= 31)
             o.layer = static_cast<int>(v);
         else
             problem(o.path, "layer", "expected a layer number 0..31, found " + found(l));
     }
-    if (JsonValue p = j.find("position"); p && !readVec3(p, o.position))
+    if (JsonValue p = member[kPosition]; p && !readVec3(p, o.position))
         problem(o.path, "position", "expected vec3 [x, y, z], found " + found(p));
-    if (JsonValue sc = j.find("scale"); sc && !readVec3(sc, o.scale))
+    if (JsonValue sc = member[kScale]; sc && !readVec3(sc, o.scale))
         problem(o.path, "scale", "expected vec3 [x, y, z], found " + found(sc));
-    if (JsonValue r = j.find("rotation")) {
+    if (JsonValue r = member[kRotation]) {
         std::string why;
         if (!readQuat(r, o.rotation, why)) problem(o.path, "rotation", why);
         // A unit quaternion is kept bit for bit, so writing the scene again gives the same text.
         else if (std::abs(glm::length(o.rotation) - 1.f) > 1e-5f)
             o.rotation = glm::normalize(o.rotation);
     }
-    if (JsonValue c = j.find("components")) {
+    if (JsonValue c = member[kComponents]) {
         if (c.isArray())
             readComponents(c, o);
         else
@@ -241,7 +299,7 @@ void Parser::readObject(JsonValue j, int parent, const std::string& parentPath, 
     else
         doc_.objects[static_cast<size_t>(parent)].children.push_back(index);
 
-    if (JsonValue ch = j.find("children")) {
+    if (JsonValue ch = member[kChildren]) {
         if (!ch.isArray()) {
             problem(path, "children", "expected an array, found " + found(ch));
         } else if (ch.size() > 0 && depth_ >= kMaxObjectDepth) {
@@ -275,7 +333,7 @@ void Parser::readComponents(JsonValue list, DocObject& o) {
                 type ? "expected a type name, found " + found(type) : "component without a type");
         } else {
             c.type = std::string(type.text());
-            c.cls = Registry::global().find(c.type);
+            c.cls = findClass(type.text());
             if (!c.cls) {
                 problem(o.path, where(), fmt::format("unknown component type '{}'", c.type));
             } else if (!c.cls->isComponent()) {
@@ -296,6 +354,12 @@ void Parser::readComponents(JsonValue list, DocObject& o) {
     }
 }
 
+const ClassInfo* Parser::findClass(std::string_view name) {
+    auto it = classes_.find(name);
+    if (it == classes_.end()) it = classes_.emplace(name, Registry::global().find(name)).first;
+    return it->second;
+}
+
 const std::vector<const FieldInfo*>& Parser::fieldsOf(const ClassInfo& cls) {
     auto it = fields_.find(&cls);
     if (it == fields_.end()) it = fields_.emplace(&cls, cls.fields()).first;
@@ -305,10 +369,8 @@ const std::vector<const FieldInfo*>& Parser::fieldsOf(const ClassInfo& cls) {
 void Parser::readFields(JsonValue entry, const ClassInfo& cls, const std::string& path,
                         std::vector<DocField>& out, bool isComponent) {
     const auto& fields = fieldsOf(cls);
-    auto orderOf = [&](const FieldInfo* f) {
-        return std::find(fields.begin(), fields.end(), f) - fields.begin();
-    };
     out.reserve(entry.size());
+    order_.clear();
     for (size_t i = 0; i < entry.size(); ++i) {
         const std::string_view key = entry.key(i);
         if (key == "type" || (isComponent && key == "enabled")) continue;
@@ -322,15 +384,20 @@ void Parser::readFields(JsonValue entry, const ClassInfo& cls, const std::string
         DocField df;
         df.info = *f;
         df.raw = entry[i];
-        if (values_.read(df.raw, df.info->type, path, label, df.value))
+        if (values_.read(df.raw, df.info->type, path, label, df.value)) {
             out.push_back(std::move(df));
+            order_.push_back(f - fields.begin());
+        }
     }
     // Set in registry order: the class decides which field goes first, not the file.
-    auto byOrder = [&](const DocField& a, const DocField& b) {
-        return orderOf(a.info) < orderOf(b.info);
-    };
-    if (!std::is_sorted(out.begin(), out.end(), byOrder))
-        std::stable_sort(out.begin(), out.end(), byOrder);
+    if (!std::is_sorted(order_.begin(), order_.end())) {
+        auto orderOf = [&](const FieldInfo* f) {
+            return std::find(fields.begin(), fields.end(), f) - fields.begin();
+        };
+        std::stable_sort(out.begin(), out.end(), [&](const DocField& a, const DocField& b) {
+            return orderOf(a.info) < orderOf(b.info);
+        });
+    }
 }
 
 }  // namespace
