@@ -112,6 +112,8 @@ struct PendingRefCheck {
     SceneProblem problem;               // reported when it does not
 };
 
+struct SceneBuildLayout;
+
 struct SceneDocument {
     std::string file;
     std::string name;
@@ -123,6 +125,9 @@ struct SceneDocument {
     std::unordered_map<std::string, int> assetIds;  // asset name → index
     std::vector<SceneProblem> problems;
     std::vector<PendingRefCheck> pending;
+    // What building needs to know of the document alone (scene_file.cpp), worked out on the
+    // first load and kept for the next ones. Main thread only.
+    mutable std::shared_ptr<const SceneBuildLayout> buildLayout;
 
     // No problems, and nothing left for finishChecks.
     bool ok() const { return problems.empty() && pending.empty(); }

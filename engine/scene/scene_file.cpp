@@ -11,6 +11,61 @@
 #include "engine/reflect/registry.hpp"
 
 namespace hp {
+
+// The same for every load of a document: what is built at once, where each object's components
+// go, and which classes each object's subtree holds (bits by class index; the bit after the
+// registry's classes stands for a component of no known class).
+struct SceneBuildLayout {
+    std::vector<int> atLoad;        // objects built at load, in file order
+    std::vector<uint8_t> deferred;  // under an inactive object: built on first use
+    std::vector<size_t> compStart;  // object i's first component slot; one more at the end
+    size_t words = 0;               // per object in `holds`
+    std::vector<uint64_t> holds;    // objects × words
+    std::vector<const ClassInfo*> byIndex;
+
+    explicit SceneBuildLayout(const SceneDocument& doc);
+};
+
+SceneBuildLayout::SceneBuildLayout(const SceneDocument& doc) {
+    const auto& objects = doc.objects;
+    const size_t n = objects.size();
+    deferred.assign(n, 0);
+    compStart.resize(n + 1);
+    size_t comps = 0;
+    for (size_t i = 0; i < n; ++i) {
+        compStart[i] = comps;
+        comps += objects[i].components.size();
+        const int p = objects[i].parent;
+        if (p >= 0)
+            deferred[i] =
+                deferred[static_cast<size_t>(p)] || !objects[static_cast<size_t>(p)].active;
+        bool now = !deferred[i];
+        for (const DocComponent& c : objects[i].components)
+            now = now || (c.cls && c.cls->setsSharedState());
+        if (now) atLoad.push_back(static_cast<int>(i));
+    }
+    compStart[n] = comps;
+
+    const size_t classes = static_cast<size_t>(Registry::global().classCount());
+    words = classes / 64 + 1;
+    byIndex.assign(classes, nullptr);
+    holds.assign(n * words, 0);
+    // Children come after their parent in the file's order.
+    for (size_t i = n; i-- > 0;) {
+        uint64_t* own = &holds[i * words];
+        for (const DocComponent& c : objects[i].components) {
+            size_t bit = classes;
+            if (c.cls && c.cls->index() >= 0 && static_cast<size_t>(c.cls->index()) < classes) {
+                bit = static_cast<size_t>(c.cls->index());
+                byIndex[bit] = c.cls;
+            }
+            own[bit / 64] |= uint64_t{1} << (bit % 64);
+        }
+        if (const int p = objects[i].parent; p >= 0)
+            for (size_t w = 0; w < words; ++w) holds[static_cast<size_t>(p) * words + w] |= own[w];
+    }
+}
+
 namespace {
 
 // Builds a document into objects. At load: the assets, every object outside inactive groups,
@@ -36,9 +91,7 @@ class ScenePlan final : public ChildSource, public std::enable_shared_from_this<
     void makeComponents(int i, GameObject& g);
     // Field values of everything built since the last call, then those objects go live.
     void finish();
-    // Which classes each object's subtree holds, as bits by class index; the bit after the
-    // registry's classes stands for a component of no known class. Made on the first question.
-    void summarize() const;
+    bool deferred(size_t i) const { return lazy_ && layout_->deferred[i]; }
     Ref<Object> refOf(const DocRef& r);
     Value resolve(const DocValue& v);
     void setFields(Object& target, const std::string& path, const std::vector<DocField>& fields);
@@ -46,43 +99,27 @@ class ScenePlan final : public ChildSource, public std::enable_shared_from_this<
     std::shared_ptr<const SceneDocument> doc_;
     World& world_;
     bool lazy_;
-    std::vector<uint8_t> deferred_;  // under an inactive object: built on first use
+    std::shared_ptr<const SceneBuildLayout> layout_;
     std::vector<uint8_t> built_;
     std::vector<Ref<GameObject>> objects_;
-    std::vector<size_t> compStart_;      // objects_[i]'s first entry in comps_
-    std::vector<Ref<Component>> comps_;  // empty where a component could not be made
+    std::vector<Ref<Component>> comps_;  // by layout_->compStart; empty where none was made
     std::vector<Ref<Object>> assets_;
     std::vector<int> made_;  // built, fields not set yet
-    mutable size_t words_ = 0;
-    mutable std::vector<uint64_t> holds_;  // objects × words_
-    mutable std::vector<const ClassInfo*> byIndex_;
     std::vector<SceneProblem> problems_;
 };
 
 std::vector<SceneProblem> ScenePlan::load(Scene& scene) {
-    const auto& objects = doc_->objects;
-    const size_t n = objects.size();
-    deferred_.assign(n, 0);
+    if (!doc_->buildLayout) doc_->buildLayout = std::make_shared<SceneBuildLayout>(*doc_);
+    layout_ = doc_->buildLayout;
+    const size_t n = doc_->objects.size();
     built_.assign(n, 0);
     objects_.assign(n, {});
-    compStart_.resize(n + 1);
-    size_t comps = 0;
-    for (size_t i = 0; i < n; ++i) {
-        compStart_[i] = comps;
-        comps += objects[i].components.size();
-        const int p = objects[i].parent;
-        if (lazy_ && p >= 0)
-            deferred_[i] =
-                deferred_[static_cast<size_t>(p)] || !objects[static_cast<size_t>(p)].active;
-    }
-    compStart_[n] = comps;
-    comps_.assign(comps, {});
+    comps_.assign(layout_->compStart[n], {});
     makeAssets(scene);
-    for (size_t i = 0; i < n; ++i) {
-        bool now = !deferred_[i];
-        for (const DocComponent& c : objects[i].components)
-            now = now || (c.cls && c.cls->setsSharedState());
-        if (now) build(static_cast<int>(i), &scene);
+    if (lazy_) {
+        for (int i : layout_->atLoad) build(i, &scene);
+    } else {
+        for (size_t i = 0; i < n; ++i) build(static_cast<int>(i), &scene);
     }
     for (size_t i = 0; i < doc_->assets.size(); ++i)
         if (Object* a = assets_[i].tryGet())
@@ -135,7 +172,7 @@ GameObject* ScenePlan::build(int i, Scene* scene) {
     g->transform().setLocalPosition(o.position);
     g->transform().setLocalRotation(o.rotation);
     g->transform().setLocalScale(o.scale);
-    if (lazy_ && !o.children.empty() && (!o.active || deferred_[at]))
+    if (lazy_ && !o.children.empty() && (!o.active || deferred(at)))
         g->setChildSource(shared_from_this());
     makeComponents(i, *g);
     made_.push_back(i);
@@ -155,7 +192,7 @@ void ScenePlan::makeComponents(int i, GameObject& g) {
         std::unique_ptr<Component> c(static_cast<Component*>(made.release()));
         c->setClassInfo(dc.cls);
         c->setEnabled(dc.enabled);
-        comps_[compStart_[static_cast<size_t>(i)] + k] =
+        comps_[layout_->compStart[static_cast<size_t>(i)] + k] =
             Ref<Component>(&g.addComponent(std::move(c)));
     }
 }
@@ -166,7 +203,7 @@ void ScenePlan::finish() {
         const size_t at = static_cast<size_t>(made_[next]);
         const DocObject& o = doc_->objects[at];
         for (size_t k = 0; k < o.components.size(); ++k)
-            if (Component* c = comps_[compStart_[at] + k].tryGet())
+            if (Component* c = comps_[layout_->compStart[at] + k].tryGet())
                 setFields(*c, o.path, o.components[k].fields);
     }
     for (int i : made_)
@@ -185,38 +222,15 @@ void ScenePlan::buildChildren(GameObject& parent) {
     problems_.clear();
 }
 
-void ScenePlan::summarize() const {
-    const auto& objects = doc_->objects;
-    const size_t classes = static_cast<size_t>(Registry::global().classCount());
-    words_ = classes / 64 + 1;
-    byIndex_.assign(classes, nullptr);
-    holds_.assign(objects.size() * words_, 0);
-    // Children come after their parent in the file's order.
-    for (size_t i = objects.size(); i-- > 0;) {
-        uint64_t* own = &holds_[i * words_];
-        for (const DocComponent& c : objects[i].components) {
-            size_t bit = classes;
-            if (c.cls && c.cls->index() >= 0 && static_cast<size_t>(c.cls->index()) < classes) {
-                bit = static_cast<size_t>(c.cls->index());
-                byIndex_[bit] = c.cls;
-            }
-            own[bit / 64] |= uint64_t{1} << (bit % 64);
-        }
-        if (const int p = objects[i].parent; p >= 0)
-            for (size_t w = 0; w < words_; ++w)
-                holds_[static_cast<size_t>(p) * words_ + w] |= own[w];
-    }
-}
-
 bool ScenePlan::mayHold(const GameObject& parent, const ClassQuery& wanted) const {
     const int i = parent.sourceIndex();
     if (i < 0 || static_cast<size_t>(i) >= doc_->objects.size()) return false;
-    if (words_ == 0) summarize();
+    const SceneBuildLayout& l = *layout_;
     auto any = [&](size_t object) {
-        for (size_t w = 0; w < words_; ++w) {
-            for (uint64_t bits = holds_[object * words_ + w]; bits; bits &= bits - 1) {
+        for (size_t w = 0; w < l.words; ++w) {
+            for (uint64_t bits = l.holds[object * l.words + w]; bits; bits &= bits - 1) {
                 const size_t bit = w * 64 + static_cast<size_t>(std::countr_zero(bits));
-                if (bit >= byIndex_.size() || !byIndex_[bit] || wanted.wants(*byIndex_[bit]))
+                if (bit >= l.byIndex.size() || !l.byIndex[bit] || wanted.wants(*l.byIndex[bit]))
                     return true;
             }
         }
@@ -237,7 +251,7 @@ Ref<Object> ScenePlan::refOf(const DocRef& r) {
             return Ref<Object>(build(r.object));
         case DocRef::Kind::component:
             build(r.object);
-            return comps_[compStart_[static_cast<size_t>(r.object)] +
+            return comps_[layout_->compStart[static_cast<size_t>(r.object)] +
                           static_cast<size_t>(r.component)];
         case DocRef::Kind::asset:
             return assets_[static_cast<size_t>(r.asset)];
