@@ -102,6 +102,10 @@ struct Game {
             analytics::Analytics::of(world).setDataFolder(PlayerStore::defaultPath().parent_path());
         }
         world.setStore(&*store);
+        // Runs without a window depend only on their inputs, not on this machine's network:
+        // they see a network (scripts change that with `net reachable`).
+        if (temporaryStore || o.headless)
+            world.application().setReachabilityOverride(Reachability::viaLocalArea);
         if (o.seed) world.random().seed(*o.seed);
         SceneManager& scenes = SceneManager::of(world);
         std::string dir = sceneDirOf(o);
@@ -345,6 +349,7 @@ int main(int argc, char** argv) {
     if (!hasDisplay() && o.screenshot.empty()) {
         // No window could show anything: play a bounded headless run instead.
         Options h = o;
+        h.headless = true;
         if (h.frames < 0) h.frames = kFallbackFrames;
         log::warn("no display: running headless for {} frames", h.frames);
         return runHeadless(h);
@@ -352,7 +357,9 @@ int main(int argc, char** argv) {
     int rc = runWindowed(o);
     if (rc == 3 && o.screenshot.empty()) {
         log::warn("no window could be opened: running headless instead");
-        return runHeadless(o);
+        Options h = o;
+        h.headless = true;
+        return runHeadless(h);
     }
     return rc;
 }

@@ -9,28 +9,10 @@
 #include "engine/core/class_directory.hpp"
 
 namespace hp {
-namespace {
-
-struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-};
-
-// Handle table of every live object in the process. Slot 0 stands for "empty".
-struct HandleTable {
-    std::vector<Slot> slots{Slot{}};
-    std::vector<uint32_t> free;
-};
-
-HandleTable& table() {
-    static HandleTable t;
-    return t;
-}
-
-}  // namespace
 
 Object::Object() {
-    HandleTable& t = table();
+    HandleTable& t = handles_;
+    if (t.slots.empty()) t.slots.emplace_back();
     if (!t.free.empty()) {
         index_ = t.free.back();
         t.free.pop_back();
@@ -43,19 +25,10 @@ Object::Object() {
 }
 
 Object::~Object() {
-    HandleTable& t = table();
-    Slot& s = t.slots[index_];
+    HandleSlot& s = handles_.slots[index_];
     s.object = nullptr;
     ++s.generation;
-    t.free.push_back(index_);
-}
-
-Object* Object::lookup(uint32_t index, uint32_t generation) noexcept {
-    if (index == 0) return nullptr;
-    HandleTable& t = table();
-    if (index >= t.slots.size()) return nullptr;
-    const Slot& s = t.slots[index];
-    return s.generation == generation ? s.object : nullptr;
+    handles_.free.push_back(index_);
 }
 
 std::string Object::typeName() const {

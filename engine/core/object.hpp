@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "engine/core/errors.hpp"
 
@@ -28,10 +29,26 @@ class Object {
     void setClassInfo(const ClassInfo* c) { class_ = c; }
     std::string typeName() const;
 
-    // Looks a handle up; null when the object is gone.
-    static Object* lookup(uint32_t index, uint32_t generation) noexcept;
+    // Looks a handle up; null when the object is gone. Inline: every Ref dereference is one.
+    static Object* lookup(uint32_t index, uint32_t generation) noexcept {
+        if (index == 0 || index >= handles_.slots.size()) return nullptr;
+        const HandleSlot& s = handles_.slots[index];
+        return s.generation == generation ? s.object : nullptr;
+    }
 
   private:
+    struct HandleSlot {
+        Object* object = nullptr;
+        uint32_t generation = 1;
+    };
+    // Every live object of the process. Slot 0 stands for "empty" (added by the first object).
+    // Constant-initialised, so objects made while the program starts find it ready.
+    struct HandleTable {
+        std::vector<HandleSlot> slots;
+        std::vector<uint32_t> free;
+    };
+    static inline HandleTable handles_;
+
     uint32_t index_ = 0;
     uint32_t generation_ = 0;
     const ClassInfo* class_ = nullptr;
