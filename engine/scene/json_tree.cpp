@@ -15,18 +15,17 @@ namespace hp {
 
 using Type = JsonValue::Type;
 
-// Turns parser events into the flat arrays. Children are gathered on a scratch stack while
-// their container is open and copied to links_ in one piece when it closes.
-struct JsonTreeBuilder : nlohmann::json_sax<nlohmann::json> {
-    explicit JsonTreeBuilder(JsonTree& tree) : t(tree) {}
+// Values into the flat arrays, for both readers below. Children are gathered on a scratch
+// stack while their container is open and copied to links_ in one piece when it closes.
+struct JsonTreeAssembly {
+    explicit JsonTreeAssembly(JsonTree& tree) : t(tree) {}
 
     JsonTree& t;
     std::vector<uint32_t> open;     // containers not yet closed
     std::vector<size_t> starts;     // where each open container's children begin in scratch
     std::vector<uint32_t> scratch;  // children of the open containers
-    bool haveKey = false;
+    bool haveKey = false;           // the next value is an object member named by:
     uint32_t keyOff = 0, keyLen = 0;
-    std::string error;
 
     JsonTree::Node& add(Type type) {
         const auto index = static_cast<uint32_t>(t.nodes_.size());
@@ -40,12 +39,13 @@ struct JsonTreeBuilder : nlohmann::json_sax<nlohmann::json> {
         }
         return n;
     }
-    uint32_t store(const std::string& s) {
-        const auto off = static_cast<uint32_t>(t.chars_.size());
-        t.chars_ += s;
-        return off;
+    void openContainer(Type type) {
+        const auto index = static_cast<uint32_t>(t.nodes_.size());
+        add(type);
+        open.push_back(index);
+        starts.push_back(scratch.size());
     }
-    bool close() {
+    void closeContainer() {
         const uint32_t index = open.back();
         const size_t start = starts.back();
         open.pop_back();
@@ -55,6 +55,22 @@ struct JsonTreeBuilder : nlohmann::json_sax<nlohmann::json> {
         n.count = static_cast<uint32_t>(scratch.size() - start);
         t.links_.insert(t.links_.end(), scratch.begin() + static_cast<long>(start), scratch.end());
         scratch.resize(start);
+    }
+};
+
+// Turns the library parser's events into the flat arrays.
+struct JsonTreeBuilder : nlohmann::json_sax<nlohmann::json>, JsonTreeAssembly {
+    explicit JsonTreeBuilder(JsonTree& tree) : JsonTreeAssembly(tree) {}
+
+    std::string error;
+
+    uint32_t store(const std::string& s) {
+        const auto off = static_cast<uint32_t>(t.chars_.size());
+        t.chars_ += s;
+        return off;
+    }
+    bool close() {
+        closeContainer();
         return true;
     }
 
@@ -95,9 +111,9 @@ struct JsonTreeBuilder : nlohmann::json_sax<nlohmann::json> {
         haveKey = true;
         return true;
     }
-    bool start_object(size_t) override { return openContainer(Type::object); }
+    bool start_object(size_t) override { return start(Type::object); }
     bool end_object() override { return close(); }
-    bool start_array(size_t) override { return openContainer(Type::array); }
+    bool start_array(size_t) override { return start(Type::array); }
     bool end_array() override { return close(); }
     bool parse_error(size_t position, const std::string&,
                      const nlohmann::detail::exception& ex) override {
@@ -108,15 +124,12 @@ struct JsonTreeBuilder : nlohmann::json_sax<nlohmann::json> {
     }
 
   private:
-    bool openContainer(Type type) {
+    bool start(Type type) {
         if (open.size() >= JsonTree::kMaxDepth) {
             error = fmt::format("JSON nested deeper than {} levels", JsonTree::kMaxDepth);
             return false;
         }
-        const auto index = static_cast<uint32_t>(t.nodes_.size());
-        add(type);
-        open.push_back(index);
-        starts.push_back(scratch.size());
+        openContainer(type);
         return true;
     }
 };
@@ -125,19 +138,18 @@ struct JsonTreeBuilder : nlohmann::json_sax<nlohmann::json> {
 // per-value allocations. It takes exactly what the library takes, or less: on anything it does
 // not take (a syntax error, a number out of range, nesting too deep) it gives up and the
 // library's parser reads the text again, so every verdict and message stays the library's.
-struct JsonTreeReader {
+struct JsonTreeReader : JsonTreeAssembly {
     explicit JsonTreeReader(JsonTree& tree, std::string_view text)
-        : t(tree), base(text.data()), p(text.data()), end(text.data() + text.size()) {
+        : JsonTreeAssembly(tree),
+          base(text.data()),
+          p(text.data()),
+          end(text.data() + text.size()) {
         t.chars_.assign(text);
     }
 
-    JsonTree& t;
     const char* base;  // the text's first byte
     const char* p;
     const char* end;
-    std::vector<uint32_t> open;     // containers not yet closed
-    std::vector<size_t> starts;     // where each open container's children begin in scratch
-    std::vector<uint32_t> scratch;  // children of the open containers
 
     bool read() {
         // The library skips a byte order mark; rare enough to leave to it.
@@ -156,7 +168,7 @@ struct JsonTreeReader {
                 if (top.type == Type::object && !key()) return false;
                 if (!value()) return false;
             } else if (c == (top.type == Type::object ? '}' : ']')) {
-                close();
+                closeContainer();
             } else {
                 return false;
             }
@@ -166,8 +178,6 @@ struct JsonTreeReader {
     }
 
   private:
-    uint32_t keyOff = 0, keyLen = 0;
-    bool haveKey = false;
     bool firstPending = false;  // a container just opened, its first value not read yet
 
     static bool space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
@@ -188,31 +198,6 @@ struct JsonTreeReader {
             }
 #endif
         }
-    }
-
-    JsonTree::Node& add(Type type) {
-        const auto index = static_cast<uint32_t>(t.nodes_.size());
-        JsonTree::Node& n = t.nodes_.emplace_back();
-        n.type = type;
-        if (!open.empty()) scratch.push_back(index);
-        if (haveKey) {
-            n.keyOff = keyOff;
-            n.keyLen = keyLen;
-            haveKey = false;
-        }
-        return n;
-    }
-
-    void close() {
-        const uint32_t index = open.back();
-        const size_t start = starts.back();
-        open.pop_back();
-        starts.pop_back();
-        JsonTree::Node& n = t.nodes_[index];
-        n.first = static_cast<uint32_t>(t.links_.size());
-        n.count = static_cast<uint32_t>(scratch.size() - start);
-        t.links_.insert(t.links_.end(), scratch.begin() + static_cast<long>(start), scratch.end());
-        scratch.resize(start);
     }
 
     // `"key" :` after an object's `{` or `,`.
@@ -243,14 +228,11 @@ struct JsonTreeReader {
                 const bool object = *p == '{';
                 ++p;
                 if (open.size() >= JsonTree::kMaxDepth) return false;
-                const auto index = static_cast<uint32_t>(t.nodes_.size());
-                add(object ? Type::object : Type::array);
-                open.push_back(index);
-                starts.push_back(scratch.size());
+                openContainer(object ? Type::object : Type::array);
                 skipSpace();
                 if (p != end && *p == (object ? '}' : ']')) {
                     ++p;
-                    close();
+                    closeContainer();
                     return true;
                 }
                 firstPending = true;

@@ -84,6 +84,7 @@ class JsonTree {
 
   private:
     friend class JsonValue;
+    friend struct JsonTreeAssembly;
     friend struct JsonTreeBuilder;
     friend struct JsonTreeReader;
     struct Node {
