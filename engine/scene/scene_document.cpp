@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <unordered_map>
 
 #include "engine/reflect/registry.hpp"
@@ -106,8 +105,13 @@ bool readTextFile(const std::string& path, std::string& out) {
     std::string text(ec ? 0 : static_cast<size_t>(size), '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<size_t>(in.gcount()));
-    if (in.bad()) return false;
-    if (in) text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Stream reads turn a failing read (a folder, say) into the bad state; iterators would
+    // throw instead.
+    char chunk[1 << 14];
+    while (in) {
+        in.read(chunk, sizeof chunk);
+        text.append(chunk, static_cast<size_t>(in.gcount()));
+    }
     if (in.bad()) return false;
     out = std::move(text);
     return true;

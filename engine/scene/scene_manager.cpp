@@ -16,8 +16,10 @@ namespace fs = std::filesystem;
 namespace {
 
 bool validSceneName(std::string_view name) {
+    // A NUL would end the path early, at the folder itself.
     return !name.empty() && name.find('/') == std::string_view::npos &&
-           name.find('\\') == std::string_view::npos && name != "." && name != "..";
+           name.find('\0') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
+           name != "." && name != "..";
 }
 
 void logRefusal(std::string_view name, const std::vector<SceneProblem>& problems) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/core/world.hpp"
+#include "engine/scene/scene_document.hpp"
 #include "engine/scene/scene_manager.hpp"
 
 namespace hp {
@@ -35,6 +36,16 @@ TEST(SceneDocumentCache, ReloadSeesAChangedFile) {
     ASSERT_TRUE(scenes.loadSceneNow("Cached"));
     EXPECT_EQ(world.find("/First"), nullptr);
     EXPECT_NE(world.find("/Second"), nullptr);
+}
+
+// A folder opens as a stream on Linux; reading it must fail, not throw.
+TEST(SceneDocumentCache, AFolderIsNotAReadableFile) {
+    std::string text = "kept";
+    EXPECT_FALSE(readTextFile(testing::TempDir(), text));
+    EXPECT_EQ(text, "kept");
+    const SceneDocument doc = readSceneDocumentFile(testing::TempDir());
+    ASSERT_EQ(doc.problems.size(), 1u);
+    EXPECT_NE(doc.problems[0].message.find("cannot read the file"), std::string::npos);
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ TEST_F(SceneManagerTest, SceneChangesReportWhatTheyCameTo) {
     using hp::SceneChangeStatus;
     hp::log::Capture log;
     struct Case {
-        const char* scene;
+        std::string_view scene;
         SceneChangeStatus now;    // loadSceneNow outside a frame
         SceneChangeStatus later;  // loadScene
     };
@@ -193,6 +193,9 @@ TEST_F(SceneManagerTest, SceneChangesReportWhatTheyCameTo) {
         {"SmBroken", SceneChangeStatus::invalidScene, SceneChangeStatus::deferred},
         {"SmNowhere", SceneChangeStatus::unknownScene, SceneChangeStatus::unknownScene},
         {"../scenes/SmFirst", SceneChangeStatus::unknownScene, SceneChangeStatus::unknownScene},
+        // The system stops a path at a NUL byte: this one would name the scene folder itself.
+        {std::string_view("\0SmFirst", 8), SceneChangeStatus::unknownScene,
+         SceneChangeStatus::unknownScene},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scene);
