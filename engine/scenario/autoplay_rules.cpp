@@ -4,7 +4,28 @@
 
 #include <algorithm>
 
+#include "engine/core/world.hpp"
+
 namespace hp {
+
+namespace {
+
+GameObject* firstActiveUnder(GameObject& o, std::string_view name) {
+    if (!o.activeInHierarchy()) return nullptr;
+    if (o.name() == name) return &o;
+    for (const auto& child : o.children())
+        if (GameObject* g = firstActiveUnder(*child, name)) return g;
+    return nullptr;
+}
+
+}  // namespace
+
+GameObject* firstActiveObject(World& world, std::string_view name) {
+    for (const auto& scene : world.scenes())
+        for (const auto& root : scene->roots())
+            if (GameObject* g = firstActiveUnder(*root, name)) return g;
+    return nullptr;
+}
 
 AutoplayCatalog& AutoplayCatalog::global() {
     static AutoplayCatalog c;

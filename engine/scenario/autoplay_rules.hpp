@@ -34,6 +34,11 @@ class AutoplayRules {
     virtual int hits(World&) { return 0; }
 };
 
+// The first object called `name` that is active in the hierarchy, depth first over every scene:
+// where the rules find the playing level's "Route". Only active objects are visited, so nothing
+// a scene load left unbuilt is built.
+GameObject* firstActiveObject(World& world, std::string_view name);
+
 // The levels of one mode the driver can play.
 struct AutoplayMode {
     std::string mode;      // shown in reports, e.g. "car parking"

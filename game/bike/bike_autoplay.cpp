@@ -42,13 +42,7 @@ class BikeAutoplayRules final : public AutoplayRules {
     // Also asked by the transport modes' rules for their motorbikes: the route is the scene's
     // first active "Route", as in every mode.
     std::string giveRoute(World& world, GameObject& bike, int leg) override {
-        GameObject* route = nullptr;
-        // Only active objects qualify, and those are all built.
-        world.forEachObjectWhere([](const ClassInfo&) { return false; },
-                                 [&](GameObject& o) {
-                                     if (!route && o.name() == "Route" && o.activeInHierarchy())
-                                         route = &o;
-                                 });
+        GameObject* route = firstActiveObject(world, "Route");
         if (!route || route->childCount() == 0) return "no active Route in the level";
         const long long index =
             std::min<long long>(leg, static_cast<long long>(route->childCount()) - 1);

@@ -48,21 +48,6 @@ bool refActive(const Value& v) {
     return o && o->activeInHierarchy();
 }
 
-GameObject* findActive(const GameObject& o, std::string_view name) {
-    if (!o.activeInHierarchy()) return nullptr;
-    if (o.name() == name) return const_cast<GameObject*>(&o);
-    for (const auto& child : o.children())
-        if (GameObject* g = findActive(*child, name)) return g;
-    return nullptr;
-}
-
-GameObject* activeRoute(World& world) {
-    for (const auto& scene : world.scenes())
-        for (const auto& root : scene->roots())
-            if (GameObject* g = findActive(*root, "Route")) return g;
-    return nullptr;
-}
-
 class CarAutoplayRules final : public AutoplayRules {
   public:
     void levelLoaded(World& world) override {
@@ -103,7 +88,7 @@ class CarAutoplayRules final : public AutoplayRules {
     }
 
     std::string giveRoute(World& world, GameObject& car, int leg) override {
-        GameObject* route = activeRoute(world);
+        GameObject* route = firstActiveObject(world, "Route");
         if (!route || route->childCount() == 0) return "no active Route in the scene";
         const long long index =
             std::min<long long>(leg, static_cast<long long>(route->childCount()) - 1);
