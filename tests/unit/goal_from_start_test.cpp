@@ -54,10 +54,7 @@ TEST(GoalFromTheStart, EveryLevelShowsItsGoalOrPointsToIt) {
             SCOPED_TRACE(testing::Message() << info.scene << " level " << level + 1);
             World world;
             PlayerStore store = PlayerStore::memory();
-            world.setStore(&store);
-            store.setInt(std::string(info.selectedLevelKey), level);
-            ASSERT_TRUE(SceneManager::of(world).setBuildList(builtSceneDir() / "scenes.json"));
-            ASSERT_TRUE(SceneManager::of(world).loadSceneNow(std::string(info.scene)));
+            ASSERT_TRUE(loadBuiltScene(world, store, info.scene, info.selectedLevelKey, level));
             for (const auto& screen : kScreens) {
                 SCOPED_TRACE(testing::Message() << screen.w << "x" << screen.h);
                 world.screen().setSize(screen.w, screen.h);

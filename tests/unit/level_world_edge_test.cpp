@@ -26,9 +26,7 @@ TEST(WorldEdge, StopsAVehicleDrivingOffTheGround) {
         ASSERT_NE(entry, nullptr);
         World world;
         PlayerStore store = PlayerStore::memory();
-        world.setStore(&store);
-        ASSERT_TRUE(SceneManager::of(world).setBuildList(builtSceneDir() / "scenes.json"));
-        ASSERT_TRUE(SceneManager::of(world).loadSceneNow(std::string(info.scene)));
+        ASSERT_TRUE(loadBuiltScene(world, store, info.scene));
         auto rules = entry->make();
         const float dt = 1.f / 60;
         world.frame(dt);

@@ -99,9 +99,7 @@ TEST(UiPanelLayout, EveryButtonOfEverySceneFitsTheScreenAndItsCaption) {
     for (const std::string& scene : names) {
         World world;
         PlayerStore store = PlayerStore::memory();
-        world.setStore(&store);
-        ASSERT_TRUE(SceneManager::of(world).setBuildList(builtSceneDir() / "scenes.json"));
-        ASSERT_TRUE(SceneManager::of(world).loadSceneNow(scene)) << scene;
+        ASSERT_TRUE(loadBuiltScene(world, store, scene));
         // The settings page with its widest captions: vibration off, long key names.
         world.forEachObject([&](GameObject& o) {
             auto* page = o.getComponent<game::SettingsPage>();
@@ -172,10 +170,8 @@ TEST(UiPanelLayout, NothingCoversAShowingButton) {
     for (const std::string& scene : names) {
         World world;
         PlayerStore store = PlayerStore::memory();
-        world.setStore(&store);
         world.screen().setSize(1280, 720);
-        ASSERT_TRUE(SceneManager::of(world).setBuildList(builtSceneDir() / "scenes.json"));
-        ASSERT_TRUE(SceneManager::of(world).loadSceneNow(scene)) << scene;
+        ASSERT_TRUE(loadBuiltScene(world, store, scene));
         for (int i = 0; i < 60; ++i) world.frame(1.f / 60);
         for (const UiElement& e : collectUiElements(world)) {
             Button* b = e.object->getComponent<Button>();

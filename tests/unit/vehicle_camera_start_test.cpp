@@ -155,10 +155,7 @@ void checkView(World& world, Camera& cam) {
 void checkStart(const game::ModeInfo& info, int level) {
     World world;
     PlayerStore store = PlayerStore::memory();
-    world.setStore(&store);
-    store.setInt(std::string(info.selectedLevelKey), level);
-    ASSERT_TRUE(SceneManager::of(world).setBuildList(builtSceneDir() / "scenes.json"));
-    ASSERT_TRUE(SceneManager::of(world).loadSceneNow(std::string(info.scene)));
+    ASSERT_TRUE(loadBuiltScene(world, store, info.scene, info.selectedLevelKey, level));
     const float dt = 1.f / 60;
     world.frame(dt);  // the first frame the player sees
 

@@ -24,10 +24,7 @@ TEST(OffroadCar, StaysUprightOverTheLevels) {
         SCOPED_TRACE(testing::Message() << "level " << level + 1);
         World world;
         PlayerStore store = PlayerStore::memory();
-        world.setStore(&store);
-        store.setInt(std::string(info.selectedLevelKey), level);
-        ASSERT_TRUE(SceneManager::of(world).setBuildList(builtSceneDir() / "scenes.json"));
-        ASSERT_TRUE(SceneManager::of(world).loadSceneNow(std::string(info.scene)));
+        ASSERT_TRUE(loadBuiltScene(world, store, info.scene, info.selectedLevelKey, level));
         auto rules = entry->make();
         const float dt = 1.f / 60;
         world.frame(dt);
