@@ -48,6 +48,7 @@ struct Options {
     int autoplayLevel = -1;
     bool autoplayAll = false;
     bool autoplayAllModes = false;
+    bool autoplayExact = false;
     std::string screenshot;
     std::string startScene;  // instead of build index 0
     int width = 1280, height = 720;
@@ -193,7 +194,8 @@ int runAutoplayCommand(const Options& o) {
     if (o.autoplayAllModes) {
         Game g;
         if (!g.setUp(o, true)) return 2;
-        return runAutoplayAllModes(g.world, AutoplayCatalog::global().entries(), std::cout);
+        return runAutoplayAllModes(g.world, AutoplayCatalog::global().entries(), std::cout,
+                                   o.autoplayExact);
     }
     if (o.autoplayScene.empty()) {
         log::error("autoplay: pass --scene NAME (with --level N or --all) or --all-modes");
@@ -220,6 +222,7 @@ int runAutoplayCommand(const Options& o) {
     a.levelKey = mode.levelKey;
     a.levelCount = mode.levelCount;
     a.level = o.autoplayAll ? -1 : o.autoplayLevel;
+    a.exact = o.autoplayExact;
     return runAutoplay(g.world, a, std::cout);
 }
 
@@ -313,6 +316,8 @@ int main(int argc, char** argv) {
     autoplay
         ->add_flag("--all-modes", o.autoplayAllModes, "every level of every mode, in one process")
         ->excludes(sceneOpt, levelOpt, allOpt);
+    autoplay->add_flag("--exact", o.autoplayExact,
+                       "also print each end position to the last bit and the frame count");
     auto* demo = app.add_subcommand("demo", "the driver bot plays level 1 of every mode it can");
 
     bool benchOneLevel = false;

@@ -132,9 +132,13 @@ int runAutoplay(World& world, const AutoplayOptions& o, std::ostream& out) {
         if (o.results)
             o.results->push_back({level, nameOf(r.outcome), r.gameSeconds, r.hits, r.endPosition,
                                   r.frames, r.frameWallSeconds, r.wallSeconds});
-        out << fmt::format("{} level {}: {}, {:.1f} s game time, {} hits, {:.2f} s wall{}\n",
-                           o.scene, level, nameOf(r.outcome), r.gameSeconds, r.hits, r.wallSeconds,
-                           r.error.empty() ? "" : " (" + r.error + ")");
+        const std::string exact =
+            o.exact ? fmt::format(", end {:a} {:a} {:a} after {} frames", r.endPosition.x,
+                                  r.endPosition.y, r.endPosition.z, r.frames)
+                    : "";
+        out << fmt::format("{} level {}: {}, {:.1f} s game time, {} hits{}, {:.2f} s wall{}\n",
+                           o.scene, level, nameOf(r.outcome), r.gameSeconds, r.hits, exact,
+                           r.wallSeconds, r.error.empty() ? "" : " (" + r.error + ")");
     }
     world.setDrawsPicture(drewPicture);
     out << fmt::format(
@@ -146,7 +150,7 @@ int runAutoplay(World& world, const AutoplayOptions& o, std::ostream& out) {
 }
 
 int runAutoplayAllModes(World& world, const std::vector<const AutoplayCatalog::Entry*>& modes,
-                        std::ostream& out) {
+                        std::ostream& out, bool exact) {
     int won = 0, played = 0;
     double game = 0, wall = 0;
     for (const AutoplayCatalog::Entry* e : modes) {
@@ -155,6 +159,7 @@ int runAutoplayAllModes(World& world, const std::vector<const AutoplayCatalog::E
         o.scene = e->mode.scene;
         o.levelKey = e->mode.levelKey;
         o.levelCount = e->mode.levelCount;
+        o.exact = exact;
         std::vector<AutoplayLevelResult> results;
         o.results = &results;
         runAutoplay(world, o, out);

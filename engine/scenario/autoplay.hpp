@@ -44,6 +44,9 @@ struct AutoplayOptions {
     std::function<void(World&)> afterFrame;
     // Filled with one entry per level played, when given.
     std::vector<AutoplayLevelResult>* results = nullptr;
+    // Each level's line also gives the end position to the last bit and the frame count, so
+    // two builds can be shown to play exactly alike.
+    bool exact = false;
 };
 
 // Prints one line per level and a summary; 0 when every level played was won, 2 when the
@@ -54,7 +57,7 @@ int runAutoplay(World& world, const AutoplayOptions& options, std::ostream& out)
 // runAutoplay plays all of its levels: one line per level, one per mode and a grand total; 0
 // only when every level of every mode was won.
 int runAutoplayAllModes(World& world, const std::vector<const AutoplayCatalog::Entry*>& modes,
-                        std::ostream& out);
+                        std::ostream& out, bool exact = false);
 
 // The first level of every mode the driver can play: one line each and a closing line; 0 when
 // all were won.
