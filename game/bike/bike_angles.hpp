@@ -4,6 +4,7 @@
 // and the lean only needs the roll.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/math.hpp"
 
@@ -20,6 +21,11 @@ inline Quat eulerToQuat(const Vec3& degrees) {
     const Vec3 r = glm::radians(degrees);
     return turnAbout(r.y, Vec3(0, 1, 0)) * turnAbout(r.x, Vec3(1, 0, 0)) *
            turnAbout(r.z, Vec3(0, 0, 1));
+}
+
+// Bit for bit the same quaternion (signed zeros and NaNs told apart, as the conversions do).
+inline bool sameBits(const Quat& a, const Quat& b) {
+    return std::memcmp(&a, &b, sizeof(Quat)) == 0;
 }
 
 // eulerFromQuat(q).z, bit for bit.

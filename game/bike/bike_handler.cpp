@@ -155,7 +155,8 @@ void BikeHandler::update() {
         Wheelie = 0;
         return;
     }
-    const float worldRoll = rollOf(transform().rotation());
+    const Quat worldRotation = transform().rotation();
+    const float worldRoll = rollOf(worldRotation);
     flipRotate = worldRoll > 90 && worldRoll < 270 ? 180.f : 0.f;
 
     Wheelie = std::clamp(Wheelie, 0.f, s.maxWheelie);
@@ -164,7 +165,9 @@ void BikeHandler::update() {
     else
         Wheelie = moveTowards(Wheelie, 0, s.speedWheelie * 2 * dt * 1.3f);
 
-    const float r = rollOf(transform().localRotation());
+    // Under an unturned parent both rotations usually hold the same bits: one roll then.
+    const Quat& localRotation = transform().localRotation();
+    const float r = sameBits(localRotation, worldRotation) ? worldRoll : rollOf(localRotation);
     deltaRotation1 = eulerToQuat(Vec3(-Wheelie, 0, MotorRotation + flipRotate - r));
     deltaRotation2 = eulerToQuat(Vec3(0, 0, flipRotate - r));
     if (Rigidbody* rb = myRigidbody.tryGet()) rb->MoveRotation(rb->rotation() * deltaRotation2);

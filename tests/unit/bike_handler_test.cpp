@@ -273,6 +273,23 @@ TEST(BikePose, RollCorrectionAndLean) {
         const float roll = rig.root->transform().eulerAngles().z;
         EXPECT_NEAR(std::min(std::abs(roll - t.flip), 360 - std::abs(roll - t.flip)), 0, 0.5f);
     }
+    // Under a rolled parent the flip follows the world roll, the correction the bike's own.
+    const struct {
+        float parentRoll, ownRoll, flip;
+    } parented[] = {{40, 10, 0}, {100, 10, 180}, {-30, 0, 0}};
+    for (const auto& t : parented) {
+        SCOPED_TRACE(t.parentRoll);
+        BikeRig rig(true, 20);
+        rig.body->setUseGravity(false);
+        GameObject& holder = rig.object("Holder", Vec3(0));
+        holder.transform().setRotation(quatFromEuler(Vec3(0, 0, t.parentRoll)));
+        rig.root->setParent(&holder, false);
+        rig.root->transform().setLocalRotation(quatFromEuler(Vec3(0, 0, t.ownRoll)));
+        rig.world.frame(0.001f);
+        EXPECT_EQ(rig.bike->flipRotate, t.flip);
+        const float own = rig.root->transform().localEulerAngles().z;
+        EXPECT_EQ(rig.bike->deltaRotation2, quatFromEuler(Vec3(0, 0, t.flip - own)));
+    }
     // The lean target grows with speed up to 100.
     BikeRig rig;
     rig.bike->steer = 1;
