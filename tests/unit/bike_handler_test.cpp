@@ -14,6 +14,7 @@
 #include "game/bike/bike_angles.hpp"
 #include "game/bike/bike_animation.hpp"
 #include "game/bike/bike_handler.hpp"
+#include "game/bike/skidmarks.hpp"
 #include "tests/unit/physics_test_scene.hpp"
 
 namespace hp::test {
@@ -321,6 +322,32 @@ TEST(BikeAngles, SameBitsAsTheEngineConversions) {
             EXPECT_EQ(std::bit_cast<uint32_t>(rollOf(r)),
                       std::bit_cast<uint32_t>(eulerFromQuat(r).z))
                 << r.w << " " << r.x << " " << r.y << " " << r.z;
+    }
+}
+
+// A wheel sliding sideways lays skid marks while the picture is drawn, none while nobody looks,
+// and a fresh ribbon once the picture is back.
+TEST(BikeSkidding, MarksOnlyWhileThePictureIsDrawn) {
+    BikeRig rig;
+    Skidmarks& marks = rig.object("Skidmarks", Vec3(0)).addComponent<Skidmarks>();
+    rig.step();
+    struct Phase {
+        bool drawn;
+        bool marked;
+    };
+    int32_t seen = 0;
+    for (const Phase& p : {Phase{true, true}, Phase{false, false}, Phase{true, true}}) {
+        rig.world.setDrawsPicture(p.drawn);
+        const int32_t before = marks.numMarks;
+        for (int i = 0; i < 10; ++i) {
+            rig.ride(Vec3(6, 0, 0));
+            rig.step();
+        }
+        EXPECT_EQ(marks.numMarks > before, p.marked) << "drawn " << p.drawn;
+        if (p.drawn && seen > 0) {
+            EXPECT_EQ(marks.skidmarks.at(static_cast<size_t>(before)).lastIndex, -1);
+        }
+        seen = marks.numMarks;
     }
 }
 
