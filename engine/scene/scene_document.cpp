@@ -41,7 +41,7 @@ const DocComponent* DocObject::component(std::string_view type) const {
 }
 
 const DocObject* SceneDocument::object(std::string_view id) const {
-    auto it = ids.find(std::string(id));
+    auto it = ids.find(id);
     return it == ids.end() ? nullptr : &objects[static_cast<size_t>(it->second)];
 }
 

@@ -121,8 +121,9 @@ struct SceneDocument {
     std::vector<DocAsset> assets;
     std::vector<DocObject> objects;  // depth first: parents before children
     std::vector<int> roots;
-    std::unordered_map<std::string, int> ids;       // object id → index
-    std::unordered_map<std::string, int> assetIds;  // asset name → index
+    // Keyed by views into `json`, which the document keeps alive.
+    std::unordered_map<std::string_view, int> ids;       // object id → index
+    std::unordered_map<std::string_view, int> assetIds;  // asset name → index
     std::vector<SceneProblem> problems;
     std::vector<PendingRefCheck> pending;
     // What building needs to know of the document alone (scene_file.cpp), worked out on the

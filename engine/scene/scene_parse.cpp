@@ -71,6 +71,22 @@ ObjectKey objectKey(std::string_view k) {
     return keys[i] == k ? static_cast<ObjectKey>(i) : kNotObjectKey;
 }
 
+// Object entries in a list and below them, for sizing: what readObject would add, or more.
+size_t countObjects(JsonValue list) {
+    size_t n = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const JsonValue entry = list[i];
+        if (!entry.isObject()) continue;
+        ++n;
+        for (size_t k = 0; k < entry.size(); ++k)
+            if (entry.key(k) == "children") {
+                n += countObjects(entry[k]);
+                break;
+            }
+    }
+    return n;
+}
+
 class Parser {
   public:
     explicit Parser(SceneDocument& d) : doc_(d) {}
@@ -135,8 +151,14 @@ void Parser::run(JsonValue root) {
         problem("", "objects", "missing object list");
     else if (!objects.isArray())
         problem("", "objects", "expected an array, found " + found(objects));
-    else
+    else {
+        // Sized once: objects move as they are added otherwise, and most have an id.
+        const size_t count = countObjects(objects);
+        doc_.objects.reserve(count);
+        doc_.ids.reserve(count);
+        doc_.roots.reserve(objects.size());
         readObjects(objects, -1, "");
+    }
 
     for (auto& a : doc_.assets)
         if (a.cls) readFields(a.raw, *a.cls, "$" + a.name, a.fields, false);
@@ -172,8 +194,11 @@ void Parser::readAssets(JsonValue j) {
         return;
     }
     checkKeys(j, "");
+    doc_.assets.reserve(j.size());
+    doc_.assetIds.reserve(j.size());
     for (size_t i = 0; i < j.size(); ++i) {
-        const std::string name(j.key(i));
+        const std::string_view key = j.key(i);
+        const std::string name(key);
         JsonValue entry = j[i];
         const std::string path = "$" + name;
         if (!entry.isObject()) {
@@ -198,7 +223,7 @@ void Parser::readAssets(JsonValue j) {
             problem(path, "type", fmt::format("'{}' is a component, not an asset", a.type));
             a.cls = nullptr;
         }
-        if (doc_.assetIds.emplace(name, static_cast<int>(doc_.assets.size())).second)
+        if (doc_.assetIds.emplace(key, static_cast<int>(doc_.assets.size())).second)
             doc_.assets.push_back(std::move(a));
     }
 }
@@ -247,7 +272,7 @@ void Parser::readObject(JsonValue j, int parent, const std::string& parentPath, 
             problem(o.path, "id", "expected a non-empty text, found " + found(id));
         } else {
             o.id = std::string(id.text());
-            auto [it, fresh] = doc_.ids.emplace(o.id, static_cast<int>(doc_.objects.size()));
+            auto [it, fresh] = doc_.ids.emplace(id.text(), static_cast<int>(doc_.objects.size()));
             if (!fresh)
                 problem(o.path, "id",
                         fmt::format("duplicate id '{}' (also on {})", o.id,
@@ -306,6 +331,7 @@ void Parser::readObject(JsonValue j, int parent, const std::string& parentPath, 
             problem(path, "children",
                     fmt::format("objects nested deeper than {} levels", kMaxObjectDepth));
         } else {
+            doc_.objects[static_cast<size_t>(index)].children.reserve(ch.size());
             ++depth_;
             readObjects(ch, index, path);
             --depth_;

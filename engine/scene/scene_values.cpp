@@ -229,7 +229,7 @@ int ValueReader::firstComponent(const DocObject& o, const ClassInfo& type) const
 }
 
 const DocObject* ValueReader::objectById(std::string_view id) const {
-    auto it = doc_.ids.find(std::string(id));
+    auto it = doc_.ids.find(id);
     return it == doc_.ids.end() ? nullptr : &doc_.objects[static_cast<size_t>(it->second)];
 }
 
@@ -261,7 +261,7 @@ bool ValueReader::readRef(std::string_view s, const TypeDesc& t, const std::stri
     if (s.starts_with('$')) {
         if (!t.refIsAsset)
             return fail(fmt::format("expected {}, found asset reference '{}'", t.describe(), s));
-        auto it = doc_.assetIds.find(std::string(s.substr(1)));
+        auto it = doc_.assetIds.find(s.substr(1));
         if (it == doc_.assetIds.end())
             return fail(
                 fmt::format("dangling reference '{}': no asset named '{}'", s, s.substr(1)));
@@ -280,7 +280,7 @@ bool ValueReader::readRef(std::string_view s, const TypeDesc& t, const std::stri
     const std::string_view rest = s.substr(1);
     const auto colon = rest.find(':');
     const std::string_view id = rest.substr(0, colon);
-    auto it = doc_.ids.find(std::string(id));
+    auto it = doc_.ids.find(id);
     if (it == doc_.ids.end())
         return fail(fmt::format("dangling reference '{}': no object has id '{}'", s, id));
     const DocObject& o = doc_.objects[static_cast<size_t>(it->second)];
