@@ -118,8 +118,9 @@ class Parser {
     int depth_ = 1;  // of the objects being read, roots at 1
     ValueReader values_{doc_};
     std::unordered_map<const ClassInfo*, std::vector<const FieldInfo*>> fields_;
-    std::unordered_map<std::string_view, const ClassInfo*> classes_;  // views into doc_.json
-    std::vector<long> order_;                                         // readFields' scratch
+    NameIndex classIndex_;                   // type name (a view into doc_.json) → classes_
+    std::vector<const ClassInfo*> classes_;  // null for a name the registry does not know
+    std::vector<long> order_;                // readFields' scratch
 };
 
 void Parser::run(JsonValue root) {
@@ -223,7 +224,7 @@ void Parser::readAssets(JsonValue j) {
             problem(path, "type", fmt::format("'{}' is a component, not an asset", a.type));
             a.cls = nullptr;
         }
-        if (doc_.assetIds.emplace(key, static_cast<int>(doc_.assets.size())).second)
+        if (doc_.assetIds.emplace(key, static_cast<int>(doc_.assets.size())))
             doc_.assets.push_back(std::move(a));
     }
 }
@@ -272,11 +273,10 @@ void Parser::readObject(JsonValue j, int parent, const std::string& parentPath, 
             problem(o.path, "id", "expected a non-empty text, found " + found(id));
         } else {
             o.id = std::string(id.text());
-            auto [it, fresh] = doc_.ids.emplace(id.text(), static_cast<int>(doc_.objects.size()));
-            if (!fresh)
+            if (!doc_.ids.emplace(id.text(), static_cast<int>(doc_.objects.size())))
                 problem(o.path, "id",
                         fmt::format("duplicate id '{}' (also on {})", o.id,
-                                    doc_.objects[static_cast<size_t>(it->second)].path));
+                                    doc_.objects[static_cast<size_t>(doc_.ids.find(o.id))].path));
         }
     }
     if (JsonValue a = member[kActive]) {
@@ -381,9 +381,10 @@ void Parser::readComponents(JsonValue list, DocObject& o) {
 }
 
 const ClassInfo* Parser::findClass(std::string_view name) {
-    auto it = classes_.find(name);
-    if (it == classes_.end()) it = classes_.emplace(name, Registry::global().find(name)).first;
-    return it->second;
+    const int i = classIndex_.find(name);
+    if (i >= 0) return classes_[static_cast<size_t>(i)];
+    classIndex_.emplace(name, static_cast<int>(classes_.size()));
+    return classes_.emplace_back(Registry::global().find(name));
 }
 
 const std::vector<const FieldInfo*>& Parser::fieldsOf(const ClassInfo& cls) {
