@@ -416,8 +416,16 @@ void Parser::readFields(JsonValue entry, const ClassInfo& cls, const std::string
             order_.push_back(f - fields.begin());
         }
     }
-    // Set in registry order: the class decides which field goes first, not the file.
-    if (!std::is_sorted(order_.begin(), order_.end())) {
+    // Set in registry order: the class decides which field goes first, not the file. A
+    // handful of fields, mostly in order already: an insertion sort, stable and buffer-free
+    // (a sort that takes more when a file repeats keys by the thousand).
+    if (out.size() <= 32) {
+        for (size_t i = 1; i < out.size(); ++i)
+            for (size_t k = i; k > 0 && order_[k - 1] > order_[k]; --k) {
+                std::swap(out[k - 1], out[k]);
+                std::swap(order_[k - 1], order_[k]);
+            }
+    } else if (!std::is_sorted(order_.begin(), order_.end())) {
         auto orderOf = [&](const FieldInfo* f) {
             return std::find(fields.begin(), fields.end(), f) - fields.begin();
         };

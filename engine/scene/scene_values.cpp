@@ -233,12 +233,20 @@ const DocObject* ValueReader::objectById(std::string_view id) const {
     return i < 0 ? nullptr : &doc_.objects[static_cast<size_t>(i)];
 }
 
+const ClassInfo* ValueReader::refClass(const TypeDesc& t) {
+    if (&t != lastRefType_) {
+        lastRefType_ = &t;
+        lastRefClass_ = Registry::global().find(t.refType);
+    }
+    return lastRefClass_;
+}
+
 void ValueReader::checkAccepts(const ClassInfo& target, const TypeDesc& t, const std::string& path,
                                const Label& field, std::string_view what) {
     auto message = [&] {
         return fmt::format("'{}' is a {}, expected {}", what, target.name(), t.describe());
     };
-    if (const ClassInfo* want = Registry::global().find(t.refType)) {
+    if (const ClassInfo* want = refClass(t)) {
         if (!target.isA(*want))
             problem(path, field,
                     message() + fmt::format(" (a subclass is registered with .inherits<{}>())",
@@ -299,7 +307,7 @@ bool ValueReader::readRef(std::string_view s, const TypeDesc& t, const std::stri
             return fail(fmt::format("unknown component type '{}' in '{}'", typeName, s));
     } else {
         // "@id" on a component field: the first component of the field's own class.
-        type = Registry::global().find(t.refType);
+        type = refClass(t);
         if (!type)
             return fail(fmt::format("name the component: '@{}:Type' for {}", id, t.describe()));
     }
