@@ -84,7 +84,7 @@ class AnimatorController : public Asset {
     const AnimatorTransition* transitionOn(std::string_view parameter) const;
 };
 
-class Animator : public Component {
+class Animator final : public Component {
     struct Param {
         enum Kind { boolean, real, integer, trigger } kind = boolean;
         bool flag = false;

@@ -78,7 +78,7 @@ class AudioMixer : public System {
 
 // The ears, usually on the camera. Volume and pause are the whole process's, kept in the
 // world's AudioMixer.
-class AudioListener : public Component {
+class AudioListener final : public Component {
   public:
     static float volume(World& world) { return AudioMixer::of(world).volume(); }
     static void setVolume(World& world, float v) { AudioMixer::of(world).setVolume(v); }
@@ -86,7 +86,7 @@ class AudioListener : public Component {
     static void setPause(World& world, bool p) { AudioMixer::of(world).setPaused(p); }
 };
 
-class AudioSource : public Component {
+class AudioSource final : public Component {
   public:
     Ref<AudioClip> clip;
     bool loop = false;

@@ -9,7 +9,7 @@ namespace hp {
 
 class World;
 
-class Camera : public Component {
+class Camera final : public Component {
   public:
     float fieldOfView = 60;  // vertical, degrees
     float nearClipPlane = 0.3f;

@@ -10,7 +10,7 @@ namespace hp {
 
 enum class LightType { directional, point, spot };
 
-class Light : public Component {
+class Light final : public Component {
   public:
     LightType lightType = LightType::directional;
     Color color{1, 1, 1, 1};

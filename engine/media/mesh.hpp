@@ -55,7 +55,7 @@ class Mesh : public Asset {
     uint64_t version_ = 0;
 };
 
-class MeshFilter : public Component {
+class MeshFilter final : public Component {
   public:
     Ref<Mesh> mesh;                                // wins when set
     PrimitiveType primitive = PrimitiveType::box;  // otherwise this shape

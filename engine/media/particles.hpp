@@ -8,7 +8,7 @@
 
 namespace hp {
 
-class ParticleSystem : public Component {
+class ParticleSystem final : public Component {
   public:
     bool playOnAwake = true;
     bool loop = true;

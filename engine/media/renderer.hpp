@@ -23,7 +23,7 @@ class Material : public Asset {
     void copyPropertiesFrom(const Material& other);
 };
 
-class MeshRenderer : public Component {
+class MeshRenderer final : public Component {
   public:
     // One per submesh; a material shared by many objects changes them all.
     std::vector<Ref<Material>> materials;

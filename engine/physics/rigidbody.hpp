@@ -22,7 +22,7 @@ class WheelCollider;
 // Impulse: newton-seconds, at once. VelocityChange: metres per second, at once.
 enum class ForceMode { Force, Impulse, VelocityChange, Acceleration };
 
-class Rigidbody : public Component {
+class Rigidbody final : public Component {
   public:
     Rigidbody();
     ~Rigidbody() override;

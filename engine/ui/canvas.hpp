@@ -39,7 +39,7 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-class Canvas : public Component {
+class Canvas final : public Component {
   public:
     static constexpr float kReferenceWidth = 1280;
     static constexpr float kReferenceHeight = 720;
@@ -67,7 +67,7 @@ enum class Anchor {
     stretch
 };
 
-class RectTransform : public Component {
+class RectTransform final : public Component {
   public:
     Anchor anchor = Anchor::center;
     float x = 0, y = 0, width = 100, height = 100;

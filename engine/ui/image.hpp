@@ -30,7 +30,7 @@ bool pictureSize(std::string_view bytes, int32_t& width, int32_t& height);
 
 enum class FillMethod { none, horizontal, vertical, radial360 };
 
-class Image : public Component {
+class Image final : public Component {
   public:
     Ref<Sprite> sprite;  // none: a plain rectangle of `color`
     Color color;

@@ -34,7 +34,7 @@ struct TextRun {
 // characters. Adjacent runs of the same size are merged and empty runs dropped.
 std::vector<TextRun> parseRichText(std::string_view text, int32_t baseSize);
 
-class Text : public Component {
+class Text final : public Component {
   public:
     std::string text;
     int32_t fontSize = 14;

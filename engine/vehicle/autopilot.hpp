@@ -13,7 +13,7 @@
 
 namespace hp {
 
-class Autopilot : public Component {
+class Autopilot final : public Component {
   public:
     std::vector<Ref<GameObject>> waypoints;
     std::vector<Vec3> points;

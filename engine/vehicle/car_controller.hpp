@@ -37,7 +37,7 @@ struct CarTouchState {
     bool steerLeft = false, steerRight = false, gas = false, brake = false, handbrake = false;
 };
 
-class CarController : public Component {
+class CarController final : public Component {
   public:
     CarController();
     ~CarController() override;

@@ -9,7 +9,7 @@
 namespace hp {
 
 // The throttle pedal: while `pressed`, the car accelerates as if the throttle were held.
-class ThrottleButton : public Component {
+class ThrottleButton final : public Component {
   public:
     bool pressed = false;
     Ref<CarController> car;
@@ -23,7 +23,7 @@ class ThrottleButton : public Component {
 };
 
 // Steering, gas, brake and handbrake buttons.
-class CarInputButtons : public Component {
+class CarInputButtons final : public Component {
   public:
     Ref<CarController> car;
     CarTouchState held;

@@ -25,7 +25,7 @@ struct HandlingProfile {
     float brakeSlip = 0.6f;     // brake torque is cut on a wheel locking past this slip
 };
 
-class DrivingSettings : public Component {
+class DrivingSettings final : public Component {
   public:
     static Ref<DrivingSettings> instance;
 

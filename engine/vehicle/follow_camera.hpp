@@ -11,7 +11,7 @@ namespace hp {
 
 class CarController;
 
-class FollowCamera : public Component {
+class FollowCamera final : public Component {
   public:
     static Ref<FollowCamera> instance;
 

@@ -13,7 +13,7 @@ namespace hp {
 
 class CarController;
 
-class VehicleManager : public Component {
+class VehicleManager final : public Component {
   public:
     static Ref<VehicleManager> instance;
 
