@@ -1,5 +1,6 @@
 #pragma once
 // Scene objects: a tree of named objects, each with a transform and components.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -91,6 +92,10 @@ class Transform {
     void rotate(const Vec3& degrees, bool worldSpace = false);
     void lookAt(const Vec3& target, const Vec3& worldUp = Vec3(0, 1, 0));
 
+    // Goes up each time the world pose goes stale (this object or one above it moved): the
+    // same count at two reads of the pose means the same pose.
+    uint32_t staleCount() const { return staleCount_; }
+
   private:
     friend class GameObject;
     struct WorldPose {
@@ -113,6 +118,7 @@ class Transform {
     Vec3 scale_{1, 1, 1};
     mutable WorldPose world_;
     mutable bool valid_ = false;
+    uint32_t staleCount_ = 0;
 };
 
 class GameObject final : public Object {

@@ -35,8 +35,11 @@ Value firstField(World& world, std::string_view field) {
     return found;
 }
 
-// A field of a component found when the level loaded, or of the first one there is now.
+// A field of a component found when the level loaded, or of the first one there is now if
+// that one is gone. None when no component had the field at load: that walk looked at every
+// object that could hold one, built or not.
 Value fieldValue(World& world, const Ref<Component>& known, std::string_view field) {
+    if (known.empty()) return {};
     if (const Component* c = known.tryGet())
         if (const FieldInfo* f = fieldOf(*c, field)) return f->get(*c);
     return firstField(world, field);
