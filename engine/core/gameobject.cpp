@@ -147,16 +147,19 @@ GameObject::~GameObject() {
     components_.clear();
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->parent_)
-        if (!o->activeSelf_) return false;
-    return true;
+void GameObject::refreshActiveInHierarchy() {
+    const bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+    if (now == activeInHierarchy_) return;  // nothing below changes either
+    activeInHierarchy_ = now;
+    // Children still to be built take the flag from this object when they are made.
+    for (auto& c : children_) c->refreshActiveInHierarchy();
 }
 
 void GameObject::setActive(bool active) {
     if (activeSelf_ == active) return;
     bool before = activeInHierarchy();
     activeSelf_ = active;
+    refreshActiveInHierarchy();
     bool after = activeInHierarchy();
     if (!live_ || before == after) return;
     if (after)
@@ -222,6 +225,7 @@ void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
     oldList.erase(it);
 
     parent_ = parent;
+    refreshActiveInHierarchy();
     transform_.invalidate();
     if (parent) {
         parent->children_.push_back(std::move(self));

@@ -140,7 +140,8 @@ class GameObject final : public Object {
     void setSceneId(std::string id) { sceneId_ = std::move(id); }
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    // Own flag and every parent's; kept up to date by setActive and reparenting.
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     void setActive(bool active);
 
     Transform& transform() { return transform_; }
@@ -206,6 +207,9 @@ class GameObject final : public Object {
     friend class Transform;
 
     void buildPendingChildren() const;
+    // Recomputes activeInHierarchy_ here and below, after this object's own flag or parent
+    // changed.
+    void refreshActiveInHierarchy();
 
     World& world_;
     Scene* scene_;
@@ -214,6 +218,7 @@ class GameObject final : public Object {
     std::string sceneId_;
     int layer_ = 0;
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
     bool live_ = false;  // false while a scene is still being built
     bool pendingDestroy_ = false;
     GameObject* parent_ = nullptr;

@@ -102,6 +102,7 @@ GameObject& World::createObject(std::string name, GameObject* parent, Scene* sce
     GameObject& ref = *o;
     ref.live_ = live;
     ref.parent_ = parent;
+    ref.refreshActiveInHierarchy();
     if (parent)
         parent->children_.push_back(std::move(o));
     else
@@ -114,6 +115,7 @@ GameObject& World::insertObject(std::string name, GameObject& parent, size_t pos
     GameObject& ref = *o;
     ref.live_ = live;
     ref.parent_ = &parent;
+    ref.refreshActiveInHierarchy();
     auto& list = parent.children_;
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(position, list.size())),
                 std::move(o));

@@ -1,6 +1,7 @@
 // Lifecycle order, activation, deferred destroy and fault isolation of the object model.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,51 @@ TEST_F(CoreTest, CachedWorldPoseSeesEveryAncestorChange) {
     Vec3 viaMatrix = Vec3(c.transform().localToWorld() * glm::vec4(1, 0, 0, 1));
     EXPECT_TRUE(near(c.transform().transformPoint({1, 0, 0}), viaMatrix));
     EXPECT_TRUE(near(c.transform().inverseTransformPoint(viaMatrix), {1, 0, 0}));
+}
+
+// activeInHierarchy is cached per object: after every kind of change it must still be what
+// walking the parents' own flags says, for the object that changed and everything below it.
+TEST_F(CoreTest, CachedActiveInHierarchySeesEveryChange) {
+    GameObject& a = world.createObject("a");
+    GameObject& b = a.addChild("b");
+    GameObject& c = b.addChild("c");
+    GameObject& other = world.createObject("other");
+    GameObject* late = nullptr;
+    auto walked = [](const GameObject& o) {
+        for (const GameObject* p = &o; p; p = p->parent())
+            if (!p->activeSelf()) return false;
+        return true;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"grandparent off", [&] { a.setActive(false); }},
+        {"child off under an inactive chain", [&] { c.setActive(false); }},
+        {"grandparent on, child stays off", [&] { a.setActive(true); }},
+        {"child on", [&] { c.setActive(true); }},
+        {"other off", [&] { other.setActive(false); }},
+        {"moved under an inactive parent", [&] { b.setParent(&other); }},
+        {"made under an inactive parent", [&] { late = &c.addChild("late"); }},
+        {"inserted under an inactive parent", [&] { world.insertObject("first", c, 0, false); }},
+        {"parent on again", [&] { other.setActive(true); }},
+        {"moved to the scene root", [&] { b.setParent(nullptr); }},
+        {"off, then moved under an active parent",
+         [&] {
+             b.setActive(false);
+             b.setParent(&a);
+         }},
+        {"on under an active parent", [&] { b.setActive(true); }},
+    };
+    for (const Case& k : cases) {
+        k.change();
+        GameObject* first = c.childCount() > 0 ? &c.child(0) : nullptr;
+        for (GameObject* o : {&a, &b, &c, &other, late, first})
+            if (o) {
+                EXPECT_EQ(o->activeInHierarchy(), walked(*o)) << k.what << ": " << o->path();
+            }
+    }
 }
 
 }  // namespace
