@@ -152,11 +152,6 @@ void World::forEachObject(const std::function<void(GameObject&)>& f) const {
 
 void World::forEachObjectWhere(const ClassFilter& wanted,
                                const std::function<void(GameObject&)>& f) const {
-    walkWhere(wanted, false, f);
-}
-
-void World::walkWhere(const ClassFilter& wanted, bool holdersOnly,
-                      const std::function<void(GameObject&)>& f) const {
     const ClassQuery query(wanted);
     // A component of no registered class could be anything: its object is visited.
     auto holds = [&](const GameObject& o) {
@@ -164,14 +159,14 @@ void World::walkWhere(const ClassFilter& wanted, bool holdersOnly,
             if (!c->classInfo() || query.wants(*c->classInfo())) return true;
         return false;
     };
-    std::function<void(GameObject&)> walk = [&](GameObject& o) {
-        if (!holdersOnly || holds(o)) f(o);
+    auto walk = [&](auto& self, GameObject& o) -> void {
+        if (holds(o)) f(o);
         if (const ChildSource* source = o.childSource(); source && source->mayHold(o, query))
             o.buildChildren();
-        for (size_t i = 0; i < o.children_.size(); ++i) walk(*o.children_[i]);
+        for (size_t i = 0; i < o.children_.size(); ++i) self(self, *o.children_[i]);
     };
     for (auto& s : scenes_)
-        for (size_t i = 0; i < s->roots_.size(); ++i) walk(*s->roots_[i]);
+        for (size_t i = 0; i < s->roots_.size(); ++i) walk(walk, *s->roots_[i]);
 }
 
 ClassFilter World::classesOf(std::vector<std::type_index> types) {
