@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/reflect/registry.hpp"
 #include "engine/scene/scene_document.hpp"
@@ -40,9 +41,38 @@ const DocComponent* DocObject::component(std::string_view type) const {
     return nullptr;
 }
 
+void NameIndex::reserve(size_t n) {
+    size_t capacity = 16;
+    while (capacity < 2 * n) capacity *= 2;
+    if (capacity <= slots_.size()) return;
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(capacity));
+    for (const Slot& s : old)
+        if (s.index >= 0) slots_[slotOf(s.name)] = s;
+}
+
+size_t NameIndex::slotOf(std::string_view name) const {
+    const size_t mask = slots_.size() - 1;
+    size_t i = std::hash<std::string_view>{}(name)&mask;
+    while (slots_[i].index >= 0 && slots_[i].name != name) i = (i + 1) & mask;
+    return i;
+}
+
+bool NameIndex::emplace(std::string_view name, int index) {
+    if (2 * (size_ + 1) > slots_.size()) reserve(size_ + 1 < 8 ? 8 : 2 * (size_ + 1));
+    Slot& s = slots_[slotOf(name)];
+    if (s.index >= 0) return false;
+    s = {name, index};
+    ++size_;
+    return true;
+}
+
+int NameIndex::find(std::string_view name) const {
+    return slots_.empty() ? -1 : slots_[slotOf(name)].index;
+}
+
 const DocObject* SceneDocument::object(std::string_view id) const {
-    auto it = ids.find(std::string(id));
-    return it == ids.end() ? nullptr : &objects[static_cast<size_t>(it->second)];
+    const int i = ids.find(id);
+    return i < 0 ? nullptr : &objects[static_cast<size_t>(i)];
 }
 
 const DocObject* SceneDocument::child(const DocObject& parent, size_t index) const {

@@ -114,6 +114,26 @@ struct PendingRefCheck {
 
 struct SceneBuildLayout;
 
+// Names to indexes in one flat table, the names views the owner keeps alive. A scene has
+// thousands of ids: a node per entry costs as much to make and to free as the rest of it.
+class NameIndex {
+  public:
+    void reserve(size_t n);
+    // Adds name → index when the name is new (true); otherwise leaves the index it has.
+    bool emplace(std::string_view name, int index);
+    int find(std::string_view name) const;  // -1 when absent
+    size_t size() const { return size_; }
+
+  private:
+    struct Slot {
+        std::string_view name;
+        int index = -1;  // -1: empty
+    };
+    size_t slotOf(std::string_view name) const;  // its slot, or the empty one it would take
+    std::vector<Slot> slots_;                    // a power of two long, at most half full
+    size_t size_ = 0;
+};
+
 struct SceneDocument {
     std::string file;
     std::string name;
@@ -121,8 +141,8 @@ struct SceneDocument {
     std::vector<DocAsset> assets;
     std::vector<DocObject> objects;  // depth first: parents before children
     std::vector<int> roots;
-    std::unordered_map<std::string, int> ids;       // object id → index
-    std::unordered_map<std::string, int> assetIds;  // asset name → index
+    NameIndex ids;       // object id → index (views into json)
+    NameIndex assetIds;  // asset name → index
     std::vector<SceneProblem> problems;
     std::vector<PendingRefCheck> pending;
     // What building needs to know of the document alone (scene_file.cpp), worked out on the

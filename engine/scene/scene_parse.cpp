@@ -71,6 +71,22 @@ ObjectKey objectKey(std::string_view k) {
     return keys[i] == k ? static_cast<ObjectKey>(i) : kNotObjectKey;
 }
 
+// Object entries in a list and below them, for sizing: what readObject would add, or more.
+size_t countObjects(JsonValue list) {
+    size_t n = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const JsonValue entry = list[i];
+        if (!entry.isObject()) continue;
+        ++n;
+        for (size_t k = 0; k < entry.size(); ++k)
+            if (entry.key(k) == "children") {
+                n += countObjects(entry[k]);
+                break;
+            }
+    }
+    return n;
+}
+
 class Parser {
   public:
     explicit Parser(SceneDocument& d) : doc_(d) {}
@@ -102,8 +118,9 @@ class Parser {
     int depth_ = 1;  // of the objects being read, roots at 1
     ValueReader values_{doc_};
     std::unordered_map<const ClassInfo*, std::vector<const FieldInfo*>> fields_;
-    std::unordered_map<std::string_view, const ClassInfo*> classes_;  // views into doc_.json
-    std::vector<long> order_;                                         // readFields' scratch
+    NameIndex classIndex_;                   // type name (a view into doc_.json) → classes_
+    std::vector<const ClassInfo*> classes_;  // null for a name the registry does not know
+    std::vector<long> order_;                // readFields' scratch
 };
 
 void Parser::run(JsonValue root) {
@@ -135,8 +152,14 @@ void Parser::run(JsonValue root) {
         problem("", "objects", "missing object list");
     else if (!objects.isArray())
         problem("", "objects", "expected an array, found " + found(objects));
-    else
+    else {
+        // Sized once: objects move as they are added otherwise, and most have an id.
+        const size_t count = countObjects(objects);
+        doc_.objects.reserve(count);
+        doc_.ids.reserve(count);
+        doc_.roots.reserve(objects.size());
         readObjects(objects, -1, "");
+    }
 
     for (auto& a : doc_.assets)
         if (a.cls) readFields(a.raw, *a.cls, "$" + a.name, a.fields, false);
@@ -172,8 +195,11 @@ void Parser::readAssets(JsonValue j) {
         return;
     }
     checkKeys(j, "");
+    doc_.assets.reserve(j.size());
+    doc_.assetIds.reserve(j.size());
     for (size_t i = 0; i < j.size(); ++i) {
-        const std::string name(j.key(i));
+        const std::string_view key = j.key(i);
+        const std::string name(key);
         JsonValue entry = j[i];
         const std::string path = "$" + name;
         if (!entry.isObject()) {
@@ -198,7 +224,7 @@ void Parser::readAssets(JsonValue j) {
             problem(path, "type", fmt::format("'{}' is a component, not an asset", a.type));
             a.cls = nullptr;
         }
-        if (doc_.assetIds.emplace(name, static_cast<int>(doc_.assets.size())).second)
+        if (doc_.assetIds.emplace(key, static_cast<int>(doc_.assets.size())))
             doc_.assets.push_back(std::move(a));
     }
 }
@@ -247,11 +273,10 @@ void Parser::readObject(JsonValue j, int parent, const std::string& parentPath, 
             problem(o.path, "id", "expected a non-empty text, found " + found(id));
         } else {
             o.id = std::string(id.text());
-            auto [it, fresh] = doc_.ids.emplace(o.id, static_cast<int>(doc_.objects.size()));
-            if (!fresh)
+            if (!doc_.ids.emplace(id.text(), static_cast<int>(doc_.objects.size())))
                 problem(o.path, "id",
                         fmt::format("duplicate id '{}' (also on {})", o.id,
-                                    doc_.objects[static_cast<size_t>(it->second)].path));
+                                    doc_.objects[static_cast<size_t>(doc_.ids.find(o.id))].path));
         }
     }
     if (JsonValue a = member[kActive]) {
@@ -306,6 +331,7 @@ void Parser::readObject(JsonValue j, int parent, const std::string& parentPath, 
             problem(path, "children",
                     fmt::format("objects nested deeper than {} levels", kMaxObjectDepth));
         } else {
+            doc_.objects[static_cast<size_t>(index)].children.reserve(ch.size());
             ++depth_;
             readObjects(ch, index, path);
             --depth_;
@@ -355,9 +381,10 @@ void Parser::readComponents(JsonValue list, DocObject& o) {
 }
 
 const ClassInfo* Parser::findClass(std::string_view name) {
-    auto it = classes_.find(name);
-    if (it == classes_.end()) it = classes_.emplace(name, Registry::global().find(name)).first;
-    return it->second;
+    const int i = classIndex_.find(name);
+    if (i >= 0) return classes_[static_cast<size_t>(i)];
+    classIndex_.emplace(name, static_cast<int>(classes_.size()));
+    return classes_.emplace_back(Registry::global().find(name));
 }
 
 const std::vector<const FieldInfo*>& Parser::fieldsOf(const ClassInfo& cls) {
@@ -389,8 +416,16 @@ void Parser::readFields(JsonValue entry, const ClassInfo& cls, const std::string
             order_.push_back(f - fields.begin());
         }
     }
-    // Set in registry order: the class decides which field goes first, not the file.
-    if (!std::is_sorted(order_.begin(), order_.end())) {
+    // Set in registry order: the class decides which field goes first, not the file. A
+    // handful of fields, mostly in order already: an insertion sort, stable and buffer-free
+    // (a sort that takes more when a file repeats keys by the thousand).
+    if (out.size() <= 32) {
+        for (size_t i = 1; i < out.size(); ++i)
+            for (size_t k = i; k > 0 && order_[k - 1] > order_[k]; --k) {
+                std::swap(out[k - 1], out[k]);
+                std::swap(order_[k - 1], order_[k]);
+            }
+    } else if (!std::is_sorted(order_.begin(), order_.end())) {
         auto orderOf = [&](const FieldInfo* f) {
             return std::find(fields.begin(), fields.end(), f) - fields.begin();
         };

@@ -229,8 +229,16 @@ int ValueReader::firstComponent(const DocObject& o, const ClassInfo& type) const
 }
 
 const DocObject* ValueReader::objectById(std::string_view id) const {
-    auto it = doc_.ids.find(std::string(id));
-    return it == doc_.ids.end() ? nullptr : &doc_.objects[static_cast<size_t>(it->second)];
+    const int i = doc_.ids.find(id);
+    return i < 0 ? nullptr : &doc_.objects[static_cast<size_t>(i)];
+}
+
+const ClassInfo* ValueReader::refClass(const TypeDesc& t) {
+    if (&t != lastRefType_) {
+        lastRefType_ = &t;
+        lastRefClass_ = Registry::global().find(t.refType);
+    }
+    return lastRefClass_;
 }
 
 void ValueReader::checkAccepts(const ClassInfo& target, const TypeDesc& t, const std::string& path,
@@ -238,7 +246,7 @@ void ValueReader::checkAccepts(const ClassInfo& target, const TypeDesc& t, const
     auto message = [&] {
         return fmt::format("'{}' is a {}, expected {}", what, target.name(), t.describe());
     };
-    if (const ClassInfo* want = Registry::global().find(t.refType)) {
+    if (const ClassInfo* want = refClass(t)) {
         if (!target.isA(*want))
             problem(path, field,
                     message() + fmt::format(" (a subclass is registered with .inherits<{}>())",
@@ -261,14 +269,14 @@ bool ValueReader::readRef(std::string_view s, const TypeDesc& t, const std::stri
     if (s.starts_with('$')) {
         if (!t.refIsAsset)
             return fail(fmt::format("expected {}, found asset reference '{}'", t.describe(), s));
-        auto it = doc_.assetIds.find(std::string(s.substr(1)));
-        if (it == doc_.assetIds.end())
+        const int asset = doc_.assetIds.find(s.substr(1));
+        if (asset < 0)
             return fail(
                 fmt::format("dangling reference '{}': no asset named '{}'", s, s.substr(1)));
-        const DocAsset& a = doc_.assets[static_cast<size_t>(it->second)];
+        const DocAsset& a = doc_.assets[static_cast<size_t>(asset)];
         if (a.cls) checkAccepts(*a.cls, t, path, field, s);
         out.kind = DocRef::Kind::asset;
-        out.asset = it->second;
+        out.asset = asset;
         return true;
     }
     if (!s.starts_with('@'))
@@ -280,11 +288,11 @@ bool ValueReader::readRef(std::string_view s, const TypeDesc& t, const std::stri
     const std::string_view rest = s.substr(1);
     const auto colon = rest.find(':');
     const std::string_view id = rest.substr(0, colon);
-    auto it = doc_.ids.find(std::string(id));
-    if (it == doc_.ids.end())
+    const int object = doc_.ids.find(id);
+    if (object < 0)
         return fail(fmt::format("dangling reference '{}': no object has id '{}'", s, id));
-    const DocObject& o = doc_.objects[static_cast<size_t>(it->second)];
-    out.object = it->second;
+    const DocObject& o = doc_.objects[static_cast<size_t>(object)];
+    out.object = object;
     if (t.refIsGameObject()) {
         if (colon != std::string_view::npos)
             return fail(fmt::format("a GameObject reference is '@{}', found '{}'", id, s));
@@ -299,7 +307,7 @@ bool ValueReader::readRef(std::string_view s, const TypeDesc& t, const std::stri
             return fail(fmt::format("unknown component type '{}' in '{}'", typeName, s));
     } else {
         // "@id" on a component field: the first component of the field's own class.
-        type = Registry::global().find(t.refType);
+        type = refClass(t);
         if (!type)
             return fail(fmt::format("name the component: '@{}:Type' for {}", id, t.describe()));
     }

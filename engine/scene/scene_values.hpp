@@ -53,8 +53,13 @@ class ValueReader {
                       const Label& field, std::string_view what);
     int firstComponent(const DocObject& o, const ClassInfo& type) const;
     const DocObject* objectById(std::string_view id) const;
+    // The registered class a reference field wants (null when the registry has none). Fields
+    // of one type come in runs, and the registry hashes the type's name to tell.
+    const ClassInfo* refClass(const TypeDesc& t);
 
     SceneDocument& doc_;
+    const TypeDesc* lastRefType_ = nullptr;  // the registry is read-only while a scene is read
+    const ClassInfo* lastRefClass_ = nullptr;
 };
 
 }  // namespace hp::sceneio

@@ -403,6 +403,28 @@ TEST(SceneFile, ReportsEveryProblemAtOnce) {
                    }));
 }
 
+// The id table: the first of equal names keeps its index through every growth, and names
+// that are prefixes of others, empty or absent are told apart.
+TEST(SceneFile, NameIndexKeepsFirstIndexThroughGrowth) {
+    hp::NameIndex index;
+    EXPECT_EQ(index.find("a"), -1);
+    std::vector<std::string> names;
+    for (int i = 0; i < 1000; ++i) names.push_back("o" + std::to_string(i));
+    names.push_back("");
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_TRUE(index.emplace(names[i], static_cast<int>(i))) << names[i];
+    for (size_t i = 0; i < names.size(); i += 7)
+        EXPECT_FALSE(index.emplace(names[i], -5)) << names[i];
+    EXPECT_EQ(index.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(index.find(names[i]), static_cast<int>(i)) << names[i];
+    for (std::string_view absent : {"o1000", "o-1", "o", "o00", "O1"})
+        EXPECT_EQ(index.find(absent), -1) << absent;
+    index.reserve(5000);  // rehashing keeps every entry
+    EXPECT_EQ(index.find("o999"), 999);
+    EXPECT_EQ(index.find(""), 1000);
+}
+
 TEST(SceneFile, ReferencesListsCallsAndEnumsResolve) {
     const std::string text = R"({"name": "Refs",
       "assets": {"m1": {"type": "SfMaterial", "color": [1, 0, 0]},
