@@ -124,6 +124,8 @@ void BikeAnimation::update() {
 }
 
 void BikeAnimation::lateUpdate() {
+    // The hand and foot goals only pose the drawn rider (each frame anew).
+    if (!world().drawsPicture()) return;
     Animator* a = animator.tryGet();
     BikeHandler* bike = BikeScript.tryGet();
     if (!a || !a->enabled() || !bike) return;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/media/animator.hpp"
 #include "engine/media/audio.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/platform/input.hpp"
@@ -348,6 +349,30 @@ TEST(BikeSkidding, MarksOnlyWhileThePictureIsDrawn) {
             EXPECT_EQ(marks.skidmarks.at(static_cast<size_t>(before)).lastIndex, -1);
         }
         seen = marks.numMarks;
+    }
+}
+
+// The rider's hand and foot goals follow their points on the bike while the picture is drawn;
+// headless they are left alone.
+TEST(BikeRider, IKGoalsFollowTheirPointsOnlyWhileThePictureIsDrawn) {
+    BikeRig rig;
+    GameObject& rider = rig.object("Rider", Vec3(0, 1, 0), rig.bike->bikeSetting.MainBody.get());
+    Animator& animator = rider.addComponent<Animator>();
+    GameObject& grip = rig.object("Left grip", Vec3(-0.3f, 1.1f, 0.6f), rig.root);
+    GameObject& riding = rig.object("RiderLogic", Vec3(0), rig.root);
+    riding.setActive(false);
+    auto& anim = riding.addComponent<BikeAnimation>();
+    anim.myBike = rig.root;
+    anim.player = &rider;
+    anim.ikActive = true;
+    anim.IKPoints.leftHand = &grip;
+    riding.setActive(true);
+    for (bool drawn : {false, true}) {
+        rig.world.setDrawsPicture(drawn);
+        rig.step();
+        EXPECT_EQ(animator.getIKPositionWeight(AvatarIKGoal::leftHand), drawn ? 1.f : 0.f);
+        EXPECT_EQ(animator.getIKPosition(AvatarIKGoal::leftHand),
+                  drawn ? grip.transform().position() : Vec3(0));
     }
 }
 
