@@ -4,12 +4,28 @@
 
 namespace hp {
 
+namespace {
+// glm::angleAxis, with sin(+-0) = +-0 and cos(+-0) = 1 written out: most Euler angles handed
+// over every frame have two zeros.
+Quat turnAbout(float radians, const Vec3& axis) {
+    if (radians == 0) return Quat(1.f, axis * (radians * 0.5f));
+    return glm::angleAxis(radians, axis);
+}
+}  // namespace
+
 Quat quatFromEuler(const Vec3& d) {
     Vec3 r = glm::radians(d);
-    Quat qx = glm::angleAxis(r.x, Vec3(1, 0, 0));
-    Quat qy = glm::angleAxis(r.y, Vec3(0, 1, 0));
-    Quat qz = glm::angleAxis(r.z, Vec3(0, 0, 1));
+    Quat qx = turnAbout(r.x, Vec3(1, 0, 0));
+    Quat qy = turnAbout(r.y, Vec3(0, 1, 0));
+    Quat qz = turnAbout(r.z, Vec3(0, 0, 1));
     return qy * qx * qz;
+}
+
+float rollFromQuat(const Quat& q) {
+    const glm::mat3 m = glm::mat3_cast(q);
+    const float sx = std::clamp(-m[2][1], -1.f, 1.f);
+    const float z = std::abs(sx) < 0.9999f ? std::atan2(m[0][1], m[1][1]) : 0.f;
+    return repeat(glm::degrees(z), 360.f);
 }
 
 Vec3 eulerFromQuat(const Quat& q) {

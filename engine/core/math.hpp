@@ -23,6 +23,8 @@ inline Quat identityQuat() {
 // Rotation from Euler angles in degrees, applied z, then x, then y (yaw last).
 Quat quatFromEuler(const Vec3& degrees);
 Vec3 eulerFromQuat(const Quat& q);
+// eulerFromQuat(q).z, without the other two angles' trigonometry.
+float rollFromQuat(const Quat& q);
 
 inline float clamp01(float v) {
     return v < 0 ? 0.f : (v > 1 ? 1.f : v);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/checked.hpp"
 #include "engine/core/log.hpp"
@@ -13,7 +14,6 @@
 #include "engine/physics/wheel_collider.hpp"
 #include "engine/platform/input.hpp"
 #include "engine/reflect/registry.hpp"
-#include "game/bike/bike_angles.hpp"
 
 namespace hp::game {
 
@@ -95,6 +95,11 @@ void playFromStart(const Ref<AudioSource>& source) {
         a->Play();
     }
 }
+
+// Bit for bit the same quaternion (signed zeros and NaNs told apart, as the conversions do).
+bool sameBits(const Quat& a, const Quat& b) {
+    return std::memcmp(&a, &b, sizeof(Quat)) == 0;
+}
 }  // namespace
 
 void BikeHandler::ShiftUp() {
@@ -147,7 +152,7 @@ void BikeHandler::update() {
         lerpAngle(MotorRotation, steer2 * s.maxTurn * std::clamp(speed / 100, 0.f, 1.f), 5 * dt);
     if (GameObject* handlebar = s.bikeSteer.tryGet()) {
         const float angle = wheels.empty() ? 0.f : wheels[0].collider->steerAngle();
-        handlebar->transform().setLocalRotation(SteerRotation * eulerToQuat(Vec3(0, angle, 0)));
+        handlebar->transform().setLocalRotation(SteerRotation * quatFromEuler(Vec3(0, angle, 0)));
     }
     GameObject* body = s.MainBody.tryGet();
     if (crash) {
@@ -156,7 +161,7 @@ void BikeHandler::update() {
         return;
     }
     const Quat worldRotation = transform().rotation();
-    const float worldRoll = rollOf(worldRotation);
+    const float worldRoll = rollFromQuat(worldRotation);
     flipRotate = worldRoll > 90 && worldRoll < 270 ? 180.f : 0.f;
 
     Wheelie = std::clamp(Wheelie, 0.f, s.maxWheelie);
@@ -167,9 +172,10 @@ void BikeHandler::update() {
 
     // Under an unturned parent both rotations usually hold the same bits: one roll then.
     const Quat& localRotation = transform().localRotation();
-    const float r = sameBits(localRotation, worldRotation) ? worldRoll : rollOf(localRotation);
-    deltaRotation1 = eulerToQuat(Vec3(-Wheelie, 0, MotorRotation + flipRotate - r));
-    deltaRotation2 = eulerToQuat(Vec3(0, 0, flipRotate - r));
+    const float r =
+        sameBits(localRotation, worldRotation) ? worldRoll : rollFromQuat(localRotation);
+    deltaRotation1 = quatFromEuler(Vec3(-Wheelie, 0, MotorRotation + flipRotate - r));
+    deltaRotation2 = quatFromEuler(Vec3(0, 0, flipRotate - r));
     if (Rigidbody* rb = myRigidbody.tryGet()) rb->MoveRotation(rb->rotation() * deltaRotation2);
     if (body) body->transform().setLocalRotation(deltaRotation1);
 }

@@ -14,7 +14,6 @@
 #include "engine/physics/rigidbody.hpp"
 #include "engine/physics/wheel_collider.hpp"
 #include "engine/platform/input.hpp"
-#include "game/bike/bike_angles.hpp"
 #include "game/bike/bike_handler.hpp"
 #include "game/bike/skidmarks.hpp"
 
@@ -222,7 +221,7 @@ void BikeHandler::wheelPass(size_t i, float& rpmSum, int& driven) {
     // 6. Wheel spin on the model.
     w.rotation = repeat(w.rotation + dt * col.rpm() * 360 / 60, 360);
     if (GameObject* model = w.wheel.tryGet())
-        model->transform().setLocalRotation(eulerToQuat(Vec3(w.rotation, 0, 0)));
+        model->transform().setLocalRotation(quatFromEuler(Vec3(w.rotation, 0, 0)));
 
     // 7. Ground contact.
     WheelHit hit;

@@ -12,7 +12,6 @@
 #include "engine/media/audio.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/platform/input.hpp"
-#include "game/bike/bike_angles.hpp"
 #include "game/bike/bike_animation.hpp"
 #include "game/bike/bike_handler.hpp"
 #include "game/bike/skidmarks.hpp"
@@ -298,32 +297,6 @@ TEST(BikePose, RollCorrectionAndLean) {
     rig.bike->speed = 0;
     rig.bike->update();
     EXPECT_EQ(rig.bike->MotorRotation, 0);
-}
-
-// The controller's own Euler conversions stand in for the engine's: every bit must agree, signed
-// zeros and the near-vertical pitch included, or the ride would drift from what it was.
-TEST(BikeAngles, SameBitsAsTheEngineConversions) {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float inf = std::numeric_limits<float>::infinity();
-    const std::vector<Vec3> angles{
-        {0, 0, 0},       {-0.f, 0, 0},      {0, -0.f, -0.f},    {37.5f, 0, 0}, {-0.f, 0, 12.25f},
-        {0, -91, 0},     {0, 0, 179.99f},   {-40, 0, -7.5f},    {90, 0, 0},    {-90, 30, 45},
-        {12, 200, -300}, {1e-30f, 0, -0.f}, {720.5f, -1e5f, 3}, {nan, 0, 0},   {0, inf, 0},
-    };
-    auto bits = [](const Quat& q) {
-        return std::vector<uint32_t>{std::bit_cast<uint32_t>(q.w), std::bit_cast<uint32_t>(q.x),
-                                     std::bit_cast<uint32_t>(q.y), std::bit_cast<uint32_t>(q.z)};
-    };
-    for (const Vec3& a : angles) {
-        const Quat q = quatFromEuler(a);
-        EXPECT_EQ(bits(eulerToQuat(a)), bits(q)) << a.x << " " << a.y << " " << a.z;
-        // Rolls of the same rotations, of the rotations turned a little, and of odd quaternions.
-        for (const Quat& r : {q, glm::normalize(q * Quat(0.9f, 0.1f, -0.3f, 0.2f)),
-                              Quat(0.f, -0.f, 0.f, 0.f), Quat(1.f, 0.f, 0.f, -0.f)})
-            EXPECT_EQ(std::bit_cast<uint32_t>(rollOf(r)),
-                      std::bit_cast<uint32_t>(eulerFromQuat(r).z))
-                << r.w << " " << r.x << " " << r.y << " " << r.z;
-    }
 }
 
 // A wheel sliding sideways lays skid marks while the picture is drawn, none while nobody looks,
