@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -259,9 +261,17 @@ bool hasDisplay() {
     return false;
 }
 
+// Every level change frees a scene's worth of small objects and builds the next: keep that
+// memory in the process rather than handing it back and faulting fresh pages in at each load.
+void keepFreedMemory() {
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    keepFreedMemory();
     CLI::App app{"haulpark: park cars and motorbikes, deliver them to the truck, drive off-road"};
     // Options of the game stand before or after a subcommand alike.
     app.fallthrough();

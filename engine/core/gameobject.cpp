@@ -37,6 +37,7 @@ void Transform::setLocalScale(const Vec3& s) {
 void Transform::invalidate() {
     if (!valid_) return;  // stale already, and so is everything below it
     valid_ = false;
+    ++staleCount_;
     for (auto& c : owner_.children_) c->transform_.invalidate();
 }
 

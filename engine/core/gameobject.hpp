@@ -1,9 +1,12 @@
 #pragma once
 // Scene objects: a tree of named objects, each with a transform and components.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/math.hpp"
@@ -89,6 +92,10 @@ class Transform {
     void rotate(const Vec3& degrees, bool worldSpace = false);
     void lookAt(const Vec3& target, const Vec3& worldUp = Vec3(0, 1, 0));
 
+    // Goes up each time the world pose goes stale (this object or one above it moved): the
+    // same count at two reads of the pose means the same pose.
+    uint32_t staleCount() const { return staleCount_; }
+
   private:
     friend class GameObject;
     struct WorldPose {
@@ -111,6 +118,7 @@ class Transform {
     Vec3 scale_{1, 1, 1};
     mutable WorldPose world_;
     mutable bool valid_ = false;
+    uint32_t staleCount_ = 0;
 };
 
 class GameObject final : public Object {
@@ -220,10 +228,22 @@ class GameObject final : public Object {
 
 namespace hp {
 
+namespace detail {
+// A final class has no subclasses, so only its exact type matches: one type compare instead of
+// a walk up the inheritance chain for every component that is not one.
+template <class T>
+T* componentAs(Component* c) {
+    if constexpr (std::is_final_v<T> && std::is_base_of_v<Component, T>)
+        return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+    else
+        return dynamic_cast<T*>(c);
+}
+}  // namespace detail
+
 template <class T>
 T* GameObject::getComponent() const {
     for (auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = detail::componentAs<T>(c.get())) return t;
     return nullptr;
 }
 
@@ -240,7 +260,7 @@ template <class T>
 void GameObject::getComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy()) return;
     for (auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = detail::componentAs<T>(c.get())) out.push_back(t);
     for (auto& ch : children()) ch->getComponentsInChildren(out, includeInactive);
 }
 

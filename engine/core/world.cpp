@@ -62,23 +62,33 @@ void World::unloadObjects(Scene& s) {
     s.assets_.clear();
 }
 
+namespace {
+
+// Marks a freshly built tree live and lists the components of its active part, in tree order.
+void collectForActivation(GameObject& o, bool parentActive, std::vector<Component*>& out) {
+    o.setLive(true);
+    const bool active = parentActive && o.activeSelf();
+    if (active)
+        for (auto& c : o.components()) out.push_back(c.get());
+    for (auto& ch : o.builtChildren()) collectForActivation(*ch, active, out);
+}
+
+}  // namespace
+
 void World::activateScene(Scene& scene) {
     std::vector<Component*> comps;
-    std::function<void(GameObject&, bool)> collect = [&](GameObject& o, bool parentActive) {
-        o.live_ = true;
-        bool active = parentActive && o.activeSelf_;
-        if (active)
-            for (auto& c : o.components_) comps.push_back(c.get());
-        for (auto& ch : o.children_) collect(*ch, active);
-    };
-    for (auto& r : scene.roots_) collect(*r, true);
-    std::stable_sort(comps.begin(), comps.end(), [](Component* a, Component* b) {
-        const ClassDirectory* d = ClassDirectory::current();
-        int oa = d && a->classInfo() ? d->executionOrder(*a->classInfo()) : 0;
-        int ob = d && b->classInfo() ? d->executionOrder(*b->classInfo()) : 0;
-        return oa < ob;
-    });
-    std::vector<Ref<Component>> refs(comps.begin(), comps.end());
+    for (auto& r : scene.roots_) collectForActivation(*r, true, comps);
+    // Each component's order is asked once, not at every comparison of the sort.
+    const ClassDirectory* d = ClassDirectory::current();
+    std::vector<std::pair<int, Component*>> ordered;
+    ordered.reserve(comps.size());
+    for (Component* c : comps)
+        ordered.emplace_back(d && c->classInfo() ? d->executionOrder(*c->classInfo()) : 0, c);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Ref<Component>> refs;
+    refs.reserve(ordered.size());
+    for (auto& [order, c] : ordered) refs.emplace_back(c);
     for (auto& r : refs) {
         Component* c = r.tryGet();
         if (c && c->gameObject().activeInHierarchy()) awakeAndEnable(*c);
@@ -152,11 +162,6 @@ void World::forEachObject(const std::function<void(GameObject&)>& f) const {
 
 void World::forEachObjectWhere(const ClassFilter& wanted,
                                const std::function<void(GameObject&)>& f) const {
-    walkWhere(wanted, false, f);
-}
-
-void World::walkWhere(const ClassFilter& wanted, bool holdersOnly,
-                      const std::function<void(GameObject&)>& f) const {
     const ClassQuery query(wanted);
     // A component of no registered class could be anything: its object is visited.
     auto holds = [&](const GameObject& o) {
@@ -164,14 +169,14 @@ void World::walkWhere(const ClassFilter& wanted, bool holdersOnly,
             if (!c->classInfo() || query.wants(*c->classInfo())) return true;
         return false;
     };
-    std::function<void(GameObject&)> walk = [&](GameObject& o) {
-        if (!holdersOnly || holds(o)) f(o);
+    auto walk = [&](auto& self, GameObject& o) -> void {
+        if (holds(o)) f(o);
         if (const ChildSource* source = o.childSource(); source && source->mayHold(o, query))
             o.buildChildren();
-        for (size_t i = 0; i < o.children_.size(); ++i) walk(*o.children_[i]);
+        for (size_t i = 0; i < o.children_.size(); ++i) self(self, *o.children_[i]);
     };
     for (auto& s : scenes_)
-        for (size_t i = 0; i < s->roots_.size(); ++i) walk(*s->roots_[i]);
+        for (size_t i = 0; i < s->roots_.size(); ++i) walk(walk, *s->roots_[i]);
 }
 
 ClassFilter World::classesOf(std::vector<std::type_index> types) {

@@ -84,16 +84,15 @@ class World {
     // Calls f for every object of every scene, depth first, in child order. Parts a scene load
     // left unbuilt (see ChildSource) are built on the way.
     void forEachObject(const std::function<void(GameObject&)>& f) const;
-    // The same walk, building unbuilt parts only where a component's class passes `wanted`. A
-    // walk that only looks at objects with such components sees what forEachObject would see,
-    // without building the rest of the scene.
+    // Calls f, in the same order, for only the objects with a component whose class passes
+    // `wanted` (or of no registered class), building unbuilt parts only where such a
+    // component may be.
     void forEachObjectWhere(const ClassFilter& wanted,
                             const std::function<void(GameObject&)>& f) const;
-    // Calls f, in the same order, for only the objects with a component of one of the classes
-    // Ts (or of a subclass registered as such), building only what may hold one.
+    // The same for the classes Ts (or a subclass registered as such).
     template <class... Ts>
     void forEachObjectHolding(const std::function<void(GameObject&)>& f) const {
-        walkWhere(classesOf({typeid(Ts)...}), true, f);
+        forEachObjectWhere(classesOf({typeid(Ts)...}), f);
     }
     static ClassFilter classesOf(std::vector<std::type_index> types);
 
@@ -213,8 +212,6 @@ class World {
     void destroyNow(Component& c);
     void teardown(GameObject& o);
     void unloadObjects(Scene& s);
-    void walkWhere(const ClassFilter& wanted, bool holdersOnly,
-                   const std::function<void(GameObject&)>& f) const;
 
     Time time_;
     Random random_;

@@ -67,8 +67,28 @@ const Animator::Param* Animator::find(std::string_view name) const {
     return it == params_.end() ? nullptr : &it->second;
 }
 
+void Animator::setParam(std::string_view name, const Param& p) {
+    // Game code sets the same few parameters every frame: no key string once they exist.
+    if (auto it = params_.find(name); it != params_.end())
+        it->second = p;
+    else
+        params_.emplace(std::string(name), p);
+}
+
+Animator::Param& Animator::slotOf(Parameter& p) {
+    if (!p.slot_ || !(p.owner_ == Ref<Animator>(this))) {
+        p.slot_ = &params_.try_emplace(p.name_).first->second;
+        p.owner_ = Ref<Animator>(this);
+    }
+    return *p.slot_;
+}
+
 void Animator::setBool(std::string_view name, bool v) {
-    params_[std::string(name)] = {Param::boolean, v, 0};
+    setParam(name, {Param::boolean, v, 0});
+}
+
+void Animator::setBool(Parameter& p, bool v) {
+    slotOf(p) = {Param::boolean, v, 0};
 }
 
 bool Animator::getBool(std::string_view name) const {
@@ -77,7 +97,11 @@ bool Animator::getBool(std::string_view name) const {
 }
 
 void Animator::setFloat(std::string_view name, float v) {
-    params_[std::string(name)] = {Param::real, false, std::isnan(v) ? 0.f : v};
+    setParam(name, {Param::real, false, std::isnan(v) ? 0.f : v});
+}
+
+void Animator::setFloat(Parameter& p, float v) {
+    slotOf(p) = {Param::real, false, std::isnan(v) ? 0.f : v};
 }
 
 float Animator::getFloat(std::string_view name) const {
@@ -86,7 +110,7 @@ float Animator::getFloat(std::string_view name) const {
 }
 
 void Animator::setInteger(std::string_view name, int32_t v) {
-    params_[std::string(name)] = {Param::integer, false, static_cast<float>(v)};
+    setParam(name, {Param::integer, false, static_cast<float>(v)});
 }
 
 int32_t Animator::getInteger(std::string_view name) const {
@@ -95,11 +119,11 @@ int32_t Animator::getInteger(std::string_view name) const {
 }
 
 void Animator::setTrigger(std::string_view name) {
-    params_[std::string(name)] = {Param::trigger, true, 0};
+    setParam(name, {Param::trigger, true, 0});
 }
 
 void Animator::resetTrigger(std::string_view name) {
-    params_[std::string(name)] = {Param::trigger, false, 0};
+    setParam(name, {Param::trigger, false, 0});
 }
 
 Value Animator::parameter(std::string_view name) const {

@@ -85,13 +85,35 @@ class AnimatorController : public Asset {
 };
 
 class Animator : public Component {
+    struct Param {
+        enum Kind { boolean, real, integer, trigger } kind = boolean;
+        bool flag = false;
+        float number = 0;
+    };
+
   public:
+    // A parameter game code sets every frame, by name once per Animator: later sets on the same
+    // Animator go straight to its slot, which stays put (parameters are never removed).
+    class Parameter {
+      public:
+        explicit Parameter(std::string name) : name_(std::move(name)) {}
+        const std::string& name() const { return name_; }
+
+      private:
+        friend class Animator;
+        std::string name_;
+        Ref<Animator> owner_;  // whose slot `slot_` is
+        Param* slot_ = nullptr;
+    };
+
     Ref<AnimatorController> controller;
     float speed = 1;
 
     void setBool(std::string_view name, bool v);
+    void setBool(Parameter& p, bool v);
     bool getBool(std::string_view name) const;
     void setFloat(std::string_view name, float v);
+    void setFloat(Parameter& p, float v);
     float getFloat(std::string_view name) const;
     void setInteger(std::string_view name, int32_t v);
     int32_t getInteger(std::string_view name) const;
@@ -123,11 +145,6 @@ class Animator : public Component {
     void update() override;
 
   private:
-    struct Param {
-        enum Kind { boolean, real, integer, trigger } kind = boolean;
-        bool flag = false;
-        float number = 0;
-    };
     struct Tween {
         Ref<GameObject> target;
         TrackProperty property;
@@ -142,6 +159,8 @@ class Animator : public Component {
     };
 
     const Param* find(std::string_view name) const;
+    void setParam(std::string_view name, const Param& p);
+    Param& slotOf(Parameter& p);
     bool holds(const AnimatorTransition& t) const;
     bool enterState(const std::string& name, bool snap);
     void applyPose(float t);

@@ -145,7 +145,8 @@ float AudioSource::effectiveVolume() const {
 }
 
 void AudioSource::onEnable() {
-    AudioMixer::of(world()).add(*this);
+    mixer_ = &AudioMixer::of(world());
+    mixer_->add(*this);
     if (playOnAwake && clip.alive()) Play();
 }
 
@@ -155,7 +156,9 @@ void AudioSource::onDisable() {
 }
 
 void AudioSource::update() {
-    if (AudioListener::pause(world()) && !ignoreListenerPause) return;
+    // Most sources are silent most of the time.
+    if (!voice_ && oneShots_.empty()) return;
+    if (mixer_->paused() && !ignoreListenerPause) return;
     float step = world().time().deltaTime * std::max(0.f, pitch_);
     if (voice_ && !paused_ && !advance(*voice_, step, loop)) voice_.reset();
     std::erase_if(oneShots_, [&](AudioVoice& v) { return !advance(v, step, false); });

@@ -134,6 +134,7 @@ class AudioSource : public Component {
     bool warned_ = false;  // one warning per source, not one per frame
     std::optional<AudioVoice> voice_;
     std::vector<AudioVoice> oneShots_;
+    AudioMixer* mixer_ = nullptr;  // the world's, set on enable (steps run only while enabled)
 };
 
 }  // namespace hp

@@ -2,6 +2,7 @@
 // Colliders: the shapes bodies and static scenery are made of. A collider on an object under a
 // Rigidbody (the nearest enabled one up the tree) is part of that body's compound shape; a
 // collider with no body above it is static. Triggers report overlaps and never push.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -75,6 +76,7 @@ class Collider : public Component {
     Vec3 syncedPos_{0, 0, 0};
     Quat syncedRot_ = identityQuat();
     Vec3 syncedScale_{1, 1, 1};
+    uint32_t syncedStale_ = 0;  // the transform's staleCount() when syncedPos_ was read
 };
 
 // Axis-aligned box of `size` around `center`, in the object's space.

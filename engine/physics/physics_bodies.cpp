@@ -233,6 +233,7 @@ void PhysicsWorld::attachOwnObject(Collider& c, Rigidbody* follow) {
     dynamics_->addCollisionObject(obj.get(), group, mask);
     c.syncedPos_ = c.transform().position();
     c.syncedRot_ = c.transform().rotation();
+    c.syncedStale_ = c.transform().staleCount();
     c.syncedScale_ = scale;
     c.attached_ = follow;
     c.object_ = std::move(obj);

@@ -171,11 +171,15 @@ void PhysicsWorld::syncTransformsIn() {
     for (Collider* c : colliders_) {
         if (!c || !c->object_) continue;
         const Transform& t = c->transform();
+        const bool rides = c->attached_ && c->attached_->inWorld_;
+        // Nothing on the way to the scene root moved: the pose read last time still holds.
+        if (!rides && t.staleCount() == c->syncedStale_) continue;
         Vec3 pos = t.position();
         Quat rot = t.rotation();
-        if (c->attached_ && c->attached_->inWorld_) {
+        if (rides) {
             // Triggers on a body ride with it.
         } else if (pos == c->syncedPos_ && rot == c->syncedRot_) {
+            c->syncedStale_ = t.staleCount();
             continue;
         }
         Vec3 scale = t.lossyScale();
@@ -186,6 +190,7 @@ void PhysicsWorld::syncTransformsIn() {
         }
         c->syncedPos_ = pos;
         c->syncedRot_ = rot;
+        c->syncedStale_ = t.staleCount();
         Vec3 at = pos + rot * ((c->center_ + c->shapeOffset()) * scale);
         c->object_->setWorldTransform(bt::pose(at, rot));
         dynamics_->updateSingleAabb(c->object_.get());

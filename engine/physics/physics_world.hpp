@@ -90,6 +90,12 @@ class PhysicsWorld final : public System {
     static Collider* colliderOf(const btCollisionObject* o, int childIndex);
     // Body of a Bullet object, or null.
     static Rigidbody* bodyOf(const btCollisionObject* o);
+    // One object a box query found, with its broadphase bounds (what Bullet's own ray walk
+    // tests before an object's shape).
+    struct RayCandidate {
+        btCollisionObject* object;
+        Vec3 lo, hi;
+    };
 
   private:
     struct Pair {
@@ -121,10 +127,9 @@ class PhysicsWorld final : public System {
     void syncTransformsOut();
     void castWheelRays();
     // castRay among these objects only (what a box query around the ray found).
-    bool castRayAmong(const std::vector<btCollisionObject*>& candidates, const Vec3& from,
-                      const Vec3& to, int32_t layerMask, bool triggers,
-                      const btCollisionObject* exclude, Collider*& collider, Vec3& point,
-                      Vec3& normal, float& fraction);
+    bool castRayAmong(const std::vector<RayCandidate>& candidates, const Vec3& from, const Vec3& to,
+                      int32_t layerMask, bool triggers, const btCollisionObject* exclude,
+                      Collider*& collider, Vec3& point, Vec3& normal, float& fraction);
     void substep(float h, int index, int count);
     void takeWheelFrames();
     int chooseSubsteps(float dt) const;
@@ -151,8 +156,8 @@ class PhysicsWorld final : public System {
         Vec3 from, to;
         bool done;
     };
-    std::vector<WheelRay> wheelRays_;                // this step's, reused
-    std::vector<btCollisionObject*> rayCandidates_;  // one body's, reused
+    std::vector<WheelRay> wheelRays_;          // this step's, reused
+    std::vector<RayCandidate> rayCandidates_;  // one body's, reused
     std::vector<Ref<Collider>> pendingColliders_;
     std::vector<Ref<Rigidbody>> pendingBodies_;
     bool dirty_ = false;

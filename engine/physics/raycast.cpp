@@ -145,7 +145,7 @@ namespace {
 // Every object whose bounds touch a box, but the excluded one, unmanaged objects and (when
 // rays ignore them) triggers: what the per-ray callback would refuse anyway.
 struct BoxCandidates : btBroadphaseAabbCallback {
-    BoxCandidates(std::vector<btCollisionObject*>& out, const btCollisionObject* exclude,
+    BoxCandidates(std::vector<PhysicsWorld::RayCandidate>& out, const btCollisionObject* exclude,
                   bool triggers)
         : out_(out), exclude_(exclude), triggers_(triggers) {}
     bool process(const btBroadphaseProxy* proxy) override {
@@ -153,10 +153,13 @@ struct BoxCandidates : btBroadphaseAabbCallback {
         if (o == exclude_ || o->getUserIndex() == bt::kNone) return true;
         if (!triggers_ && (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE))
             return true;
-        out_.push_back(o);
+        // The tree leaf's box, as the broadphase's ray walk sees it (it may be looser than the
+        // proxy's own bounds).
+        const btDbvtVolume& box = static_cast<const btDbvtProxy*>(proxy)->leaf->volume;
+        out_.push_back({o, bt::v(box.Mins()), bt::v(box.Maxs())});
         return true;
     }
-    std::vector<btCollisionObject*>& out_;
+    std::vector<PhysicsWorld::RayCandidate>& out_;
     const btCollisionObject* exclude_;
     bool triggers_;
 };
@@ -203,7 +206,7 @@ void PhysicsWorld::castWheelRays() {
     }
 }
 
-bool PhysicsWorld::castRayAmong(const std::vector<btCollisionObject*>& candidates, const Vec3& from,
+bool PhysicsWorld::castRayAmong(const std::vector<RayCandidate>& candidates, const Vec3& from,
                                 const Vec3& to, int32_t layerMask, bool triggers,
                                 const btCollisionObject* exclude, Collider*& collider, Vec3& point,
                                 Vec3& normal, float& fraction) {
@@ -211,8 +214,12 @@ bool PhysicsWorld::castRayAmong(const std::vector<btCollisionObject*>& candidate
     // The identity basis as is: building it from the identity quaternion gives the same.
     const btTransform rayFrom(btMatrix3x3::getIdentity(), cb.m_rayFromWorld);
     const btTransform rayTo(btMatrix3x3::getIdentity(), cb.m_rayToWorld);
-    // What the broadphase's ray walk does for each object it reaches.
-    for (btCollisionObject* o : candidates) {
+    const Vec3 lo = glm::min(from, to), hi = glm::max(from, to);
+    // What the broadphase's ray walk does for each object it reaches. The walk never reaches
+    // an object whose box the ray's own box misses; the other wheels' rays gathered those.
+    for (const RayCandidate& r : candidates) {
+        if (glm::any(glm::lessThan(hi, r.lo)) || glm::any(glm::greaterThan(lo, r.hi))) continue;
+        btCollisionObject* o = r.object;
         if (cb.needsCollision(o->getBroadphaseHandle()))
             btCollisionWorld::rayTestSingle(rayFrom, rayTo, o, o->getCollisionShape(),
                                             o->getWorldTransform(), cb);

@@ -1,7 +1,9 @@
 #include "engine/physics/wheel_collider.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/gameobject.hpp"
 #include "engine/core/log.hpp"
@@ -150,6 +152,7 @@ void WheelCollider::setBrakeTorque(float t) {
 void WheelCollider::setSteerAngle(float deg) {
     if (!finiteNum(deg)) return warnSetting("steerAngle", "not finite; refused");
     steerAngle_ = deg;
+    steerRot_ = steerRotation(deg);
 }
 
 float WheelCollider::rpm() const {
@@ -168,8 +171,7 @@ void WheelCollider::GetWorldPose(Vec3& pos, Quat& rot) const {
     Vec3 up = frame * Vec3(0, 1, 0);
     float ext = std::clamp(extension_, 0.f, suspensionDistance_);
     pos = t.transformPoint(center()) - up * ext;
-    rot = frame * glm::angleAxis(glm::radians(steerAngle_), Vec3(0, 1, 0)) *
-          glm::angleAxis(glm::radians(spinAngle_), Vec3(1, 0, 0));
+    rot = frame * steerRot_ * glm::angleAxis(glm::radians(spinAngle_), Vec3(1, 0, 0));
 }
 
 // --- simulation ---
@@ -331,7 +333,7 @@ void WheelCollider::substepForces(float h, const Vec3& gravity) {
     load_ = load;
 
     // Contact frame in the ground plane.
-    Vec3 fwd = frame * glm::angleAxis(glm::radians(steerAngle_), Vec3(0, 1, 0)) * Vec3(0, 0, 1);
+    Vec3 fwd = frame * steerRot_ * Vec3(0, 0, 1);
     fwd -= n * glm::dot(fwd, n);
     float fl = glm::length(fwd);
     fwd = fl > 1e-6f ? fwd / fl : glm::normalize(glm::cross(frame * Vec3(1, 0, 0), n));
@@ -422,7 +424,9 @@ void WheelCollider::substepForces(float h, const Vec3& gravity) {
     hit_.sidewaysDir = right;
     hit_.force = load;
     hit_.forwardSlip = (vLong - omega_ * radius_) / std::max(std::abs(vLong), kSlipSpeedEpsilon);
-    hit_.sidewaysSlip = std::atan2(vLat, std::max(std::abs(vLong), kSlipSpeedEpsilon));
+    // On level ground gravity has no sideways part and vT is vLat: the slip angle is sy.
+    hit_.sidewaysSlip =
+        std::bit_cast<uint32_t>(vLat) == std::bit_cast<uint32_t>(vT) ? sy : std::atan2(vLat, refT);
     hit_.collider = groundCollider_;
 }
 

@@ -146,6 +146,9 @@ class WheelCollider : public Collider {
     void finishStep();
     void frameFromBody(Vec3& mount, Quat& frame) const;
     float inertia() const { return 0.5f * mass_ * radius_ * radius_; }
+    static Quat steerRotation(float deg) {
+        return glm::angleAxis(glm::radians(deg), Vec3(0, 1, 0));
+    }
 
     float radius_ = 0.5f;
     float mass_ = 20.f;
@@ -157,6 +160,7 @@ class WheelCollider : public Collider {
     float motorTorque_ = 0;
     float brakeTorque_ = 0;
     float steerAngle_ = 0;
+    Quat steerRot_ = steerRotation(0);  // steerAngle_ about the up axis, kept with it
 
     // Simulation state.
     float omega_ = 0;      // rad/s

@@ -57,10 +57,15 @@ std::string_view Input::boundKey(std::string_view action, std::string_view fallb
 
 void Input::setAxis(std::string_view name, float value) {
     if (!std::isfinite(value)) value = 0;
-    axes_.insert_or_assign(std::string(name), std::clamp(value, -1.f, 1.f));
+    value = std::clamp(value, -1.f, 1.f);
+    // Set every frame by drivers: no new key string unless the axis is new.
+    if (auto it = axes_.find(name); it != axes_.end())
+        it->second = value;
+    else
+        axes_.emplace(std::string(name), value);
 }
 
-void Input::set(std::map<std::string, State, std::less<>>& m, std::string_view n, bool d) {
+bool Input::set(std::map<std::string, State, std::less<>>& m, std::string_view n, bool d) {
     auto it = m.find(n);
     if (it == m.end()) it = m.emplace(std::string(n), State{}).first;
     State& s = it->second;
@@ -68,21 +73,25 @@ void Input::set(std::map<std::string, State, std::less<>>& m, std::string_view n
     if (!d && s.held) s.up = true;
     s.held = d;
     s.releaseAtEnd = false;
+    return s.down || s.up;
 }
 
 void Input::setButton(std::string_view name, bool down) {
-    set(buttons_, name, down);
+    edges_ = set(buttons_, name, down) || edges_;
 }
 void Input::setKey(std::string_view name, bool down) {
-    set(keys_, name, down);
+    edges_ = set(keys_, name, down) || edges_;
 }
 
 void Input::pressKey(std::string_view name) {
     set(keys_, name, true);
     keys_.find(name)->second.releaseAtEnd = true;
+    edges_ = true;
 }
 
 void Input::endFrame() {
+    if (!edges_) return;  // most frames nothing went down or up
+    bool released = false;
     for (auto* m : {&buttons_, &keys_}) {
         for (auto& [n, s] : *m) {
             s.down = s.up = false;
@@ -90,9 +99,11 @@ void Input::endFrame() {
                 s.held = false;
                 s.up = true;
                 s.releaseAtEnd = false;
+                released = true;
             }
         }
     }
+    edges_ = released;  // those up edges are cleared at the end of the next frame
 }
 
 void Input::clear() {

@@ -41,13 +41,15 @@ class Input {
     struct State {
         bool held = false, down = false, up = false, releaseAtEnd = false;
     };
-    static void set(std::map<std::string, State, std::less<>>& m, std::string_view n, bool d);
+    // True when the state has a one-frame edge afterwards.
+    static bool set(std::map<std::string, State, std::less<>>& m, std::string_view n, bool d);
     static const State* get(const std::map<std::string, State, std::less<>>& m, std::string_view n);
 
     std::map<std::string, float, std::less<>> axes_;
     std::map<std::string, State, std::less<>> buttons_;
     std::map<std::string, State, std::less<>> keys_;
     std::map<std::string, std::string, std::less<>> bindings_;
+    bool edges_ = false;  // some state has a one-frame edge or a release due
 };
 
 }  // namespace hp

@@ -70,10 +70,15 @@ LevelResult playLevel(World& world, const AutoplayOptions& o, AutoplayRules& rul
             if (!r.error.empty()) break;
         }
         r.gameSeconds += world.time().scale() * dt;
-        const auto frameStart = std::chrono::steady_clock::now();
-        world.frame(dt);
-        r.frameWallSeconds +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
+        if (o.timeFrames) {
+            const auto frameStart = std::chrono::steady_clock::now();
+            world.frame(dt);
+            r.frameWallSeconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart)
+                    .count();
+        } else {
+            world.frame(dt);
+        }
         ++r.frames;
         if (o.afterFrame) o.afterFrame(world);
         r.outcome = rules.outcome(world);

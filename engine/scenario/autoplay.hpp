@@ -25,7 +25,7 @@ struct AutoplayLevelResult {
     int hits = 0;
     Vec3 endPosition{0, 0, 0};    // the last player vehicle's
     long long frames = 0;         // frames stepped after the load
-    double frameWallSeconds = 0;  // wall time inside those frames (not the driver's checks)
+    double frameWallSeconds = 0;  // wall time inside those frames, when timeFrames asks
     double wallSeconds = 0;       // with the scene load
 };
 
@@ -44,6 +44,8 @@ struct AutoplayOptions {
     std::function<void(World&)> afterFrame;
     // Filled with one entry per level played, when given.
     std::vector<AutoplayLevelResult>* results = nullptr;
+    // Times each frame for AutoplayLevelResult::frameWallSeconds (two clock reads a frame).
+    bool timeFrames = false;
     // Each level's line also gives the end position to the last bit and the frame count, so
     // two builds can be shown to play exactly alike.
     bool exact = false;

@@ -53,6 +53,7 @@ Frame timeFrame(World& world, const BenchLevel& l, const BenchOptions& o) {
     AutoplayOptions a = autoplayOf(l, o);
     a.level = l.level;
     a.fps = 1 / step;
+    a.timeFrames = true;
     double best = 1e9;
     // The player's car's motion, recorded on the first play, for the plain Bullet copy.
     std::vector<BodyMotion> path;

@@ -27,6 +27,7 @@ void SdkWorker::schedule(float delaySeconds, std::function<void()> job) {
 }
 
 void SdkWorker::endOfFrame() {
+    if (scheduled_.empty()) return;  // main thread only: no lock needed to see that
     const double now = world_.time().unscaledTime + 1e-9;
     const int64_t frame = world_.time().frameCount;
     size_t handed = 0;

@@ -24,12 +24,16 @@ void FollowCamera::setTargetRef(Ref<GameObject> car) {
     target = car;
     snap_ = true;
     // Placed now, wall check included: a camera switched on in this frame has no late step
-    // before the frame is drawn, and its scene position may be behind a wall.
-    if (gameObject().activeInHierarchy()) place(0, true);
+    // before the frame is drawn, and its scene position may be behind a wall. Headless, the
+    // first drawn frame snaps it (its ray cast would only bring the physics sync forward).
+    if (gameObject().activeInHierarchy() && world().drawsPicture()) place(0, true);
 }
 
 void FollowCamera::onEnable() {
-    if (target.tryGet()) place(0, true);
+    if (!world().drawsPicture())
+        snap_ = true;
+    else if (target.tryGet())
+        place(0, true);
 }
 
 CarController* FollowCamera::targetCar() const {

@@ -108,9 +108,9 @@ void BikeAnimation::animate(BikeHandler& bike, float dt) {
         if (groundedTime == 0) grounded = false;
     }
     speed = bike.currentGear == 0 && bike.Backward ? -bike.speed : bike.speed;
-    a->setFloat("speed", speed);
-    a->setFloat("right", steer);
-    a->setBool("grounded", grounded);
+    a->setFloat(speedParameter_, speed);
+    a->setFloat(rightParameter_, steer);
+    a->setBool(groundedParameter_, grounded);
 }
 
 void BikeAnimation::update() {

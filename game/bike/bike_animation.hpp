@@ -6,9 +6,9 @@
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
+#include "engine/media/animator.hpp"
 
 namespace hp {
-class Animator;
 class AudioSource;
 class Rigidbody;
 }  // namespace hp
@@ -58,6 +58,8 @@ class BikeAnimation final : public Component {
     // The rider whose ragdoll is switched off and stays so: seating again each frame then
     // need not walk the rider's parts. Only DisableRagdoll switches them.
     Ref<GameObject> ragdollOffFor_;
+    Animator::Parameter speedParameter_{"speed"}, rightParameter_{"right"},
+        groundedParameter_{"grounded"};
 };
 
 }  // namespace hp::game

@@ -35,8 +35,12 @@ class BikeAutoplayRules final : public AutoplayRules {
         const auto* setup = SetupOf<M>::instance.tryGet();
         if (!setup || setup->vehicles.empty()) return nullptr;
         GameObject* bike = setup->vehicles.front().tryGet();
-        return bike && bike->activeInHierarchy() && bike->getComponent<BikeHandler>() ? bike
-                                                                                      : nullptr;
+        if (!bike || !bike->activeInHierarchy()) return nullptr;
+        // Asked every frame: the handler found last time is kept while it lives on this bike.
+        if (const BikeHandler* h = handler_.tryGet(); h && &h->gameObject() == bike) return bike;
+        BikeHandler* h = bike->getComponent<BikeHandler>();
+        handler_ = h ? Ref<BikeHandler>(h) : Ref<BikeHandler>();
+        return h ? bike : nullptr;
     }
 
     // Also asked by the transport modes' rules for their motorbikes: the route is the scene's
@@ -56,6 +60,9 @@ class BikeAutoplayRules final : public AutoplayRules {
         const auto* counter = UnCompleteBikeParking::instance.tryGet();
         return counter ? counter->starscount : 0;
     }
+
+  private:
+    Ref<BikeHandler> handler_;
 };
 
 [[maybe_unused]] const bool registered = [] {

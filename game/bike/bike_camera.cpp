@@ -133,7 +133,10 @@ void BikeCamera::update() {
     GameObject* t = target.tryGet();
     if (!t) return;
     BikeHandler* b = bike();
-    myRigidbody = Ref<Rigidbody>(t->getComponent<Rigidbody>());
+    // The target's first body, looked up again only when the target changed or lost it: later
+    // bodies are added after it, so the first stays first while it lives.
+    if (Rigidbody* known = myRigidbody.tryGet(); !known || &known->gameObject() != t)
+        myRigidbody = Ref<Rigidbody>(t->getComponent<Rigidbody>());
     const float dt = world().time().deltaTime;
     const Input& in = world().input();
     if (in.getKeyDown("g")) RestBike();
@@ -141,8 +144,9 @@ void BikeCamera::update() {
     restTime = moveTowards(restTime, 0, dt);
     ShowBikeUI();
     const float speed = b ? b->speed : 0.f;
-    if (Camera* cam = getComponent<Camera>())
-        cam->fieldOfView = std::clamp(speed / 10 + 60, 60.f, 90.f);
+    Camera* cam = camera_.tryGet();
+    if (!cam) camera_ = Ref<Camera>(cam = getComponent<Camera>());
+    if (cam) cam->fieldOfView = std::clamp(speed / 10 + 60, 60.f, 90.f);
     if (in.getKeyDown(in.boundKey("camera", "c"))) CameraSwitch();
 
     Transform& me = transform();

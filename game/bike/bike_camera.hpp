@@ -9,6 +9,7 @@
 #include "engine/core/object.hpp"
 
 namespace hp {
+class Camera;
 class Image;
 class Rigidbody;
 class Text;
@@ -60,6 +61,7 @@ class BikeCamera final : public Component {
 
   private:
     BikeHandler* bike();
+    Ref<Camera> camera_;  // our own, found once (again only when gone)
 };
 
 }  // namespace hp::game

@@ -13,6 +13,7 @@
 #include "engine/physics/wheel_collider.hpp"
 #include "engine/platform/input.hpp"
 #include "engine/reflect/registry.hpp"
+#include "game/bike/bike_angles.hpp"
 
 namespace hp::game {
 
@@ -146,7 +147,7 @@ void BikeHandler::update() {
         lerpAngle(MotorRotation, steer2 * s.maxTurn * std::clamp(speed / 100, 0.f, 1.f), 5 * dt);
     if (GameObject* handlebar = s.bikeSteer.tryGet()) {
         const float angle = wheels.empty() ? 0.f : wheels[0].collider->steerAngle();
-        handlebar->transform().setLocalRotation(SteerRotation * quatFromEuler(Vec3(0, angle, 0)));
+        handlebar->transform().setLocalRotation(SteerRotation * eulerToQuat(Vec3(0, angle, 0)));
     }
     GameObject* body = s.MainBody.tryGet();
     if (crash) {
@@ -154,7 +155,8 @@ void BikeHandler::update() {
         Wheelie = 0;
         return;
     }
-    const float worldRoll = transform().eulerAngles().z;
+    const Quat worldRotation = transform().rotation();
+    const float worldRoll = rollOf(worldRotation);
     flipRotate = worldRoll > 90 && worldRoll < 270 ? 180.f : 0.f;
 
     Wheelie = std::clamp(Wheelie, 0.f, s.maxWheelie);
@@ -163,9 +165,11 @@ void BikeHandler::update() {
     else
         Wheelie = moveTowards(Wheelie, 0, s.speedWheelie * 2 * dt * 1.3f);
 
-    const float r = transform().localEulerAngles().z;
-    deltaRotation1 = quatFromEuler(Vec3(-Wheelie, 0, MotorRotation + flipRotate - r));
-    deltaRotation2 = quatFromEuler(Vec3(0, 0, flipRotate - r));
+    // Under an unturned parent both rotations usually hold the same bits: one roll then.
+    const Quat& localRotation = transform().localRotation();
+    const float r = sameBits(localRotation, worldRotation) ? worldRoll : rollOf(localRotation);
+    deltaRotation1 = eulerToQuat(Vec3(-Wheelie, 0, MotorRotation + flipRotate - r));
+    deltaRotation2 = eulerToQuat(Vec3(0, 0, flipRotate - r));
     if (Rigidbody* rb = myRigidbody.tryGet()) rb->MoveRotation(rb->rotation() * deltaRotation2);
     if (body) body->transform().setLocalRotation(deltaRotation1);
 }

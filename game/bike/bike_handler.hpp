@@ -98,6 +98,7 @@ struct WheelComponent {
     // Found once (again only when gone): the physics pass asks every step.
     Ref<Collider> modelCollider;
     Ref<WheelSkidmarks> marks;
+    Ref<AudioSource> contactSound;  // on the wheel's effect object (`Particle`)
 };
 
 enum class ControlMode { simple = 1, touch = 2 };

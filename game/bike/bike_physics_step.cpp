@@ -2,6 +2,8 @@
 // wheel spin and contact, engine speed, drive torque, steering and the engine sound.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <typeinfo>
 
 #include "engine/core/checked.hpp"
 #include "engine/core/log.hpp"
@@ -12,6 +14,7 @@
 #include "engine/physics/rigidbody.hpp"
 #include "engine/physics/wheel_collider.hpp"
 #include "engine/platform/input.hpp"
+#include "game/bike/bike_angles.hpp"
 #include "game/bike/bike_handler.hpp"
 #include "game/bike/skidmarks.hpp"
 
@@ -35,6 +38,17 @@ void setVolume(const Ref<AudioSource>& a, float target, float t) {
 
 void playIfStopped(AudioSource& a) {
     if (!a.isPlaying()) a.Play();
+}
+
+// For a final class an exact type test finds what getComponent finds, without a dynamic_cast
+// per component: a wheel made after the scene's skid marks looked for wheels has none, and is
+// asked again every step.
+template <class T>
+T* componentOfExactly(const GameObject& o) {
+    static_assert(std::is_final_v<T>);
+    for (const auto& c : o.components())
+        if (Component* each = c.get(); typeid(*each) == typeid(T)) return static_cast<T*>(each);
+    return nullptr;
 }
 
 }  // namespace
@@ -92,7 +106,10 @@ void BikeHandler::automaticGearbox() {
 void BikeHandler::wheelSounds(size_t i, float s) {
     GameObject* slot = HP_AT(Particle, i).tryGet();
     if (!slot) return;
-    AudioSource* a = slot->getComponent<AudioSource>();
+    WheelComponent& w = HP_AT(wheels, i);
+    AudioSource* a = w.contactSound.tryGet();
+    if (!a || &a->gameObject() != slot)
+        w.contactSound = Ref<AudioSource>(a = slot->getComponent<AudioSource>());
     if (!a) {
         // An empty effect object gets its own source, named as the controller names it.
         slot->setName("WheelParticle");
@@ -100,6 +117,7 @@ void BikeHandler::wheelSounds(size_t i, float s) {
         a = &slot->addComponent<AudioSource>();
         a->playOnAwake = false;
         a->loop = true;
+        w.contactSound = Ref<AudioSource>(a);
     }
     const float dt = world().time().deltaTime;
     bool g = false;
@@ -204,14 +222,14 @@ void BikeHandler::wheelPass(size_t i, float& rpmSum, int& driven) {
     // 6. Wheel spin on the model.
     w.rotation = repeat(w.rotation + dt * col.rpm() * 360 / 60, 360);
     if (GameObject* model = w.wheel.tryGet())
-        model->transform().setLocalRotation(quatFromEuler(Vec3(w.rotation, 0, 0)));
+        model->transform().setLocalRotation(eulerToQuat(Vec3(w.rotation, 0, 0)));
 
     // 7. Ground contact.
     WheelHit hit;
     const bool onGround = col.GetGroundHit(hit) && !(i == 0 && Wheelie != 0);
     WheelSkidmarks* marks = w.marks.tryGet();
     if (!marks || &marks->gameObject() != &col.gameObject())
-        w.marks = Ref<WheelSkidmarks>(marks = col.gameObject().getComponent<WheelSkidmarks>());
+        w.marks = Ref<WheelSkidmarks>(marks = componentOfExactly<WheelSkidmarks>(col.gameObject()));
     GameObject* axle = w.axle.tryGet();
     const float travel = bikeWheels.setting.Distance;
     if (onGround) {

@@ -125,6 +125,11 @@ void WheelSkidmarks::start() {
 }
 
 void WheelSkidmarks::fixedUpdate() {
+    // The ribbons are only looked at; once watched again a new one starts.
+    if (!world().drawsPicture()) {
+        lastSkidmark = -1;
+        return;
+    }
     Skidmarks* marks = skidmarks.tryGet();
     WheelCollider* wheel = wheel_col.tryGet();
     if (!marks || !wheel) return;

@@ -24,11 +24,14 @@ bool isUp(const Ref<GameObject>& r) {
     return o && o->activeInHierarchy();
 }
 
+// Children still to be built stay so: they lie under an inactive object, draw nothing, and
+// building them (the pause panel's whole tree, on the frame a level ends) costs far more than
+// the hiding. Activated later while a panel is up, they are caught on the next frame.
 template <class T>
-void collect(GameObject& o, std::vector<Component*>& out) {
-    std::vector<T*> found;
-    o.getComponentsInChildren(found, true);
-    for (T* c : found) out.push_back(c);
+void collect(const GameObject& o, std::vector<Component*>& out) {
+    for (const auto& c : o.components())
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (const auto& ch : o.builtChildren()) collect<T>(*ch, out);
 }
 
 // Text of a readout, and its object shown only while there is something to say.

@@ -35,8 +35,11 @@ Value firstField(World& world, std::string_view field) {
     return found;
 }
 
-// A field of a component found when the level loaded, or of the first one there is now.
+// A field of a component found when the level loaded, or of the first one there is now if
+// that one is gone. None when no component had the field at load: that walk looked at every
+// object that could hold one, built or not.
 Value fieldValue(World& world, const Ref<Component>& known, std::string_view field) {
+    if (known.empty()) return {};
     if (const Component* c = known.tryGet())
         if (const FieldInfo* f = fieldOf(*c, field)) return f->get(*c);
     return firstField(world, field);
@@ -62,8 +65,11 @@ class CarAutoplayRules final : public AutoplayRules {
         };
         world.forEachObjectWhere(wanted, [&](GameObject& o) {
             for (const auto& c : o.components()) {
-                if (panels_.empty() && fieldOf(*c, "CompletePannel") && fieldOf(*c, "FailPannel"))
+                if (panels_.empty() && fieldOf(*c, "CompletePannel") && fieldOf(*c, "FailPannel")) {
                     panels_ = Ref<Component>(c.get());
+                    complete_ = fieldOf(*c, "CompletePannel");
+                    fail_ = fieldOf(*c, "FailPannel");
+                }
                 if (timer_.empty() && fieldOf(*c, kTimeField)) timer_ = Ref<Component>(c.get());
                 if (counter_.empty() && fieldOf(*c, kHitsField)) counter_ = Ref<Component>(c.get());
             }
@@ -71,10 +77,11 @@ class CarAutoplayRules final : public AutoplayRules {
     }
 
     AutoplayOutcome outcome(World& world) override {
+        // Asked every frame: the panel fields are looked up once, when the level loads.
         const Component* c = panels_.tryGet();
         if (!c) return AutoplayOutcome::playing;
-        if (refActive(fieldOf(*c, "CompletePannel")->get(*c))) return AutoplayOutcome::won;
-        if (!refActive(fieldOf(*c, "FailPannel")->get(*c))) return AutoplayOutcome::playing;
+        if (refActive(complete_->get(*c))) return AutoplayOutcome::won;
+        if (!refActive(fail_->get(*c))) return AutoplayOutcome::playing;
         double left = 0;
         if (fieldValue(world, timer_, kTimeField).toNumber(left) && left < 0)
             return AutoplayOutcome::timedOut;
@@ -121,6 +128,8 @@ class CarAutoplayRules final : public AutoplayRules {
     static constexpr std::string_view kTimeField = "timeToCompleteLevel";
     static constexpr std::string_view kHitsField = "starscount";
     Ref<Component> panels_, timer_, counter_;
+    const FieldInfo* complete_ = nullptr;
+    const FieldInfo* fail_ = nullptr;
 };
 
 struct CarMode {

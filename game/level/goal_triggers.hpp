@@ -10,6 +10,10 @@
 #include "engine/core/object.hpp"
 #include "game/foundation/modes.hpp"
 
+namespace hp {
+class Image;
+}
+
 namespace hp::game {
 
 class LevelUiController;
@@ -45,8 +49,11 @@ class GoalTrigger : public Component {
 
   private:
     void raiseCounter();
+    // The progress image on the goal-progress object, looked up once.
+    Image* fillOf(GameObject& o);
     const GoalRules& rules_;
     const ModeInfo& mode_;
+    Ref<Image> fill_;
 };
 
 // A mode's goal trigger, wired to the mode's UI and setup controllers.

@@ -2,6 +2,7 @@
 // hand-built objects.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "engine/core/world.hpp"
@@ -54,6 +55,42 @@ TEST(BikeCameraView, FieldOfViewWidensWithSpeed) {
         rig.frame();
         EXPECT_FLOAT_EQ(rig.camera.fieldOfView, fov) << speed;
     }
+}
+
+// The body and the camera are found once and looked up again when the target changes or the
+// one found is gone.
+TEST(BikeCameraView, FollowsTheTargetsBodyAndFindsItsCameraAgain) {
+    CameraRig rig;
+    EXPECT_EQ(rig.cam->myRigidbody.tryGet(), nullptr);
+    Rigidbody& first = rig.bikeObject.addComponent<Rigidbody>();
+    GameObject& other = rig.world.createObject("Other bike");
+    Rigidbody& second = other.addComponent<Rigidbody>();
+    Rigidbody* third = nullptr;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::function<Rigidbody*()> expected;
+    };
+    const Step steps[] = {
+        {"body added", [] {}, [&] { return &first; }},
+        {"target changed", [&] { rig.cam->target = &other; }, [&] { return &second; }},
+        {"body destroyed", [&] { rig.world.destroy(second); }, [] { return nullptr; }},
+        {"new body", [&] { third = &other.addComponent<Rigidbody>(); }, [&] { return third; }},
+        {"back to the first", [&] { rig.cam->target = &rig.bikeObject; }, [&] { return &first; }},
+    };
+    for (const Step& st : steps) {
+        st.change();
+        rig.frame();
+        rig.frame();  // a destroy lands at the end of the frame
+        EXPECT_EQ(rig.cam->myRigidbody.tryGet(), st.expected()) << st.what;
+    }
+
+    rig.world.destroy(rig.camera);
+    rig.frame();
+    Camera& replacement = rig.camObject.addComponent<Camera>();
+    rig.bike.speed = 150;
+    rig.frame();
+    EXPECT_FLOAT_EQ(replacement.fieldOfView, 75.f);
 }
 
 TEST(BikeCameraView, ThreeCPressesWithTwoViewpointsReturnToTheFollowView) {

@@ -2,14 +2,19 @@
 // steering, boost, brakes, air push-down, reverse and the body pose.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/media/audio.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/platform/input.hpp"
+#include "game/bike/bike_angles.hpp"
 #include "game/bike/bike_animation.hpp"
 #include "game/bike/bike_handler.hpp"
+#include "game/bike/skidmarks.hpp"
 #include "tests/unit/physics_test_scene.hpp"
 
 namespace hp::test {
@@ -269,12 +274,81 @@ TEST(BikePose, RollCorrectionAndLean) {
         const float roll = rig.root->transform().eulerAngles().z;
         EXPECT_NEAR(std::min(std::abs(roll - t.flip), 360 - std::abs(roll - t.flip)), 0, 0.5f);
     }
+    // Under a rolled parent the flip follows the world roll, the correction the bike's own.
+    const struct {
+        float parentRoll, ownRoll, flip;
+    } parented[] = {{40, 10, 0}, {100, 10, 180}, {-30, 0, 0}};
+    for (const auto& t : parented) {
+        SCOPED_TRACE(t.parentRoll);
+        BikeRig rig(true, 20);
+        rig.body->setUseGravity(false);
+        GameObject& holder = rig.object("Holder", Vec3(0));
+        holder.transform().setRotation(quatFromEuler(Vec3(0, 0, t.parentRoll)));
+        rig.root->setParent(&holder, false);
+        rig.root->transform().setLocalRotation(quatFromEuler(Vec3(0, 0, t.ownRoll)));
+        rig.world.frame(0.001f);
+        EXPECT_EQ(rig.bike->flipRotate, t.flip);
+        const float own = rig.root->transform().localEulerAngles().z;
+        EXPECT_EQ(rig.bike->deltaRotation2, quatFromEuler(Vec3(0, 0, t.flip - own)));
+    }
     // The lean target grows with speed up to 100.
     BikeRig rig;
     rig.bike->steer = 1;
     rig.bike->speed = 0;
     rig.bike->update();
     EXPECT_EQ(rig.bike->MotorRotation, 0);
+}
+
+// The controller's own Euler conversions stand in for the engine's: every bit must agree, signed
+// zeros and the near-vertical pitch included, or the ride would drift from what it was.
+TEST(BikeAngles, SameBitsAsTheEngineConversions) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<Vec3> angles{
+        {0, 0, 0},       {-0.f, 0, 0},      {0, -0.f, -0.f},    {37.5f, 0, 0}, {-0.f, 0, 12.25f},
+        {0, -91, 0},     {0, 0, 179.99f},   {-40, 0, -7.5f},    {90, 0, 0},    {-90, 30, 45},
+        {12, 200, -300}, {1e-30f, 0, -0.f}, {720.5f, -1e5f, 3}, {nan, 0, 0},   {0, inf, 0},
+    };
+    auto bits = [](const Quat& q) {
+        return std::vector<uint32_t>{std::bit_cast<uint32_t>(q.w), std::bit_cast<uint32_t>(q.x),
+                                     std::bit_cast<uint32_t>(q.y), std::bit_cast<uint32_t>(q.z)};
+    };
+    for (const Vec3& a : angles) {
+        const Quat q = quatFromEuler(a);
+        EXPECT_EQ(bits(eulerToQuat(a)), bits(q)) << a.x << " " << a.y << " " << a.z;
+        // Rolls of the same rotations, of the rotations turned a little, and of odd quaternions.
+        for (const Quat& r : {q, glm::normalize(q * Quat(0.9f, 0.1f, -0.3f, 0.2f)),
+                              Quat(0.f, -0.f, 0.f, 0.f), Quat(1.f, 0.f, 0.f, -0.f)})
+            EXPECT_EQ(std::bit_cast<uint32_t>(rollOf(r)),
+                      std::bit_cast<uint32_t>(eulerFromQuat(r).z))
+                << r.w << " " << r.x << " " << r.y << " " << r.z;
+    }
+}
+
+// A wheel sliding sideways lays skid marks while the picture is drawn, none while nobody looks,
+// and a fresh ribbon once the picture is back.
+TEST(BikeSkidding, MarksOnlyWhileThePictureIsDrawn) {
+    BikeRig rig;
+    Skidmarks& marks = rig.object("Skidmarks", Vec3(0)).addComponent<Skidmarks>();
+    rig.step();
+    struct Phase {
+        bool drawn;
+        bool marked;
+    };
+    int32_t seen = 0;
+    for (const Phase& p : {Phase{true, true}, Phase{false, false}, Phase{true, true}}) {
+        rig.world.setDrawsPicture(p.drawn);
+        const int32_t before = marks.numMarks;
+        for (int i = 0; i < 10; ++i) {
+            rig.ride(Vec3(6, 0, 0));
+            rig.step();
+        }
+        EXPECT_EQ(marks.numMarks > before, p.marked) << "drawn " << p.drawn;
+        if (p.drawn && seen > 0) {
+            EXPECT_EQ(marks.skidmarks.at(static_cast<size_t>(before)).lastIndex, -1);
+        }
+        seen = marks.numMarks;
+    }
 }
 
 // The seated rider's ragdoll parts are kinematic and their colliders off; switched on (as a

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 
 #include "engine/core/world.hpp"
+#include "engine/physics/collider.hpp"
 #include "engine/reflect/registry.hpp"
 #include "game/foundation/camrotate.hpp"
 #include "game/foundation/mode_binding.hpp"
@@ -87,6 +89,56 @@ TEST(OrbitCamera, LooksAtItsTargetAndCirclesIt) {
     const Vec3 frozen = cam.transform().position();
     world.frame(1.f / 60);
     EXPECT_EQ(cam.transform().position(), frozen);
+}
+
+// Headless, the orbit moves its camera only while a collider sits on it or below it; that is
+// looked up again whenever the camera's objects or components change.
+TEST(OrbitCamera, HeadlessMovesOnlyWithAColliderBelowWhateverChanges) {
+    World world;
+    world.setDrawsPicture(false);
+    GameObject& target = world.createObject("Car");
+    GameObject& cam = world.createObject("Cam");
+    cam.transform().setLocalPosition(Vec3(0, 2, -6));
+    auto& orbit = cam.addComponent<camrotate>();
+    orbit.Target = Ref<GameObject>(target);
+    orbit.speed = 3;
+    GameObject& arm = world.createObject("Arm", &cam);
+    GameObject& elsewhere = world.createObject("Elsewhere");
+    GameObject& bumper = world.createObject("Bumper", &elsewhere);
+    bumper.addComponent<BoxCollider>();
+
+    struct Step {
+        const char* change;
+        std::function<void()> apply;
+        bool moves;
+    };
+    Collider* own = nullptr;
+    const Step steps[] = {
+        {"nothing below collides", [] {}, false},
+        {"a collider moved in below", [&] { bumper.setParent(&arm); }, true},
+        {"it is moved out again", [&] { bumper.setParent(&elsewhere); }, false},
+        {"a collider added on the camera", [&] { own = &cam.addComponent<SphereCollider>(); },
+         true},
+        {"a disabled one still counts", [&] { own->setEnabled(false); }, true},
+        {"it is destroyed", [&] { world.destroy(*own); }, false},
+        {"an inactive child with one",
+         [&] {
+             GameObject& off = world.createObject("Off", &arm);
+             off.setActive(false);
+             off.addComponent<BoxCollider>();
+         },
+         true},
+        {"that child destroyed", [&] { world.destroy(*arm.find("Off")); }, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.change);
+        s.apply();
+        world.frame(1.f / 60);  // destroys land at the end of this frame
+        const Vec3 before = cam.transform().position();
+        world.frame(1.f / 60);
+        EXPECT_EQ(cam.transform().position() != before, s.moves);
+        EXPECT_EQ(orbit.collides(), s.moves);
+    }
 }
 
 TEST(DeliveredVehicleCounter, IsOneValueForTheWholeProcess) {

@@ -56,10 +56,10 @@ TEST(AutoplaySample, HeadlessShortcutsChangeNoOutcome) {
     const Variant variants[] = {{"window path, a broadphase walk per ray", false, false},
                                 {"window path", false, true},
                                 {"headless", true, true}};
-    const AutoplayCase cases[] = {{game::Mode::carParking, 0},   {game::Mode::carParking, 16},
-                                  {game::Mode::carParking, 49},  {game::Mode::offroad, 0},
-                                  {game::Mode::offroad, 19},     {game::Mode::carTransport, 0},
-                                  {game::Mode::bikeTransport, 0}};
+    const AutoplayCase cases[] = {{game::Mode::carParking, 0},    {game::Mode::carParking, 16},
+                                  {game::Mode::carParking, 49},   {game::Mode::offroad, 0},
+                                  {game::Mode::offroad, 19},      {game::Mode::carTransport, 0},
+                                  {game::Mode::bikeTransport, 0}, {game::Mode::bikeParking, 0}};
     std::vector<AutoplayLevelResult> reference;
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);

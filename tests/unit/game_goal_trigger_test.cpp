@@ -165,6 +165,24 @@ TEST_F(GoalTest, ImageFillsByFramesNotSeconds) {
     EXPECT_NEAR(fill(), 0.75f, 0.011f);
 }
 
+// The fill goes to the first image on the progress object, whichever that is by now.
+TEST_F(GoalTest, ImageFillFollowsAReplacedImage) {
+    play(Mode::carParking, 0);
+    enter();
+    frames(9);
+    GameObject& bar = object("/Canvas/parkingImage");
+    Image* old = bar.getComponent<Image>();
+    ASSERT_NE(old, nullptr);
+    EXPECT_NEAR(old->fillAmount(), 0.05f, 1e-4);
+    world.destroy(*old);
+    frame();  // it still fills this frame and is gone at its end
+    Image& fresh = bar.addComponent<Image>();
+    fresh.setFillAmount(0);
+    frames(2);
+    EXPECT_EQ(bar.getComponent<Image>(), &fresh);
+    EXPECT_NEAR(fresh.fillAmount(), 0.01f, 1e-4);
+}
+
 // A level won at entry stays won when the countdown runs out during the wait.
 TEST_F(GoalTest, EntryWithThreeSecondsLeftIsStillAWin) {
     const struct {

@@ -178,6 +178,43 @@ TEST_F(AnimatorTest, ParametersReadAsTheScenarioRunnerSeesThem) {
     EXPECT_FALSE(anim.getBool("unknown"));
 }
 
+// A handle keeps the slot of the Animator it was last used on and looks the name up again on
+// any other one, a destroyed one's successor included; it writes what the name-based calls and
+// the transitions read.
+TEST_F(AnimatorTest, ParameterHandlesWriteTheAnimatorTheyAreUsedOn) {
+    load();
+    GameObject& other = world.createObject("Other", nullptr, &scene);
+    Animator* second = &other.addComponent<Animator>();
+    Animator::Parameter rpm("rpm"), slide("slide");
+    struct Case {
+        Animator* on;
+        float value;
+        float first, second;  // what each then reads
+    };
+    for (const Case& c : {Case{&anim, 2, 2, 0}, Case{second, 5, 2, 5}, Case{&anim, 3, 3, 5},
+                          Case{&anim, NAN, 0, 5}, Case{second, -1, 0, -1}}) {
+        c.on->setFloat(rpm, c.value);
+        EXPECT_EQ(anim.getFloat("rpm"), c.first) << "after setting " << c.value;
+        EXPECT_EQ(second->getFloat("rpm"), c.second) << "after setting " << c.value;
+    }
+    anim.setBool("rpm", true);  // another kind by name: the handle's next set wins again
+    anim.setFloat(rpm, 4);
+    EXPECT_EQ(anim.parameter("rpm"), Value(4.f));
+
+    world.destroy(other);
+    world.frame(0.05f);
+    GameObject& third = world.createObject("Third", nullptr, &scene);
+    Animator& successor = third.addComponent<Animator>();
+    successor.setFloat(rpm, 7);
+    EXPECT_EQ(successor.getFloat("rpm"), 7.f);
+    EXPECT_EQ(anim.getFloat("rpm"), 4.f);
+
+    anim.setBool(slide, true);
+    run(2);
+    EXPECT_EQ(anim.currentState(), "open");
+    EXPECT_EQ(anim.parameter("slide"), Value(true));
+}
+
 TEST_F(AnimatorTest, IKGoalsKeepTheirOwnClampedWeights) {
     anim.setIKPosition(AvatarIKGoal::leftHand, {1, 2, 3});
     anim.setIKPositionWeight(AvatarIKGoal::leftHand, 2);

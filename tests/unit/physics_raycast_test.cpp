@@ -2,6 +2,8 @@
 // static mesh and heightfield shapes they see.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/physics/mesh_collider.hpp"
 #include "physics_test_scene.hpp"
 
@@ -128,6 +130,57 @@ TEST_F(RaycastTest, BadRaysAndBadShapeDataAreRefusedQuietly) {
     RaycastHit hit;
     ASSERT_TRUE(physics().raycast(Vec3(0), Vec3(0, 0, 1), hit));
     EXPECT_EQ(hit.other()->gameObject().name(), "Brick");
+}
+
+// A static collider follows its transform after a step, whichever way its world pose changed:
+// through itself, a parent or a grandparent, a new parent, and also when game code read the
+// new pose before the step. The wall starts at z 10 (Top / Holder at 8 / Wall at +2).
+TEST(StaticColliderFollow, EveryWayThePoseChangesReachesTheBulletObject) {
+    struct Objects {
+        GameObject *top, *holder, *wall, *other;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Objects&)> move;
+        float wallZ;
+    };
+    const Quat halfTurn = glm::angleAxis(glm::radians(180.f), Vec3(0, 1, 0));
+    const Case cases[] = {
+        {"own local position",
+         [](Objects& o) { o.wall->transform().setLocalPosition(Vec3(0, 0, -3)); }, 5},
+        {"own world position", [](Objects& o) { o.wall->transform().setPosition(Vec3(0, 0, 5)); },
+         5},
+        {"parent moved", [](Objects& o) { o.holder->transform().setLocalPosition(Vec3(0, 0, 3)); },
+         5},
+        {"parent turned", [&](Objects& o) { o.holder->transform().setLocalRotation(halfTurn); }, 6},
+        {"grandparent moved",
+         [](Objects& o) { o.top->transform().setLocalPosition(Vec3(0, 0, -3)); }, 7},
+        {"new parent", [](Objects& o) { o.wall->setParent(o.other, false); }, 7},
+        {"moved, then read by game code",
+         [](Objects& o) {
+             o.holder->transform().setLocalPosition(Vec3(0, 0, 3));
+             EXPECT_NEAR(o.wall->transform().position().z, 5, 1e-5f);
+         },
+         5},
+        {"unchanged", [](Objects&) {}, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsScene s;
+        Objects o;
+        o.top = &s.object("Top");
+        o.holder = &s.object("Holder", Vec3(0, 0, 8), o.top);
+        o.wall = &s.object("Wall", Vec3(0, 0, 2), o.holder);
+        o.wall->addComponent<BoxCollider>().setSize(Vec3(4, 4, 1));
+        o.other = &s.object("Other", Vec3(0, 0, 5));
+        s.steps(2);  // two steps with the pose unchanged
+        c.move(o);
+        s.steps(1);
+        RaycastHit hit;
+        ASSERT_TRUE(s.physics().raycast(Vec3(0), Vec3(0, 0, 1), hit));
+        EXPECT_EQ(hit.other()->gameObject().name(), "Wall");
+        EXPECT_NEAR(hit.distance, c.wallZ - 0.5f, 1e-3f);
+    }
 }
 
 }  // namespace

@@ -95,6 +95,27 @@ TEST_F(ManagerTest, FollowCameraChasesBehindAndStaysInFrontOfWalls) {
     EXPECT_LT(cam.transform().position().x, 0.f);
 }
 
+// Nobody looks: the camera is left where it is, and the first drawn frame snaps it behind its
+// car as a target given while drawing would have placed it.
+TEST_F(ManagerTest, HeadlessTheCameraWaitsForTheFirstDrawnFrame) {
+    camera();
+    FollowCamera& cam = *FollowCamera::instance;
+    Car car = makeCar("Car", Vec3(0, 0.2f, 0), 90);  // facing +x
+    world.setDrawsPicture(false);
+    const Vec3 start = cam.transform().position();
+    cam.SetTarget(car.object());
+    cam.setEnabled(false);
+    cam.setEnabled(true);
+    steps(2);
+    EXPECT_EQ(cam.transform().position(), start);
+    world.setDrawsPicture(true);
+    steps(1);
+    const Vec3 p = cam.transform().position();
+    EXPECT_NEAR(p.x, -cam.distance, 0.5f);
+    EXPECT_NEAR(p.z, 0.f, 0.5f);
+    EXPECT_GT(glm::dot(cam.transform().forward(), Vec3(1, 0, 0)), 0.9f);
+}
+
 TEST_F(ManagerTest, PresetIsProcessWideAndOutlivesTheScene) {
     DrivingSettings& made = DrivingSettings::ensure(world);
     EXPECT_EQ(&made, DrivingSettings::instance.tryGet());
