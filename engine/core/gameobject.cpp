@@ -25,12 +25,14 @@ void Transform::setLocalPosition(const Vec3& p) {
 void Transform::setLocalRotation(const Quat& r) {
     if (r == rot_) return;
     rot_ = r;
+    localLinearValid_ = false;
     invalidate();
 }
 
 void Transform::setLocalScale(const Vec3& s) {
     if (s == scale_) return;
     scale_ = s;
+    localLinearValid_ = false;
     invalidate();
 }
 
@@ -42,10 +44,15 @@ void Transform::invalidate() {
 }
 
 void Transform::refresh() const {
-    glm::mat3 local = glm::mat3_cast(rot_);
-    local[0] *= scale_.x;
-    local[1] *= scale_.y;
-    local[2] *= scale_.z;
+    // A child's own rotation and scale rarely change while its parent moves every step.
+    if (!localLinearValid_) {
+        localLinear_ = glm::mat3_cast(rot_);
+        localLinear_[0] *= scale_.x;
+        localLinear_[1] *= scale_.y;
+        localLinear_[2] *= scale_.z;
+        localLinearValid_ = true;
+    }
+    const glm::mat3& local = localLinear_;
     if (const Transform* p = parent()) {
         const WorldPose& pw = p->world();
         world_.pos = pw.pos + pw.linear * pos_;

@@ -117,6 +117,8 @@ class Transform {
     Quat rot_ = identityQuat();
     Vec3 scale_{1, 1, 1};
     mutable WorldPose world_;
+    mutable glm::mat3 localLinear_{1};  // own rotation and scale, when localLinearValid_
+    mutable bool localLinearValid_ = false;
     mutable bool valid_ = false;
     uint32_t staleCount_ = 0;
 };
