@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "engine/core/log.hpp"
@@ -61,6 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (own && (!library || !same(own->root(), library->root()))) std::abort();
     if (!tree != !library || error != libraryError ||
         (tree && !same(tree->root(), library->root())))
+        std::abort();
+    std::string ownedError;
+    auto owned = hp::JsonTree::parseOwned(std::string(text), ownedError);
+    if (!owned != !library || ownedError != libraryError ||
+        (owned && !same(owned->root(), library->root())))
         std::abort();
 
     hp::World world;

@@ -139,19 +139,28 @@ struct JsonTreeBuilder : nlohmann::json_sax<nlohmann::json>, JsonTreeAssembly {
 // not take (a syntax error, a number out of range, nesting too deep) it gives up and the
 // library's parser reads the text again, so every verdict and message stays the library's.
 struct JsonTreeReader : JsonTreeAssembly {
-    explicit JsonTreeReader(JsonTree& tree, std::string_view text)
+    // Reads the text the tree's chars_ holds.
+    explicit JsonTreeReader(JsonTree& tree)
         : JsonTreeAssembly(tree),
-          base(text.data()),
-          p(text.data()),
-          end(text.data() + text.size()) {
-        t.chars_.assign(text);
-    }
+          base(tree.chars_.data()),
+          p(base),
+          end(base + tree.chars_.size()) {}
 
     const char* base;  // the text's first byte
     const char* p;
     const char* end;
 
     bool read() {
+        if (!readText()) return false;
+        t.chars_ += escaped;  // the text is not read any more: it may move
+        return true;
+    }
+
+  private:
+    bool firstPending = false;  // a container just opened, its first value not read yet
+    std::string escaped;        // strings with escapes, unescaped; they follow the text in chars_
+
+    bool readText() {
         // The library skips a byte order mark; rare enough to leave to it.
         if (!value()) return false;
         while (!open.empty()) {
@@ -176,9 +185,6 @@ struct JsonTreeReader : JsonTreeAssembly {
         skipSpace();
         return p == end;
     }
-
-  private:
-    bool firstPending = false;  // a container just opened, its first value not read yet
 
     static bool space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
     // Half a generated scene's bytes are indentation: runs of blanks go 16 at a time.
@@ -374,7 +380,7 @@ struct JsonTreeReader : JsonTreeAssembly {
         return v;
     }
     void putUtf8(uint32_t c) {
-        std::string& out = t.chars_;
+        std::string& out = escaped;
         if (c < 0x80) {
             out += static_cast<char>(c);
         } else if (c < 0x800) {
@@ -411,10 +417,10 @@ struct JsonTreeReader : JsonTreeAssembly {
     }
 
     // The rest of a string after its opening quote: its offset in chars_, or kBad. chars_
-    // starts as a copy of the text, so a string without escapes is where it was in the file;
-    // one with escapes is written out at the end.
+    // starts as the text, so a string without escapes is where it was in the file; one with
+    // escapes is written out after it.
     uint32_t string(uint32_t& len) {
-        std::string& out = t.chars_;
+        std::string& out = escaped;
         const char* start = p;
         size_t off = kBad;  // in the copy until the first escape
         for (;;) {
@@ -490,9 +496,10 @@ struct JsonTreeReader : JsonTreeAssembly {
             len = static_cast<uint32_t>(p - 1 - start);
             return static_cast<uint32_t>(start - base);
         }
-        if (out.size() >= kBad) return kBad;
+        const auto size = static_cast<size_t>(end - base);
+        if (size + out.size() >= kBad) return kBad;
         len = static_cast<uint32_t>(out.size() - off);
-        return static_cast<uint32_t>(off);
+        return static_cast<uint32_t>(size + off);
     }
 };
 
@@ -501,14 +508,26 @@ std::shared_ptr<const JsonTree> JsonTree::parse(std::string_view text, std::stri
     return parseWithLibrary(text, error);
 }
 
-std::shared_ptr<const JsonTree> JsonTree::parseWithOwnReader(std::string_view text) {
-    if (text.size() >= UINT32_MAX / 2) return nullptr;  // offsets into the arrays are 32 bits
+std::shared_ptr<const JsonTree> JsonTree::parseOwned(std::string&& text, std::string& error) {
     auto tree = std::make_shared<JsonTree>();
-    tree->nodes_.reserve(text.size() / 10 + 16);
-    tree->links_.reserve(text.size() / 10 + 16);
-    tree->chars_.reserve(text.size() + text.size() / 8 + 16);
-    if (!JsonTreeReader(*tree, text).read()) return nullptr;
-    return tree;
+    tree->chars_ = std::move(text);
+    if (tree->readOwn()) return tree;
+    text = std::move(tree->chars_);  // as it was: the reader adds to it only when it succeeds
+    return parseWithLibrary(text, error);
+}
+
+std::shared_ptr<const JsonTree> JsonTree::parseWithOwnReader(std::string_view text) {
+    auto tree = std::make_shared<JsonTree>();
+    tree->chars_.assign(text);
+    return tree->readOwn() ? tree : nullptr;
+}
+
+bool JsonTree::readOwn() {
+    const size_t size = chars_.size();
+    if (size >= UINT32_MAX / 2) return false;  // offsets into the arrays are 32 bits
+    nodes_.reserve(size / 10 + 16);
+    links_.reserve(size / 10 + 16);
+    return JsonTreeReader(*this).read();
 }
 
 std::shared_ptr<const JsonTree> JsonTree::parseWithLibrary(std::string_view text,

@@ -80,6 +80,9 @@ class JsonTree {
     static std::shared_ptr<const JsonTree> parseWithOwnReader(std::string_view text);
     static std::shared_ptr<const JsonTree> parseWithLibrary(std::string_view text,
                                                             std::string& error);
+    // parse, the tree keeping `text` itself instead of a copy (what is left in it is
+    // unspecified).
+    static std::shared_ptr<const JsonTree> parseOwned(std::string&& text, std::string& error);
     JsonValue root() const { return nodes_.empty() ? JsonValue() : JsonValue(this, 0); }
 
   private:
@@ -87,6 +90,7 @@ class JsonTree {
     friend struct JsonTreeAssembly;
     friend struct JsonTreeBuilder;
     friend struct JsonTreeReader;
+    bool readOwn();  // the own reader over the text in chars_
     struct Node {
         JsonValue::Type type = JsonValue::Type::null;
         uint32_t count = 0;  // children of an array or object

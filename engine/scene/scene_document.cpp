@@ -156,7 +156,9 @@ SceneDocument readSceneDocumentFile(const std::string& path) {
             {path, "", "", fmt::format("cannot read the file: {}", std::strerror(errno))});
         return doc;
     }
-    return readSceneDocument(text, path);
+    SceneDocument doc = parseScene(std::move(text), path);
+    finishChecks(doc);
+    return doc;
 }
 
 }  // namespace hp

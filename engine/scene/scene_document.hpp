@@ -161,6 +161,8 @@ struct SceneDocument {
 // Reads and validates a scene file's text. Pure: touches only the class registry (read-only),
 // so it may run on a worker thread. Every problem is reported, not just the first.
 SceneDocument parseScene(std::string_view text, std::string file);
+// The same, the document keeping the text itself instead of a copy.
+SceneDocument parseScene(std::string&& text, std::string file);
 // The checks parseScene had to leave pending; main thread only (it makes throwaway instances).
 void finishChecks(SceneDocument& doc);
 // parseScene and finishChecks.

@@ -437,17 +437,33 @@ void Parser::readFields(JsonValue entry, const ClassInfo& cls, const std::string
 
 }  // namespace
 
-SceneDocument parseScene(std::string_view text, std::string file) {
+namespace {
+
+SceneDocument parseTree(std::shared_ptr<const JsonTree> json, const std::string& error,
+                        std::string file) {
     SceneDocument doc;
     doc.file = std::move(file);
-    std::string error;
-    doc.json = JsonTree::parse(text, error);
+    doc.json = std::move(json);
     if (!doc.json) {
         doc.problems.push_back({doc.file, "", "", error});
         return doc;
     }
     Parser(doc).run(doc.json->root());
     return doc;
+}
+
+}  // namespace
+
+SceneDocument parseScene(std::string_view text, std::string file) {
+    std::string error;
+    auto json = JsonTree::parse(text, error);
+    return parseTree(std::move(json), error, std::move(file));
+}
+
+SceneDocument parseScene(std::string&& text, std::string file) {
+    std::string error;
+    auto json = JsonTree::parseOwned(std::move(text), error);
+    return parseTree(std::move(json), error, std::move(file));
 }
 
 }  // namespace hp

@@ -46,21 +46,25 @@ std::string difference(JsonValue a, JsonValue b, const std::string& at = "$") {
 }
 
 // The own reader takes the text (when `taken`) or gives up, and parse agrees with the library
-// either way, refusals and their messages included.
+// either way, refusals and their messages included; so does parse keeping the text.
 void expectSameAsLibrary(std::string_view text, bool taken, const std::string& what) {
-    std::string error, libraryError;
+    std::string error, ownedError, libraryError;
     auto own = JsonTree::parseWithOwnReader(text);
     auto tree = JsonTree::parse(text, error);
+    auto owned = JsonTree::parseOwned(std::string(text), ownedError);
     auto library = JsonTree::parseWithLibrary(text, libraryError);
     EXPECT_EQ(own != nullptr, taken) << what;
     ASSERT_EQ(tree != nullptr, library != nullptr) << what << ": " << libraryError;
+    ASSERT_EQ(owned != nullptr, library != nullptr) << what << ": " << libraryError;
     EXPECT_EQ(error, libraryError) << what;
+    EXPECT_EQ(ownedError, libraryError) << what;
     if (own) {
         ASSERT_TRUE(library) << what;
         EXPECT_EQ(difference(own->root(), library->root()), "") << what;
     }
     if (tree) {
         EXPECT_EQ(difference(tree->root(), library->root()), "") << what;
+        EXPECT_EQ(difference(owned->root(), library->root()), "") << what;
     }
 }
 
