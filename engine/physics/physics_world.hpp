@@ -156,8 +156,9 @@ class PhysicsWorld final : public System {
         Vec3 from, to;
         bool done;
     };
-    std::vector<WheelRay> wheelRays_;          // this step's, reused
-    std::vector<RayCandidate> rayCandidates_;  // one body's, reused
+    std::vector<WheelRay> wheelRays_;              // this step's, reused
+    std::vector<RayCandidate> rayCandidates_;      // one body's, reused
+    std::vector<RayCandidate> alignedCandidates_;  // an axis-aligned ray's, reused
     std::vector<Ref<Collider>> pendingColliders_;
     std::vector<Ref<Rigidbody>> pendingBodies_;
     bool dirty_ = false;

@@ -235,6 +235,16 @@ bool PhysicsWorld::castRayAmong(const std::vector<RayCandidate>& candidates, con
 bool PhysicsWorld::castRay(const Vec3& from, const Vec3& to, int32_t layerMask, bool triggers,
                            const btCollisionObject* exclude, Collider*& collider, Vec3& point,
                            Vec3& normal, float& fraction) {
+    // An axis-aligned ray is its own bounding box, so a box query reaches the objects the
+    // broadphase's ray walk would, with cheaper tests on the way (ground probes, straight down).
+    const Vec3 d = to - from;
+    if ((d.x == 0) + (d.y == 0) + (d.z == 0) >= 2) {
+        alignedCandidates_.clear();
+        BoxCandidates gather(alignedCandidates_, exclude, triggers);
+        broadphase_->aabbTest(bt::v(glm::min(from, to)), bt::v(glm::max(from, to)), gather);
+        return castRayAmong(alignedCandidates_, from, to, layerMask, triggers, exclude, collider,
+                            point, normal, fraction);
+    }
     RayCallback cb(bt::v(from), bt::v(to), layerMask, triggers, exclude);
     dynamics_->rayTest(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
     if (!cb.hasHit() || !cb.hit) return false;

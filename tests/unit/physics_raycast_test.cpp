@@ -116,6 +116,49 @@ TEST_F(RaycastTest, StaticMeshAndHeightfieldAreHitWhereTheirSurfaceIs) {
     EXPECT_NEAR(hit.point.y, hf.sampleHeight(Vec3(-85, 0, 10)), 0.05f);
 }
 
+// Axis-aligned rays take a box query, slanted ones the broadphase's ray walk: the two must see
+// the same objects. Each target is hit straight down and down a slant ending at the same point.
+TEST_F(RaycastTest, StraightAndSlantedRaysHitTheSameObjects) {
+    GameObject& ground = object("Ground", Vec3(0, -1, 0));
+    ground.addComponent<BoxCollider>().setSize(Vec3(200, 2, 200));
+    GameObject& zone = object("Zone", Vec3(10, 0.5f, 0));
+    zone.addComponent<BoxCollider>().setSize(Vec3(2, 1, 2));
+    zone.getComponent<Collider>()->setIsTrigger(true);
+    GameObject& car = box("Car", Vec3(-10, 1, 0));
+    car.getComponent<Rigidbody>()->setIsKinematic(true);
+    GameObject& roof = object("Roof", Vec3(0, 1, 0), &car);
+    roof.addComponent<BoxCollider>();
+    GameObject& ramp = object("Ramp", Vec3(0, 0, 30));
+    ramp.addComponent<MeshCollider>().setMesh({{-5, 0, 0}, {5, 0, 0}, {5, 5, 10}, {-5, 5, 10}},
+                                              {0, 2, 1, 0, 3, 2});
+    steps(1);
+    struct Case {
+        Vec3 below;
+        QueryTriggers triggers;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {{0, 0, -20}, QueryTriggers::collide, "Ground"},
+        {{10, 0, 0}, QueryTriggers::collide, "Zone"},
+        {{10, 0, 0}, QueryTriggers::ignore, "Ground"},
+        {{-10, 0, 0}, QueryTriggers::collide, "Roof"},
+        {{0, 0, 35}, QueryTriggers::collide, "Ramp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expect);
+        RaycastHit straight, slanted;
+        const Vec3 top = c.below + Vec3(0, 20, 0);
+        ASSERT_TRUE(physics().raycast(top, Vec3(0, -1, 0), straight, 40, kDefaultRaycastLayers,
+                                      c.triggers));
+        EXPECT_EQ(straight.other()->gameObject().name(), c.expect);
+        const Vec3 side = top + Vec3(0.3f, 0, 0.2f);
+        ASSERT_TRUE(physics().raycast(side, straight.point - side, slanted, 40,
+                                      kDefaultRaycastLayers, c.triggers));
+        EXPECT_EQ(slanted.other(), straight.other());
+        EXPECT_NEAR(glm::distance(slanted.point, straight.point), 0.f, 1e-3f);
+    }
+}
+
 TEST_F(RaycastTest, BadRaysAndBadShapeDataAreRefusedQuietly) {
     wall("Brick", 10);
     EXPECT_FALSE(physics().raycast(Vec3(0), Vec3(0)));
