@@ -185,6 +185,11 @@ class GameObject final : public Object {
     std::span<const std::unique_ptr<Component>> components() const { return components_; }
     template <class T>
     T* getComponent() const;
+    // getComponent for code that asks every frame: the answer is kept in `kept` and reused
+    // while it lives on this object. Components are only ever added after the others, so the
+    // first one stays first until it is gone.
+    template <class T>
+    T* getComponent(Ref<T>& kept) const;
     template <class T>
     T* getComponentInChildren(bool includeInactive = false) const;
     template <class T>
@@ -252,6 +257,14 @@ T* GameObject::getComponent() const {
     for (auto& c : components_)
         if (auto* t = detail::componentAs<T>(c.get())) return t;
     return nullptr;
+}
+
+template <class T>
+T* GameObject::getComponent(Ref<T>& kept) const {
+    if (T* k = kept.tryGet(); k && &k->gameObject() == this) return k;
+    T* found = getComponent<T>();
+    kept = Ref<T>(found);
+    return found;
 }
 
 template <class T>

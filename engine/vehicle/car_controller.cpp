@@ -32,10 +32,7 @@ CarController::CarController() = default;
 CarController::~CarController() = default;
 
 Rigidbody* CarController::rigidbody() const {
-    if (Rigidbody* rb = body_.tryGet()) return rb;
-    Rigidbody* rb = getComponent<Rigidbody>();
-    body_ = Ref<Rigidbody>(rb);
-    return rb;
+    return gameObject().getComponent(body_);
 }
 
 WheelCollider* CarController::wheel(int i) const {

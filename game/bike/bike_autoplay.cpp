@@ -36,11 +36,7 @@ class BikeAutoplayRules final : public AutoplayRules {
         if (!setup || setup->vehicles.empty()) return nullptr;
         GameObject* bike = setup->vehicles.front().tryGet();
         if (!bike || !bike->activeInHierarchy()) return nullptr;
-        // Asked every frame: the handler found last time is kept while it lives on this bike.
-        if (const BikeHandler* h = handler_.tryGet(); h && &h->gameObject() == bike) return bike;
-        BikeHandler* h = bike->getComponent<BikeHandler>();
-        handler_ = h ? Ref<BikeHandler>(h) : Ref<BikeHandler>();
-        return h ? bike : nullptr;
+        return bike->getComponent(handler_) ? bike : nullptr;  // asked every frame
     }
 
     // Also asked by the transport modes' rules for their motorbikes: the route is the scene's

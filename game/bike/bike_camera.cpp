@@ -29,9 +29,7 @@ constexpr float kRestCooldown = 2;
 
 BikeHandler* BikeCamera::bike() {
     GameObject* t = target.tryGet();
-    if (BikeHandler* known = bikeScript.tryGet(); known && &known->gameObject() == t) return known;
-    if (t) bikeScript = Ref<BikeHandler>(t->getComponent<BikeHandler>());
-    return bikeScript.tryGet();
+    return t ? t->getComponent(bikeScript) : bikeScript.tryGet();
 }
 
 void BikeCamera::BikeAccelForward(float amount) {
@@ -133,10 +131,7 @@ void BikeCamera::update() {
     GameObject* t = target.tryGet();
     if (!t) return;
     BikeHandler* b = bike();
-    // The target's first body, looked up again only when the target changed or lost it: later
-    // bodies are added after it, so the first stays first while it lives.
-    if (Rigidbody* known = myRigidbody.tryGet(); !known || &known->gameObject() != t)
-        myRigidbody = Ref<Rigidbody>(t->getComponent<Rigidbody>());
+    t->getComponent(myRigidbody);
     const float dt = world().time().deltaTime;
     const Input& in = world().input();
     if (in.getKeyDown("g")) RestBike();
@@ -144,9 +139,8 @@ void BikeCamera::update() {
     restTime = moveTowards(restTime, 0, dt);
     ShowBikeUI();
     const float speed = b ? b->speed : 0.f;
-    Camera* cam = camera_.tryGet();
-    if (!cam) camera_ = Ref<Camera>(cam = getComponent<Camera>());
-    if (cam) cam->fieldOfView = std::clamp(speed / 10 + 60, 60.f, 90.f);
+    if (Camera* cam = gameObject().getComponent(camera_))
+        cam->fieldOfView = std::clamp(speed / 10 + 60, 60.f, 90.f);
     if (in.getKeyDown(in.boundKey("camera", "c"))) CameraSwitch();
 
     Transform& me = transform();

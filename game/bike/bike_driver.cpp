@@ -57,10 +57,8 @@ void BikeDriver::onDisable() {
 }
 
 void BikeDriver::fixedUpdate() {
-    BikeHandler* bike = bike_.tryGet();
-    if (!bike) bike_ = Ref<BikeHandler>(bike = getComponent<BikeHandler>());
-    Rigidbody* rb = body_.tryGet();
-    if (!rb) body_ = Ref<Rigidbody>(rb = getComponent<Rigidbody>());
+    BikeHandler* bike = gameObject().getComponent(bike_);
+    Rigidbody* rb = gameObject().getComponent(body_);
     fillRoute(route_);
     const std::vector<Vec3>& r = route_;
     if (!bike || !rb || r.empty()) return;

@@ -2,8 +2,6 @@
 // wheel spin and contact, engine speed, drive torque, steering and the engine sound.
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
-#include <typeinfo>
 
 #include "engine/core/checked.hpp"
 #include "engine/core/log.hpp"
@@ -37,17 +35,6 @@ void setVolume(const Ref<AudioSource>& a, float target, float t) {
 
 void playIfStopped(AudioSource& a) {
     if (!a.isPlaying()) a.Play();
-}
-
-// For a final class an exact type test finds what getComponent finds, without a dynamic_cast
-// per component: a wheel made after the scene's skid marks looked for wheels has none, and is
-// asked again every step.
-template <class T>
-T* componentOfExactly(const GameObject& o) {
-    static_assert(std::is_final_v<T>);
-    for (const auto& c : o.components())
-        if (Component* each = c.get(); typeid(*each) == typeid(T)) return static_cast<T*>(each);
-    return nullptr;
 }
 
 }  // namespace
@@ -106,9 +93,7 @@ void BikeHandler::wheelSounds(size_t i, float s) {
     GameObject* slot = HP_AT(Particle, i).tryGet();
     if (!slot) return;
     WheelComponent& w = HP_AT(wheels, i);
-    AudioSource* a = w.contactSound.tryGet();
-    if (!a || &a->gameObject() != slot)
-        w.contactSound = Ref<AudioSource>(a = slot->getComponent<AudioSource>());
+    AudioSource* a = slot->getComponent(w.contactSound);
     if (!a) {
         // An empty effect object gets its own source, named as the controller names it.
         slot->setName("WheelParticle");
@@ -164,9 +149,7 @@ void BikeHandler::wheelPass(size_t i, float& rpmSum, int& driven) {
     // 2. While the rider is down the wheel models' own colliders take the contact.
     Collider* modelCollider = nullptr;
     if (GameObject* model = w.wheel.tryGet()) {
-        modelCollider = w.modelCollider.tryGet();
-        if (!modelCollider || &modelCollider->gameObject() != model)
-            w.modelCollider = Ref<Collider>(modelCollider = model->getComponent<Collider>());
+        modelCollider = model->getComponent(w.modelCollider);
     }
     col.setEnabled(!crash);
     if (modelCollider && modelCollider != &col) modelCollider->setEnabled(crash);
@@ -226,9 +209,7 @@ void BikeHandler::wheelPass(size_t i, float& rpmSum, int& driven) {
     // 7. Ground contact.
     WheelHit hit;
     const bool onGround = col.GetGroundHit(hit) && !(i == 0 && Wheelie != 0);
-    WheelSkidmarks* marks = w.marks.tryGet();
-    if (!marks || &marks->gameObject() != &col.gameObject())
-        w.marks = Ref<WheelSkidmarks>(marks = componentOfExactly<WheelSkidmarks>(col.gameObject()));
+    WheelSkidmarks* marks = col.gameObject().getComponent(w.marks);
     GameObject* axle = w.axle.tryGet();
     const float travel = bikeWheels.setting.Distance;
     if (onGround) {

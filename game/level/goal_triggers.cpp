@@ -41,17 +41,8 @@ constexpr GoalRules goalTable[] = {
 void GoalTrigger::update() {
     GameObject& image = *levelUi().ParkingImage;
     if (!image.activeInHierarchy()) return;
-    Image& fill = required(fillOf(image), "Image on ParkingImage");
+    Image& fill = required(image.getComponent(fill_), "Image on ParkingImage");
     fill.setFillAmount(fill.fillAmount() + fillPerFrame);
-}
-
-// Components are only ever added after the others, so the first image found stays the first
-// until it is gone.
-Image* GoalTrigger::fillOf(GameObject& o) {
-    if (Image* kept = fill_.tryGet(); kept && &kept->gameObject() == &o) return kept;
-    Image* first = o.getComponent<Image>();
-    fill_ = Ref<Image>(first);
-    return first;
 }
 
 void GoalTrigger::onTriggerEnter(Collider& other) {

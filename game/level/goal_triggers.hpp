@@ -49,11 +49,9 @@ class GoalTrigger : public Component {
 
   private:
     void raiseCounter();
-    // The progress image on the goal-progress object, looked up once.
-    Image* fillOf(GameObject& o);
     const GoalRules& rules_;
     const ModeInfo& mode_;
-    Ref<Image> fill_;
+    Ref<Image> fill_;  // the goal-progress object's image, kept between frames
 };
 
 // A mode's goal trigger, wired to the mode's UI and setup controllers.

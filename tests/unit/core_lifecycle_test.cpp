@@ -311,5 +311,24 @@ TEST(CurrentInstance, ReadingADestroyedInstanceIsASceneErrorAndTheFrameGoesOn) {
     EXPECT_TRUE(cap.contains("/Reader Reader.update: missing reference (destroyed)"));
 }
 
+// A kept component is what a fresh getComponent would find, whatever happened in between.
+TEST_F(CoreTest, KeptComponentLookupFollowsRemovalAndAnotherObject) {
+    GameObject& one = world.createObject("one");
+    GameObject& two = world.createObject("two");
+    Ref<Idle> kept;
+    EXPECT_EQ(one.getComponent(kept), nullptr);
+    Idle& first = one.addComponent<Idle>();
+    one.addComponent<Idle>();
+    EXPECT_EQ(one.getComponent(kept), &first);  // found once missing is not remembered
+    EXPECT_EQ(one.getComponent(kept), one.getComponent<Idle>());
+    Idle& there = two.addComponent<Idle>();
+    EXPECT_EQ(two.getComponent(kept), &there);  // kept for another object: looked up anew
+    EXPECT_EQ(one.getComponent(kept), &first);
+    world.destroy(first);
+    world.frame(1 / 60.f);
+    EXPECT_EQ(one.getComponent(kept), one.getComponent<Idle>());
+    EXPECT_NE(one.getComponent(kept), nullptr);
+}
+
 }  // namespace
 }  // namespace hp
