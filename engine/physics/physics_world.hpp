@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -66,6 +68,13 @@ class PhysicsWorld final : public System {
                  float maxDistance = std::numeric_limits<float>::infinity(),
                  int32_t layerMask = kDefaultRaycastLayers,
                  QueryTriggers triggers = QueryTriggers::collide);
+    // raycast for callers that act only on a hit tagged `tag`: true when the closest hit's
+    // collider carries it. When nothing the ray can reach carries it, the exact tests are
+    // skipped.
+    bool raycastTagged(const Vec3& origin, const Vec3& direction, std::string_view tag,
+                       RaycastHit& hit, float maxDistance,
+                       int32_t layerMask = kDefaultRaycastLayers,
+                       QueryTriggers triggers = QueryTriggers::collide);
 
     // Brings added, removed and changed bodies and colliders into Bullet now (each step and
     // each query does this first).
@@ -126,6 +135,15 @@ class PhysicsWorld final : public System {
     void syncTransformsIn();
     void syncTransformsOut();
     void castWheelRays();
+    // raycast, and with a tag, raycastTagged.
+    bool raycastWith(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
+                     int32_t layerMask, QueryTriggers triggers,
+                     std::optional<std::string_view> tag);
+    bool castRay(const Vec3& from, const Vec3& to, int32_t layerMask, bool triggers,
+                 const btCollisionObject* exclude, std::optional<std::string_view> tag,
+                 Collider*& collider, Vec3& point, Vec3& normal, float& fraction);
+    // Whether one of these objects is, or is a body with, a collider tagged `tag`.
+    static bool anyTagged(const std::vector<RayCandidate>& candidates, std::string_view tag);
     // castRay among these objects only (what a box query around the ray found).
     bool castRayAmong(const std::vector<RayCandidate>& candidates, const Vec3& from, const Vec3& to,
                       int32_t layerMask, bool triggers, const btCollisionObject* exclude,

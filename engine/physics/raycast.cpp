@@ -114,6 +114,18 @@ Transform* RaycastHit::transform() const {
 
 bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit,
                            float maxDistance, int32_t layerMask, QueryTriggers triggers) {
+    return raycastWith(origin, direction, hit, maxDistance, layerMask, triggers, std::nullopt);
+}
+
+bool PhysicsWorld::raycastTagged(const Vec3& origin, const Vec3& direction, std::string_view tag,
+                                 RaycastHit& hit, float maxDistance, int32_t layerMask,
+                                 QueryTriggers triggers) {
+    return raycastWith(origin, direction, hit, maxDistance, layerMask, triggers, tag);
+}
+
+bool PhysicsWorld::raycastWith(const Vec3& origin, const Vec3& direction, RaycastHit& hit,
+                               float maxDistance, int32_t layerMask, QueryTriggers triggers,
+                               std::optional<std::string_view> tag) {
     float len = glm::length(direction);
     if (!bt::finite(origin) || !std::isfinite(len) || len < 1e-9f || std::isnan(maxDistance) ||
         maxDistance <= 0)
@@ -125,8 +137,9 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit
     Vec3 point, normal;
     float fraction = 0;
     if (!castRay(origin, origin + dir * dist, layerMask, triggers == QueryTriggers::collide,
-                 nullptr, c, point, normal, fraction))
+                 nullptr, tag, c, point, normal, fraction))
         return false;
+    if (tag && !c->compareTag(*tag)) return false;
     hit.point = point;
     hit.normal = normal;
     hit.distance = fraction * dist;
@@ -232,9 +245,29 @@ bool PhysicsWorld::castRayAmong(const std::vector<RayCandidate>& candidates, con
     return true;
 }
 
+bool PhysicsWorld::anyTagged(const std::vector<RayCandidate>& candidates, std::string_view tag) {
+    for (const RayCandidate& r : candidates) {
+        const btCollisionObject* o = r.object;
+        if (o->getUserIndex() == bt::kCollider) {
+            if (static_cast<const Collider*>(o->getUserPointer())->compareTag(tag)) return true;
+        } else if (o->getUserIndex() == bt::kBody) {
+            for (const Collider* c : static_cast<const Rigidbody*>(o->getUserPointer())->children_)
+                if (c->compareTag(tag)) return true;
+        }
+    }
+    return false;
+}
+
 bool PhysicsWorld::castRay(const Vec3& from, const Vec3& to, int32_t layerMask, bool triggers,
                            const btCollisionObject* exclude, Collider*& collider, Vec3& point,
                            Vec3& normal, float& fraction) {
+    return castRay(from, to, layerMask, triggers, exclude, std::nullopt, collider, point, normal,
+                   fraction);
+}
+
+bool PhysicsWorld::castRay(const Vec3& from, const Vec3& to, int32_t layerMask, bool triggers,
+                           const btCollisionObject* exclude, std::optional<std::string_view> tag,
+                           Collider*& collider, Vec3& point, Vec3& normal, float& fraction) {
     // An axis-aligned ray is its own bounding box, so a box query reaches the objects the
     // broadphase's ray walk would, with cheaper tests on the way (ground probes, straight down).
     const Vec3 d = to - from;
@@ -242,6 +275,8 @@ bool PhysicsWorld::castRay(const Vec3& from, const Vec3& to, int32_t layerMask, 
         alignedCandidates_.clear();
         BoxCandidates gather(alignedCandidates_, exclude, triggers);
         broadphase_->aabbTest(bt::v(glm::min(from, to)), bt::v(glm::max(from, to)), gather);
+        // A tagged hit is impossible when no candidate carries the tag.
+        if (tag && !anyTagged(alignedCandidates_, *tag)) return false;
         return castRayAmong(alignedCandidates_, from, to, layerMask, triggers, exclude, collider,
                             point, normal, fraction);
     }

@@ -73,10 +73,11 @@ void ParkingPointColliderBike::awake() {
 
 void ParkingPointColliderBike::update() {
     RaycastHit hit;
-    if (!PhysicsWorld::of(world()).raycast(transform().position(), Vec3(0, -1, 0), hit, reach))
+    // Only a park point right below counts: the query skips the exact tests when none is near.
+    if (!PhysicsWorld::of(world()).raycastTagged(transform().position(), Vec3(0, -1, 0),
+                                                 "ParkPoint", hit, reach))
         return;
-    Collider* park = hit.other();
-    if (park && park->compareTag("ParkPoint")) deliver(*park);
+    if (Collider* park = hit.other()) deliver(*park);
 }
 
 void ParkingPointColliderBike::deliver(Collider& park) {

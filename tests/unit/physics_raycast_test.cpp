@@ -226,5 +226,57 @@ TEST(StaticColliderFollow, EveryWayThePoseChangesReachesTheBulletObject) {
     }
 }
 
+// A tagged ray answers exactly what the plain ray and a tag check on its hit would: the
+// untagged shade above one pad hides it, a disabled pad is gone, a tagged child of a body
+// counts, and a pad beyond the reach is not seen.
+TEST_F(RaycastTest, TaggedRayAgreesWithThePlainRayAndATagCheck) {
+    ground();
+    auto pad = [&](const std::string& name, Vec3 at) -> GameObject& {
+        GameObject& p = object(name, at);
+        p.addComponent<BoxCollider>().setSize(Vec3(2, 0.2f, 2));
+        p.setTag("ParkPoint");
+        return p;
+    };
+    pad("Open", Vec3(0, 0.1f, 0));
+    pad("Shaded", Vec3(10, 0.1f, 0));
+    object("Shade", Vec3(10, 1.5f, 0)).addComponent<BoxCollider>().setSize(Vec3(3, 0.2f, 3));
+    pad("Off", Vec3(20, 0.1f, 0)).getComponent<Collider>()->setEnabled(false);
+    GameObject& truck = box("Truck", Vec3(30, 1, 0), Vec3(3, 1, 3));
+    truck.getComponent<Rigidbody>()->setIsKinematic(true);
+    GameObject& bed = object("Bed", Vec3(0, 0.6f, 0), &truck);
+    bed.addComponent<BoxCollider>().setSize(Vec3(2, 0.2f, 2));
+    bed.setTag("ParkPoint");
+    pad("Deep", Vec3(40, -5, 0));
+
+    struct Case {
+        Vec3 from, dir;
+        const char* expect;  // the tagged ray's hit, or null
+    };
+    const Case cases[] = {
+        {{0, 2, 0}, {0, -1, 0}, "Open"},       {{10, 2, 0}, {0, -1, 0}, nullptr},
+        {{10, 1.2f, 0}, {0, -1, 0}, "Shaded"}, {{20, 2, 0}, {0, -1, 0}, nullptr},
+        {{30, 3, 0}, {0, -1, 0}, "Bed"},       {{40, 2, 0}, {0, -1, 0}, nullptr},
+        {{5, 2, 0}, {0, -1, 0}, nullptr},      {{-1.5f, 2, 0}, {1, -1, 0}, "Open"},
+        {{8.5f, 2, 0}, {1, -1, 0}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ray from " << c.from.x << "," << c.from.y);
+        RaycastHit plain, tagged;
+        bool seen = physics().raycast(c.from, c.dir, plain, 3) && plain.other() &&
+                    plain.other()->compareTag("ParkPoint");
+        bool got = physics().raycastTagged(c.from, c.dir, "ParkPoint", tagged, 3);
+        EXPECT_EQ(got, seen);
+        if (!c.expect) {
+            EXPECT_FALSE(got);
+            continue;
+        }
+        ASSERT_TRUE(got);
+        EXPECT_EQ(tagged.other()->gameObject().name(), c.expect);
+        EXPECT_EQ(tagged.other(), plain.other());
+        EXPECT_EQ(tagged.point, plain.point);
+        EXPECT_EQ(tagged.distance, plain.distance);
+    }
+}
+
 }  // namespace
 }  // namespace hp
