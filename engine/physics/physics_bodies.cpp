@@ -361,7 +361,7 @@ void PhysicsWorld::rebuildBody(Rigidbody& rb) {
         // Child indices may have moved: drop cached pairs (they come back within the step).
         broadphase_->getOverlappingPairCache()->cleanProxyFromPairs(body.getBroadphaseHandle(),
                                                                     dispatcher_.get());
-        dynamics_->updateSingleAabb(&body);
+        updateAabb(&body);
     }
     body.setGravity(rb.useGravity_ && !rb.isKinematic_ ? bt::v(gravity_) : btVector3(0, 0, 0));
     if (rb.isKinematic_ || !rb.wheels_.empty())

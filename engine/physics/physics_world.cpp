@@ -18,16 +18,41 @@ using phys::poseUnder;
 
 namespace {
 // Static scenery and static triggers get their bounds refreshed when game code moves them
-// (syncTransformsIn), so the per-step pass visits only what moves by itself.
+// (syncTransformsIn), so the per-step pass visits only what moves by itself. Counts what may
+// change the broadphase's fixed set: an update taking an object out of it, any removal.
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
   public:
-    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    DynamicsWorld(btCollisionDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                  btConstraintSolver* solver, btCollisionConfiguration* config,
+                  uint64_t& fixedChanges)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config),
+          fixedChanges_(fixedChanges) {}
     void updateAabbs() override {
         for (int i = 0; i < m_collisionObjects.size(); ++i) {
             btCollisionObject* o = m_collisionObjects[i];
-            if (!o->isStaticObject() && o->isActive()) updateSingleAabb(o);
+            if (!o->isStaticObject() && o->isActive()) {
+                if (bt::inFixedSet(o)) ++fixedChanges_;  // a body waking up
+                updateSingleAabb(o);
+            }
         }
+        // The broadphase's collide() comes next: it reshapes the fixed set while incremental
+        // passes are due, and moves in what the stage it switches to still holds.
+        const auto& bp = static_cast<const btDbvtBroadphase&>(*getBroadphase());
+        if (bp.m_fixedleft > 0 ||
+            bp.m_stageRoots[(bp.m_stageCurrent + 1) % btDbvtBroadphase::STAGECOUNT])
+            ++fixedChanges_;
     }
+    void removeRigidBody(btRigidBody* body) override {
+        ++fixedChanges_;
+        btDiscreteDynamicsWorld::removeRigidBody(body);
+    }
+    void removeCollisionObject(btCollisionObject* o) override {
+        ++fixedChanges_;
+        btDiscreteDynamicsWorld::removeCollisionObject(o);
+    }
+
+  private:
+    uint64_t& fixedChanges_;
 };
 }  // namespace
 
@@ -37,7 +62,7 @@ PhysicsWorld::PhysicsWorld(World& world) : world_(world) {
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     dynamics_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                config_.get());
+                                                config_.get(), fixedChanges_);
     dynamics_->setGravity(bt::v(gravity_));
     empty_ = std::make_unique<btEmptyShape>();
 }
@@ -113,7 +138,7 @@ void PhysicsWorld::syncTransformsIn() {
                 btTransform tf = bt::pose(pos + rot * comOffset, rot);
                 body.setWorldTransform(tf);
                 body.setInterpolationWorldTransform(tf);
-                dynamics_->updateSingleAabb(&body);
+                updateAabb(&body);
                 rb->syncedPos_ = pos;
                 rb->syncedRot_ = rot;
             }
@@ -131,7 +156,7 @@ void PhysicsWorld::syncTransformsIn() {
                 body.setWorldTransform(tf);
                 body.setInterpolationWorldTransform(tf);
                 body.updateInertiaTensor();
-                dynamics_->updateSingleAabb(&body);
+                updateAabb(&body);
                 body.activate(true);
                 rb->syncedPos_ = pos;
                 rb->syncedRot_ = rot;
@@ -160,7 +185,7 @@ void PhysicsWorld::syncTransformsIn() {
         }
         if (childMoved && !rb->rebuild_) {
             rb->compound_->recalculateLocalAabb();
-            dynamics_->updateSingleAabb(&body);
+            updateAabb(&body);
         }
         if (rb->rebuild_) {
             rb->pending_ = false;
@@ -193,7 +218,7 @@ void PhysicsWorld::syncTransformsIn() {
         c->syncedStale_ = t.staleCount();
         Vec3 at = pos + rot * ((c->center_ + c->shapeOffset()) * scale);
         c->object_->setWorldTransform(bt::pose(at, rot));
-        dynamics_->updateSingleAabb(c->object_.get());
+        updateAabb(c->object_.get());
     }
     sync();
 }
@@ -238,6 +263,11 @@ void PhysicsWorld::substep(float h, int index, int count) {
         rb->preAngVel_ = bt::v(rb->body_->getAngularVelocity());
     }
     dynamics_->stepSimulation(h, 0, h);
+}
+
+void PhysicsWorld::updateAabb(btCollisionObject* o) {
+    if (bt::inFixedSet(o)) ++fixedChanges_;
+    dynamics_->updateSingleAabb(o);
 }
 
 void PhysicsWorld::takeWheelFrames() {

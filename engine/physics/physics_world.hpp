@@ -8,6 +8,7 @@
 //   bodies; static colliders and triggers follow their transforms → wheels cast their rays →
 //   sub-steps (forces, wheels, Bullet) → body poses written to transforms → contacts diffed
 //   and delivered.
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -30,6 +31,7 @@ class btCollisionObject;
 class btConstraintSolver;
 class btEmptyShape;
 class btDiscreteDynamicsWorld;
+struct btDbvtNode;
 
 namespace hp {
 
@@ -79,6 +81,11 @@ class PhysicsWorld final : public System {
     // Brings added, removed and changed bodies and colliders into Bullet now (each step and
     // each query does this first).
     void sync();
+
+    // Whether the box queries behind the ray casts (which keep what the broadphase's fixed set
+    // held around earlier boxes) find around lo..hi what Bullet's own box query finds, in the
+    // same order; `found` gets how many. For tests and debug checks.
+    bool boxQueryAgrees(const Vec3& lo, const Vec3& hi, size_t* found = nullptr);
 
     World& world() const { return world_; }
     size_t bodyCount() const { return bodies_.size(); }
@@ -132,6 +139,15 @@ class PhysicsWorld final : public System {
     void markSubtree(GameObject& o);
     Rigidbody* findBody(const Collider& c) const;
 
+    // Bullet's AABB update, counting when it takes the object out of the fixed set.
+    void updateAabb(btCollisionObject* o);
+    // Every object whose broadphase box touches lo..hi, in the order Bullet's box query reports
+    // them, but the excluded one, unmanaged objects and (unless asked) triggers.
+    void boxCandidates(const Vec3& lo, const Vec3& hi, const btCollisionObject* exclude,
+                       bool triggers, std::vector<RayCandidate>& out);
+    // What the broadphase's fixed set holds around lo..hi: kept from a query of a larger box.
+    const std::vector<RayCandidate>& fixedCandidates(const Vec3& lo, const Vec3& hi);
+
     void syncTransformsIn();
     void syncTransformsOut();
     void castWheelRays();
@@ -160,6 +176,8 @@ class PhysicsWorld final : public System {
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
     std::unique_ptr<btConstraintSolver> solver_;
+    // Counts what may change the broadphase's fixed set (the scenery, and bodies asleep).
+    uint64_t fixedChanges_ = 1;
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
     std::unique_ptr<btEmptyShape> empty_;  // stands in for a body with no shapes
 
@@ -177,6 +195,17 @@ class PhysicsWorld final : public System {
     std::vector<WheelRay> wheelRays_;              // this step's, reused
     std::vector<RayCandidate> rayCandidates_;      // one body's, reused
     std::vector<RayCandidate> alignedCandidates_;  // an axis-aligned ray's, reused
+    // The fixed set changes rarely: box queries keep what it held around a fattened box and
+    // filter that while their box stays inside it and fixedChanges_ holds.
+    struct FixedQuery {
+        Vec3 lo{0}, hi{0};
+        uint64_t changes = 0;  // fixedChanges_ when queried; 0: never
+        uint64_t used = 0;
+        std::vector<RayCandidate> found;  // in the tree walk's order
+    };
+    std::array<FixedQuery, 8> fixedQueries_;
+    uint64_t fixedQueryStamp_ = 0;
+    std::vector<const btDbvtNode*> walkStack_;  // a box query's tree walk, reused
     std::vector<Ref<Collider>> pendingColliders_;
     std::vector<Ref<Rigidbody>> pendingBodies_;
     bool dirty_ = false;

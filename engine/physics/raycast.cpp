@@ -4,6 +4,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "engine/physics/bullet_util.hpp"
@@ -177,7 +178,117 @@ struct BoxCandidates : btBroadphaseAabbCallback {
     bool triggers_;
 };
 
+// The leaves of one broadphase tree a box reaches, in the order its walk reports them (what
+// aabbTest reports of that tree), but unmanaged objects.
+struct TreeLeaves : btDbvt::ICollide {
+    explicit TreeLeaves(std::vector<PhysicsWorld::RayCandidate>& out) : out_(out) {}
+    using btDbvt::ICollide::Process;
+    void Process(const btDbvtNode* leaf) override {
+        auto* o = static_cast<btCollisionObject*>(
+            static_cast<const btBroadphaseProxy*>(leaf->data)->m_clientObject);
+        if (o->getUserIndex() == bt::kNone) return;
+        out_.push_back({o, bt::v(leaf->volume.Mins()), bt::v(leaf->volume.Maxs())});
+    }
+    std::vector<PhysicsWorld::RayCandidate>& out_;
+};
+
+[[maybe_unused]] bool sameCandidates(const std::vector<PhysicsWorld::RayCandidate>& a,
+                                     const std::vector<PhysicsWorld::RayCandidate>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const PhysicsWorld::RayCandidate& x, const PhysicsWorld::RayCandidate& y) {
+                          return x.object == y.object && x.lo == y.lo && x.hi == y.hi;
+                      });
+}
+
+// How far a kept fixed-set query reaches beyond the box that asked for it.
+constexpr float kFixedQueryMargin = 3;
+
+bool touches(const PhysicsWorld::RayCandidate& r, const Vec3& lo, const Vec3& hi) {
+    return !glm::any(glm::lessThan(hi, r.lo)) && !glm::any(glm::greaterThan(lo, r.hi));
+}
+
 }  // namespace
+
+const std::vector<PhysicsWorld::RayCandidate>& PhysicsWorld::fixedCandidates(const Vec3& lo,
+                                                                             const Vec3& hi) {
+    ++fixedQueryStamp_;
+    auto holds = [&](const FixedQuery& q) {
+        return q.changes == fixedChanges_ && glm::all(glm::lessThanEqual(q.lo, lo)) &&
+               glm::all(glm::lessThanEqual(hi, q.hi));
+    };
+    FixedQuery* oldest = &fixedQueries_[0];
+    for (FixedQuery& q : fixedQueries_) {
+        if (holds(q)) {
+            q.used = fixedQueryStamp_;
+            return q.found;
+        }
+        if (q.used < oldest->used) oldest = &q;
+    }
+    FixedQuery& q = *oldest;
+    q.lo = lo - Vec3(kFixedQueryMargin);
+    q.hi = hi + Vec3(kFixedQueryMargin);
+    q.changes = fixedChanges_;
+    q.used = fixedQueryStamp_;
+    q.found.clear();
+    btDbvt& fixed = static_cast<btDbvtBroadphase&>(*broadphase_).m_sets[1];
+    TreeLeaves leaves(q.found);
+    fixed.collideTV(fixed.m_root, btDbvtVolume::FromMM(bt::v(q.lo), bt::v(q.hi)), leaves);
+    return q.found;
+}
+
+void PhysicsWorld::boxCandidates(const Vec3& lo, const Vec3& hi, const btCollisionObject* exclude,
+                                 bool triggers, std::vector<RayCandidate>& out) {
+    out.clear();
+    auto& bp = static_cast<btDbvtBroadphase&>(*broadphase_);
+    if (!bt::finite(lo) || !bt::finite(hi)) {  // no box holds it: ask Bullet as it is
+        BoxCandidates gather(out, exclude, triggers);
+        bp.aabbTest(bt::v(lo), bt::v(hi), gather);
+        return;
+    }
+    auto wanted = [&](const btCollisionObject* o) {
+        return o != exclude &&
+               (triggers || !(o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE));
+    };
+    // As aabbTest: the dynamic set's leaves in walk order, then the fixed set's. A box inside a
+    // kept one reaches the kept leaves its box touches, in the same order. The dynamic set
+    // holds a few moving things: walked here as collideTV walks (last pushed first, children
+    // pushed 0 then 1), without its per-call set-up.
+    const btDbvtVolume box = btDbvtVolume::FromMM(bt::v(lo), bt::v(hi));
+    walkStack_.clear();
+    if (const btDbvtNode* root = bp.m_sets[0].m_root) walkStack_.push_back(root);
+    while (!walkStack_.empty()) {
+        const btDbvtNode* n = walkStack_.back();
+        walkStack_.pop_back();
+        if (!Intersect(n->volume, box)) continue;
+        if (n->isinternal()) {
+            walkStack_.push_back(n->childs[0]);
+            walkStack_.push_back(n->childs[1]);
+            continue;
+        }
+        auto* o = static_cast<btCollisionObject*>(
+            static_cast<const btBroadphaseProxy*>(n->data)->m_clientObject);
+        if (o->getUserIndex() != bt::kNone && wanted(o))
+            out.push_back({o, bt::v(n->volume.Mins()), bt::v(n->volume.Maxs())});
+    }
+    for (const RayCandidate& r : fixedCandidates(lo, hi))
+        if (touches(r, lo, hi) && wanted(r.object)) out.push_back(r);
+#ifndef NDEBUG
+    std::vector<RayCandidate> fresh;
+    BoxCandidates gather(fresh, exclude, triggers);
+    bp.aabbTest(bt::v(lo), bt::v(hi), gather);
+    assert(sameCandidates(fresh, out));
+#endif
+}
+
+bool PhysicsWorld::boxQueryAgrees(const Vec3& lo, const Vec3& hi, size_t* found) {
+    sync();
+    std::vector<RayCandidate> kept, fresh;
+    boxCandidates(lo, hi, nullptr, true, kept);
+    BoxCandidates gather(fresh, nullptr, true);
+    broadphase_->aabbTest(bt::v(lo), bt::v(hi), gather);
+    if (found) *found = kept.size();
+    return sameCandidates(kept, fresh);
+}
 
 void PhysicsWorld::castWheelRays() {
     takeWheelFrames();
@@ -201,9 +312,7 @@ void PhysicsWorld::castWheelRays() {
             lo = glm::min(lo, glm::min(wheelRays_[j].from, wheelRays_[j].to));
             hi = glm::max(hi, glm::max(wheelRays_[j].from, wheelRays_[j].to));
         }
-        rayCandidates_.clear();
-        BoxCandidates gather(rayCandidates_, self, false);
-        broadphase_->aabbTest(bt::v(lo), bt::v(hi), gather);
+        boxCandidates(lo, hi, self, false, rayCandidates_);
         for (size_t j = i; j < wheelRays_.size(); ++j) {
             WheelRay& r = wheelRays_[j];
             if (r.done || r.wheel->attached_ != rb) continue;
@@ -231,7 +340,7 @@ bool PhysicsWorld::castRayAmong(const std::vector<RayCandidate>& candidates, con
     // What the broadphase's ray walk does for each object it reaches. The walk never reaches
     // an object whose box the ray's own box misses; the other wheels' rays gathered those.
     for (const RayCandidate& r : candidates) {
-        if (glm::any(glm::lessThan(hi, r.lo)) || glm::any(glm::greaterThan(lo, r.hi))) continue;
+        if (!touches(r, lo, hi)) continue;
         btCollisionObject* o = r.object;
         if (cb.needsCollision(o->getBroadphaseHandle()))
             btCollisionWorld::rayTestSingle(rayFrom, rayTo, o, o->getCollisionShape(),
@@ -272,9 +381,8 @@ bool PhysicsWorld::castRay(const Vec3& from, const Vec3& to, int32_t layerMask, 
     // broadphase's ray walk would, with cheaper tests on the way (ground probes, straight down).
     const Vec3 d = to - from;
     if ((d.x == 0) + (d.y == 0) + (d.z == 0) >= 2) {
-        alignedCandidates_.clear();
-        BoxCandidates gather(alignedCandidates_, exclude, triggers);
-        broadphase_->aabbTest(bt::v(glm::min(from, to)), bt::v(glm::max(from, to)), gather);
+        boxCandidates(glm::min(from, to), glm::max(from, to), exclude, triggers,
+                      alignedCandidates_);
         // A tagged hit is impossible when no candidate carries the tag.
         if (tag && !anyTagged(alignedCandidates_, *tag)) return false;
         return castRayAmong(alignedCandidates_, from, to, layerMask, triggers, exclude, collider,
