@@ -21,7 +21,7 @@ constexpr float kMaxRayLength = 1e5f;
 // Closest hit among our colliders, filtered by layer, triggers and one excluded object. Boxes
 // (the ground of most levels) are tested exactly here: Bullet's convex ray tests drift by
 // centimetres, flip normals or miss on large boxes.
-struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
     RayCallback(const btVector3& from, const btVector3& to, int32_t mask, bool triggers,
                 const btCollisionObject* exclude)
         : ClosestRayResultCallback(from, to), mask_(mask), triggers_(triggers), exclude_(exclude) {
@@ -203,8 +203,10 @@ struct TreeLeaves : btDbvt::ICollide {
 // How far a kept fixed-set query reaches beyond the box that asked for it.
 constexpr float kFixedQueryMargin = 3;
 
-bool touches(const PhysicsWorld::RayCandidate& r, const Vec3& lo, const Vec3& hi) {
-    return !glm::any(glm::lessThan(hi, r.lo)) && !glm::any(glm::greaterThan(lo, r.hi));
+// Whether a candidate's box meets lo..hi (NaN meets everything, as in the broadphase walk).
+inline bool touches(const PhysicsWorld::RayCandidate& r, const Vec3& lo, const Vec3& hi) {
+    return !(hi.x < r.lo.x || hi.y < r.lo.y || hi.z < r.lo.z || lo.x > r.hi.x || lo.y > r.hi.y ||
+             lo.z > r.hi.z);
 }
 
 }  // namespace
@@ -212,19 +214,15 @@ bool touches(const PhysicsWorld::RayCandidate& r, const Vec3& lo, const Vec3& hi
 const std::vector<PhysicsWorld::RayCandidate>& PhysicsWorld::fixedCandidates(const Vec3& lo,
                                                                              const Vec3& hi) {
     ++fixedQueryStamp_;
-    auto holds = [&](const FixedQuery& q) {
-        return q.changes == fixedChanges_ && glm::all(glm::lessThanEqual(q.lo, lo)) &&
-               glm::all(glm::lessThanEqual(hi, q.hi));
-    };
-    FixedQuery* oldest = &fixedQueries_[0];
-    for (FixedQuery& q : fixedQueries_) {
-        if (holds(q)) {
+    for (FixedQuery& q : fixedQueries_)
+        if (q.changes == fixedChanges_ && q.lo.x <= lo.x && q.lo.y <= lo.y && q.lo.z <= lo.z &&
+            hi.x <= q.hi.x && hi.y <= q.hi.y && hi.z <= q.hi.z) {
             q.used = fixedQueryStamp_;
             return q.found;
         }
-        if (q.used < oldest->used) oldest = &q;
-    }
-    FixedQuery& q = *oldest;
+    FixedQuery& q =
+        *std::min_element(fixedQueries_.begin(), fixedQueries_.end(),
+                          [](const FixedQuery& a, const FixedQuery& b) { return a.used < b.used; });
     q.lo = lo - Vec3(kFixedQueryMargin);
     q.hi = hi + Vec3(kFixedQueryMargin);
     q.changes = fixedChanges_;
@@ -333,18 +331,18 @@ bool PhysicsWorld::castRayAmong(const std::vector<RayCandidate>& candidates, con
                                 const btCollisionObject* exclude, Collider*& collider, Vec3& point,
                                 Vec3& normal, float& fraction) {
     RayCallback cb(bt::v(from), bt::v(to), layerMask, triggers, exclude);
-    // The identity basis as is: building it from the identity quaternion gives the same.
-    const btTransform rayFrom(btMatrix3x3::getIdentity(), cb.m_rayFromWorld);
-    const btTransform rayTo(btMatrix3x3::getIdentity(), cb.m_rayToWorld);
     const Vec3 lo = glm::min(from, to), hi = glm::max(from, to);
     // What the broadphase's ray walk does for each object it reaches. The walk never reaches
     // an object whose box the ray's own box misses; the other wheels' rays gathered those.
     for (const RayCandidate& r : candidates) {
         if (!touches(r, lo, hi)) continue;
         btCollisionObject* o = r.object;
-        if (cb.needsCollision(o->getBroadphaseHandle()))
-            btCollisionWorld::rayTestSingle(rayFrom, rayTo, o, o->getCollisionShape(),
-                                            o->getWorldTransform(), cb);
+        if (!cb.needsCollision(o->getBroadphaseHandle())) continue;  // boxes are tested there
+        // The identity basis as is: building it from the identity quaternion gives the same.
+        const btTransform rayFrom(btMatrix3x3::getIdentity(), cb.m_rayFromWorld);
+        const btTransform rayTo(btMatrix3x3::getIdentity(), cb.m_rayToWorld);
+        btCollisionWorld::rayTestSingle(rayFrom, rayTo, o, o->getCollisionShape(),
+                                        o->getWorldTransform(), cb);
     }
     if (!cb.hasHit() || !cb.hit) return false;
     collider = cb.hit;
