@@ -167,6 +167,7 @@ void PhysicsWorld::detach(Collider& c) {
         wakeTouching(c.object_.get());
         dynamics_->removeCollisionObject(c.object_.get());
         c.object_.reset();
+        std::erase_if(ownObjects_, [&](const OwnObject& o) { return o.collider == &c; });
     }
     c.body_ = c.attached_ = nullptr;
     c.childIndex_ = -1;
@@ -237,6 +238,10 @@ void PhysicsWorld::attachOwnObject(Collider& c, Rigidbody* follow) {
     c.syncedScale_ = scale;
     c.attached_ = follow;
     c.object_ = std::move(obj);
+    auto at = std::upper_bound(
+        ownObjects_.begin(), ownObjects_.end(), c.registeredAt_,
+        [](size_t slot, const OwnObject& o) { return slot < o.collider->registeredAt_; });
+    ownObjects_.insert(at, {&c, &c.transform()});
 }
 
 void PhysicsWorld::createBody(Rigidbody& rb) {

@@ -193,9 +193,9 @@ void PhysicsWorld::syncTransformsIn() {
         }
     }
     // Static colliders and triggers follow their transforms.
-    for (Collider* c : colliders_) {
-        if (!c || !c->object_) continue;
-        const Transform& t = c->transform();
+    for (const OwnObject& own : ownObjects_) {
+        Collider* c = own.collider;
+        const Transform& t = *own.transform;
         const bool rides = c->attached_ && c->attached_->inWorld_;
         // Nothing on the way to the scene root moved: the pose read last time still holds.
         if (!rides && t.staleCount() == c->syncedStale_) continue;

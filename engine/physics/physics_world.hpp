@@ -186,6 +186,13 @@ class PhysicsWorld final : public System {
     // null hole (one scene teardown removes every collider: no erase per collider).
     std::vector<Collider*> colliders_;
     size_t colliderHoles_ = 0;
+    // Those with a Bullet object of their own (scenery, triggers), in registration order: what
+    // follows its transform each step.
+    struct OwnObject {
+        Collider* collider;
+        const Transform* transform;
+    };
+    std::vector<OwnObject> ownObjects_;
     std::vector<WheelCollider*> wheels_;
     struct WheelRay {
         WheelCollider* wheel;
