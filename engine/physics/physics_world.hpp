@@ -84,8 +84,8 @@ class PhysicsWorld final : public System {
 
     // Whether the box queries behind the ray casts (which keep what the broadphase's fixed set
     // held around earlier boxes) find around lo..hi what Bullet's own box query finds, in the
-    // same order; `found` gets how many. For tests and debug checks.
-    bool boxQueryAgrees(const Vec3& lo, const Vec3& hi, size_t* found = nullptr);
+    // same order. For tests.
+    bool boxQueryAgrees(const Vec3& lo, const Vec3& hi);
 
     World& world() const { return world_; }
     size_t bodyCount() const { return bodies_.size(); }
@@ -97,6 +97,8 @@ class PhysicsWorld final : public System {
     void addCollider(Collider& c);
     void removeCollider(Collider& c);
     void colliderChanged(Collider& c);
+    // Bullet's world. Objects must move through their transforms, not through it: the ray casts
+    // keep what the broadphase held and learn of changes only on the components' paths.
     btDiscreteDynamicsWorld& bullet() { return *dynamics_; }
     // Closest non-excluded hit from `from` to `to`; `fraction` of the way.
     bool castRay(const Vec3& from, const Vec3& to, int32_t layerMask, bool triggers,

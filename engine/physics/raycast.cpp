@@ -278,13 +278,12 @@ void PhysicsWorld::boxCandidates(const Vec3& lo, const Vec3& hi, const btCollisi
 #endif
 }
 
-bool PhysicsWorld::boxQueryAgrees(const Vec3& lo, const Vec3& hi, size_t* found) {
+bool PhysicsWorld::boxQueryAgrees(const Vec3& lo, const Vec3& hi) {
     sync();
     std::vector<RayCandidate> kept, fresh;
     boxCandidates(lo, hi, nullptr, true, kept);
     BoxCandidates gather(fresh, nullptr, true);
     broadphase_->aabbTest(bt::v(lo), bt::v(hi), gather);
-    if (found) *found = kept.size();
     return sameCandidates(kept, fresh);
 }
 
