@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "engine/core/gameobject.hpp"
 #include "engine/core/log.hpp"
@@ -18,6 +20,13 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 bool finiteNum(float v) {
     return std::isfinite(v);
+}
+
+// Bit for bit, so -0 and 0 differ and a NaN equals itself: the same bits in, the same out.
+template <class T>
+bool sameBits(const T& a, const T& b) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 }  // namespace
@@ -199,15 +208,29 @@ bool WheelCollider::prepareRay(Vec3& from, Vec3& to) {
     warnedNoBody_ = false;
     // The wheel's frame relative to the body, from the transforms (in step with the bodies now).
     const Transform& t = transform();
+    static_assert(sizeof(RayKey) == 13 * 4, "compared as bytes: no padding");
+    const RayKey key{t.staleCount(), center(), rb->comPos_,
+                     rb->comRot_,    radius_,  suspensionDistance_};
+    if (rayKeyValid_ && sameBits(key, rayKey_)) {
+        from = rayFrom_;
+        to = rayTo_;
+        return true;
+    }
     Vec3 mountW = t.transformPoint(center());
     rotW_ = t.rotation();
     const Quat& br = rb->comRot_;
-    mountLocal_ = glm::inverse(br) * (mountW - rb->comPos_);
-    frameLocal_ = glm::normalize(glm::inverse(br) * rotW_);
+    const Quat toBody = glm::inverse(br);
+    mountLocal_ = toBody * (mountW - rb->comPos_);
+    frameLocal_ = glm::normalize(toBody * rotW_);
+    frameValid_ = false;
 
     Vec3 up = rotW_ * Vec3(0, 1, 0);
     from = mountW + up * radius_;
     to = from - up * (2 * radius_ + suspensionDistance_);
+    rayKey_ = key;
+    rayKeyValid_ = true;
+    rayFrom_ = from;
+    rayTo_ = to;
     return true;
 }
 
@@ -251,10 +274,17 @@ void WheelCollider::substepGeometry() {
         extension_ = suspensionDistance_;
         return;
     }
-    Vec3& mount = stepMount_;
-    Quat& frame = stepFrame_;
-    frameFromBody(mount, frame);
-    Vec3 up = frame * Vec3(0, 1, 0);
+    const Rigidbody& body = *rb;
+    if (!frameValid_ || !sameBits(body.comPos_, frameComPos_) ||
+        !sameBits(body.comRot_, frameComRot_)) {
+        frameFromBody(stepMount_, stepFrame_);
+        stepUp_ = stepFrame_ * Vec3(0, 1, 0);
+        frameComPos_ = body.comPos_;
+        frameComRot_ = body.comRot_;
+        frameValid_ = true;
+    }
+    const Vec3& mount = stepMount_;
+    const Vec3& up = stepUp_;
     float facing = glm::dot(up, planeNormal_);
     if (facing < 0.05f) {
         extension_ = suspensionDistance_;
@@ -294,7 +324,7 @@ void WheelCollider::substepForces(float h, const Vec3& gravity) {
     // since (forces only gather until Bullet steps).
     const Vec3 mount = stepMount_;
     const Quat frame = stepFrame_;
-    Vec3 up = frame * Vec3(0, 1, 0);
+    const Vec3 up = stepUp_;
     const Vec3 n = planeNormal_;
     const float facing = std::max(0.05f, glm::dot(up, n));
     const Vec3 contact = mount - up * (extension_ + radius_);

@@ -31,6 +31,8 @@
 // what stops the slip within the step), so the game's 0.02 s step is stable for light wheels on
 // heavy bodies and heavy wheels on light bodies alike; the physics world sub-steps when a
 // suspension is stiff for its load.
+#include <cstdint>
+
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
 #include "engine/physics/collider.hpp"
@@ -175,8 +177,25 @@ class WheelCollider : public Collider {
     Vec3 mountLocal_{0, 0, 0};          // mount point relative to the body's centre of mass
     Quat frameLocal_ = identityQuat();  // wheel frame relative to the body
     Quat rotW_ = identityQuat();        // wheel frame in the world at this step's ray
-    Vec3 stepMount_{0, 0, 0};           // mount and frame of this sub-step (substepGeometry)
+    Vec3 stepMount_{0, 0, 0};           // mount, frame and up of this sub-step (substepGeometry)
     Quat stepFrame_ = identityQuat();
+    Vec3 stepUp_{0, 1, 0};
+    // The ray and the frame on the body depend only on these, and a parked (kinematic) car's
+    // wheels see the same bits step after step: then both are kept from the last step.
+    struct RayKey {
+        uint32_t stale = 0;  // the wheel transform's stale count: the same count, the same pose
+        Vec3 center{0, 0, 0}, comPos{0, 0, 0};
+        Quat comRot = identityQuat();
+        float radius = 0, suspension = 0;
+    };
+    RayKey rayKey_;
+    bool rayKeyValid_ = false;
+    Vec3 rayFrom_{0, 0, 0}, rayTo_{0, 0, 0};
+    // The body pose stepMount_, stepFrame_ and stepUp_ come from; invalid once the frame on the
+    // body (mountLocal_, frameLocal_) is taken again.
+    Vec3 frameComPos_{0, 0, 0};
+    Quat frameComRot_ = identityQuat();
+    bool frameValid_ = false;
     WheelHit hit_;
     float sprungMass_ = 0;
     bool warnedNoBody_ = false;
