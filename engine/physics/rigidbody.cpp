@@ -219,9 +219,10 @@ void Rigidbody::AddForceAtPosition(const Vec3& f, const Vec3& p, ForceMode mode)
         return;
     }
     const Vec3 t = glm::cross(p - worldCenterOfMass(), f);
-    // The common case (a car's anti-roll bars, four a step) in one go: what AddForce and
-    // AddTorque would add, the body woken once.
-    if (mode == ForceMode::Force && !isKinematic_ && bt::finite(t)) {
+    // The common cases (a car's anti-roll bars, four a step) in one go: nothing on a kinematic
+    // body, else what AddForce and AddTorque would add, the body woken once.
+    if (bt::finite(t) && (isKinematic_ || mode == ForceMode::Force)) {
+        if (isKinematic_) return;
         force_ += f;
         torque_ += t;
         if (body_) body_->activate(true);

@@ -160,6 +160,7 @@ void WheelCollider::setBrakeTorque(float t) {
 
 void WheelCollider::setSteerAngle(float deg) {
     if (!finiteNum(deg)) return warnSetting("steerAngle", "not finite; refused");
+    if (sameBits(deg, steerAngle_)) return;  // cars set it every step, mostly unchanged
     steerAngle_ = deg;
     steerRot_ = steerRotation(deg);
 }

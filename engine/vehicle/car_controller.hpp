@@ -111,6 +111,7 @@ class CarController final : public Component {
     bool findWheels(bool report);
     void applyControls(const CarControls& c, float dt);
     float engineTorqueAt(float rpm) const;
+    float steerRangeFor(const HandlingProfile& p) const;
 
     float speedKmh_ = 0;
     int32_t gear_ = 0;
