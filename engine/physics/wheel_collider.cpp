@@ -22,6 +22,14 @@ bool finiteNum(float v) {
     return std::isfinite(v);
 }
 
+// btRigidBody::computeImpulseDenominator with the lever arm from the centre of mass worked out
+// once for the three directions at a wheel: the same operations in the same order.
+float impulseDenominator(const btRigidBody& body, const btVector3& r0, const btVector3& normal) {
+    const btVector3 c0 = r0.cross(normal);
+    const btVector3 vec = (c0 * body.getInvInertiaTensorWorld()).cross(r0);
+    return float(body.getInvMass() + normal.dot(vec));
+}
+
 // Bit for bit, so -0 and 0 differ and a NaN equals itself: the same bits in, the same out.
 template <class T>
 bool sameBits(const T& a, const T& b) {
@@ -344,7 +352,7 @@ void WheelCollider::substepForces(float h, const Vec3& gravity) {
     // bodies stay stable) under the weight of this wheel's share of the mass (so a wheel at rest
     // carries exactly that share).
     const float k = spring_.spring, c = spring_.damper;
-    const float invUp = float(shared) * float(body.computeImpulseDenominator(bt::v(app), bt::v(n)));
+    const float invUp = float(shared) * impulseDenominator(body, relApp, bt::v(n));
     if (k * h * h * invUp > 4 && !warnedSpring_) {
         warnedSpring_ = true;
         log::warn(
@@ -372,10 +380,8 @@ void WheelCollider::substepForces(float h, const Vec3& gravity) {
 
     const float vLong = glm::dot(vc, fwd), vLat = glm::dot(vc, right);
     Vec3 g = rb->useGravity_ ? gravity : Vec3(0);
-    const float invLong =
-        float(shared) * float(body.computeImpulseDenominator(bt::v(app), bt::v(fwd)));
-    const float invLat =
-        float(shared) * float(body.computeImpulseDenominator(bt::v(app), bt::v(right)));
+    const float invLong = float(shared) * impulseDenominator(body, relApp, bt::v(fwd));
+    const float invLat = float(shared) * impulseDenominator(body, relApp, bt::v(right));
 
     // Longitudinal: the motor drives the spin, the brake holds it (up to its torque), then the
     // ground coupling is solved implicitly against the wheel's inertia, or against the body
