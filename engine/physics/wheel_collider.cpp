@@ -142,6 +142,7 @@ void WheelCollider::setForceAppPointDistance(float d) {
 
 void WheelCollider::setForwardFriction(const WheelFrictionCurve& c) {
     forward_ = c.sanitized();
+    ++frictionChanges_;
     if (forward_.extremumSlip != c.extremumSlip || forward_.extremumValue != c.extremumValue ||
         forward_.asymptoteSlip != c.asymptoteSlip || forward_.asymptoteValue != c.asymptoteValue ||
         forward_.stiffness != c.stiffness)
@@ -150,6 +151,7 @@ void WheelCollider::setForwardFriction(const WheelFrictionCurve& c) {
 
 void WheelCollider::setSidewaysFriction(const WheelFrictionCurve& c) {
     sideways_ = c.sanitized();
+    ++frictionChanges_;
     if (sideways_.extremumSlip != c.extremumSlip || sideways_.extremumValue != c.extremumValue ||
         sideways_.asymptoteSlip != c.asymptoteSlip ||
         sideways_.asymptoteValue != c.asymptoteValue || sideways_.stiffness != c.stiffness)
@@ -227,6 +229,7 @@ bool WheelCollider::prepareRay(Vec3& from, Vec3& to) {
     }
     Vec3 mountW = t.transformPoint(center());
     rotW_ = t.rotation();
+    axesW_ = false;
     const Quat& br = rb->comRot_;
     const Quat toBody = glm::inverse(br);
     mountLocal_ = toBody * (mountW - rb->comPos_);
@@ -256,9 +259,13 @@ void WheelCollider::takeRay(Collider* c, const Vec3& point, const Vec3& normal) 
         // A kinematic body's wheels touch the ground but push nothing.
         substepGeometry();
         if (grounded_) {
-            hit_ = WheelHit{
-                planePoint_, planeNormal_,   rotW_ * Vec3(0, 0, 1), rotW_ * Vec3(1, 0, 0), 0, 0,
-                0,           groundCollider_};
+            if (!axesW_) {
+                forwardW_ = rotW_ * Vec3(0, 0, 1);
+                rightW_ = rotW_ * Vec3(1, 0, 0);
+                axesW_ = true;
+            }
+            hit_ =
+                WheelHit{planePoint_, planeNormal_, forwardW_, rightW_, 0, 0, 0, groundCollider_};
         }
     }
 }

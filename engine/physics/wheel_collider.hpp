@@ -107,6 +107,8 @@ class WheelCollider : public Collider {
     void setForwardFriction(const WheelFrictionCurve& c);
     WheelFrictionCurve sidewaysFriction() const { return sideways_; }
     void setSidewaysFriction(const WheelFrictionCurve& c);
+    // Goes up each time either curve is set: the same count, the same curves.
+    uint32_t frictionChanges() const { return frictionChanges_; }
 
     // Newton-metres; positive drives forward. Non-finite values are refused.
     float motorTorque() const { return motorTorque_; }
@@ -122,6 +124,8 @@ class WheelCollider : public Collider {
     bool isGrounded() const { return grounded_; }
     // The contact of the last physics step; false (and `hit` untouched) in the air.
     bool GetGroundHit(WheelHit& hit) const;
+    // That contact's forward slip, 0 in the air (for a look every step without the copy).
+    float groundForwardSlip() const { return grounded_ ? hit_.forwardSlip : 0.f; }
     // Pose of the wheel's centre for its visual: suspension travel, steer and spin applied.
     void GetWorldPose(Vec3& pos, Quat& rot) const;
     // Share of the body's mass this wheel carried in the last step (kg).
@@ -159,6 +163,7 @@ class WheelCollider : public Collider {
     float forceAppPointDistance_ = 0.f;
     WheelFrictionCurve forward_;
     WheelFrictionCurve sideways_{0.2f, 1.f, 0.5f, 0.75f, 1.f};
+    uint32_t frictionChanges_ = 0;
     float motorTorque_ = 0;
     float brakeTorque_ = 0;
     float steerAngle_ = 0;
@@ -173,11 +178,13 @@ class WheelCollider : public Collider {
     bool rayHit_ = false;
     Vec3 planePoint_{0, 0, 0}, planeNormal_{0, 1, 0};
     Ref<Collider> groundCollider_;
-    Rigidbody* groundBody_ = nullptr;   // valid during one step only
-    Vec3 mountLocal_{0, 0, 0};          // mount point relative to the body's centre of mass
-    Quat frameLocal_ = identityQuat();  // wheel frame relative to the body
-    Quat rotW_ = identityQuat();        // wheel frame in the world at this step's ray
-    Vec3 stepMount_{0, 0, 0};           // mount, frame and up of this sub-step (substepGeometry)
+    Rigidbody* groundBody_ = nullptr;           // valid during one step only
+    Vec3 mountLocal_{0, 0, 0};                  // mount point relative to the body's centre of mass
+    Quat frameLocal_ = identityQuat();          // wheel frame relative to the body
+    Quat rotW_ = identityQuat();                // wheel frame in the world at this step's ray
+    Vec3 forwardW_{0, 0, 1}, rightW_{1, 0, 0};  // its axes, when axesW_ (a kinematic body's)
+    bool axesW_ = false;
+    Vec3 stepMount_{0, 0, 0};  // mount, frame and up of this sub-step (substepGeometry)
     Quat stepFrame_ = identityQuat();
     Vec3 stepUp_{0, 1, 0};
     // The ray and the frame on the body depend only on these, and a parked (kinematic) car's

@@ -255,10 +255,7 @@ void CarController::applyControls(const CarControls& c, float dt) {
     if (engineRpm_ >= maxEngineRPM) torque = 0;
     if (std::abs(speedKmh_) >= (reversing_ ? maxReverseSpeed : maxSpeed)) torque = 0;
     const float direction = reversing_ ? -1.f : 1.f;
-    auto slipOf = [](const WheelCollider* x) {
-        WheelHit hit;
-        return x->GetGroundHit(hit) ? hit.forwardSlip : 0.f;
-    };
+    auto slipOf = [](const WheelCollider* x) { return x->groundForwardSlip(); };
     for (int axle = 0; axle < 2; ++axle) {
         if (!(axle == 0 ? frontDriven : rearDriven)) {
             w[axle * 2]->setMotorTorque(0);
@@ -296,13 +293,36 @@ void CarController::applyControls(const CarControls& c, float dt) {
         }
         haveBase_ = true;
     }
-    for (int i = 0; i < 4; ++i) {
-        WheelFrictionCurve f = baseForward_[i], s = baseSideways_[i];
-        f.stiffness *= profile.forwardGrip;
-        s.stiffness *= profile.sidewaysGrip * (i >= 2 && handbrake_ ? 0.6f : 1.f);
-        // A wheel's curves are kept sanitized, so setting the same one again changes nothing.
-        if (!sameCurve(w[i]->forwardFriction(), f)) w[i]->setForwardFriction(f);
-        if (!sameCurve(w[i]->sidewaysFriction(), s)) w[i]->setSidewaysFriction(s);
+    // The curves set last time still hold while the grip, the handbrake, the wheels and their
+    // curves are the same.
+    const Ref<WheelCollider>* slots[4] = {&frontLeftWheel, &frontRightWheel, &rearLeftWheel,
+                                          &rearRightWheel};
+    bool same = gripSettled_ && gripKey_.forward == profile.forwardGrip &&
+                gripKey_.sideways == profile.sidewaysGrip && gripKey_.handbrake == handbrake_;
+    for (int i = 0; i < 4 && same; ++i)
+        same = gripKey_.wheels[i] == *slots[i] && gripKey_.changes[i] == w[i]->frictionChanges();
+    if (!same) {
+        gripSettled_ = true;
+        for (int i = 0; i < 4; ++i) {
+            WheelFrictionCurve f = baseForward_[i], s = baseSideways_[i];
+            f.stiffness *= profile.forwardGrip;
+            s.stiffness *= profile.sidewaysGrip * (i >= 2 && handbrake_ ? 0.6f : 1.f);
+            // A wheel's curves are kept sanitized, so setting the same one again changes
+            // nothing; one that sanitizing changed is tried again next step.
+            if (!sameCurve(w[i]->forwardFriction(), f)) {
+                w[i]->setForwardFriction(f);
+                gripSettled_ = gripSettled_ && sameCurve(w[i]->forwardFriction(), f);
+            }
+            if (!sameCurve(w[i]->sidewaysFriction(), s)) {
+                w[i]->setSidewaysFriction(s);
+                gripSettled_ = gripSettled_ && sameCurve(w[i]->sidewaysFriction(), s);
+            }
+            gripKey_.wheels[i] = *slots[i];
+            gripKey_.changes[i] = w[i]->frictionChanges();
+        }
+        gripKey_.forward = profile.forwardGrip;
+        gripKey_.sideways = profile.sidewaysGrip;
+        gripKey_.handbrake = handbrake_;
     }
 
     // Anti-roll bars: the more extended side of an axle is pulled down, the other pushed up.

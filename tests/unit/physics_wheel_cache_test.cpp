@@ -18,10 +18,10 @@ struct Change {
     std::function<void(PhysicsScene::Rig&)> apply;
 };
 
-// What a kinematic car's wheels report after a step: their compression and contact point.
+// What a kinematic car's wheels report after a step: compression, contact point and axes.
 struct Reading {
     float compression[4];
-    Vec3 point[4];
+    Vec3 point[4], forward[4], sideways[4];
 };
 
 Reading read(const PhysicsScene::Rig& r) {
@@ -31,6 +31,8 @@ Reading read(const PhysicsScene::Rig& r) {
         WheelHit hit;
         EXPECT_TRUE(r.wheels[i]->GetGroundHit(hit)) << i;
         out.point[i] = hit.point;
+        out.forward[i] = hit.forwardDir;
+        out.sideways[i] = hit.sidewaysDir;
     }
     return out;
 }
@@ -94,6 +96,8 @@ TEST(WheelCacheTest, ParkedWheelsFollowEveryChangeOfWhatTheirRayDependsOn) {
         for (int i = 0; i < 4; ++i) {
             EXPECT_NEAR(ra.compression[i], rb.compression[i], 1e-5f) << i;
             EXPECT_NEAR(glm::length(ra.point[i] - rb.point[i]), 0.f, 1e-5f) << i;
+            EXPECT_NEAR(glm::length(ra.forward[i] - rb.forward[i]), 0.f, 1e-5f) << i;
+            EXPECT_NEAR(glm::length(ra.sideways[i] - rb.sideways[i]), 0.f, 1e-5f) << i;
             moved = std::max({moved, std::abs(rb.compression[i] - ru.compression[i]),
                               glm::length(rb.point[i] - ru.point[i])});
         }
