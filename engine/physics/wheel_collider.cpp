@@ -52,34 +52,6 @@ WheelFrictionCurve WheelFrictionCurve::sanitized() const {
     return c;
 }
 
-float WheelFrictionCurve::evaluate(float slip) const {
-    float s = std::abs(slip);
-    float v;
-    if (s <= extremumSlip) {
-        float t = s / extremumSlip;
-        v = extremumValue * t * (2 - t);
-    } else if (s < asymptoteSlip) {
-        float u = (s - extremumSlip) / (asymptoteSlip - extremumSlip);
-        v = extremumValue + (asymptoteValue - extremumValue) * u * u * (3 - 2 * u);
-    } else {
-        v = asymptoteValue;
-    }
-    v *= stiffness;
-    return slip < 0 ? -v : v;
-}
-
-float WheelFrictionCurve::slope(float slip) const {
-    float s = std::abs(slip);
-    if (s <= extremumSlip)
-        return stiffness * extremumValue * 2 * (1 - s / extremumSlip) / extremumSlip;
-    if (s < asymptoteSlip) {
-        float span = asymptoteSlip - extremumSlip;
-        float u = (s - extremumSlip) / span;
-        return std::max(0.f, stiffness * (asymptoteValue - extremumValue) * 6 * u * (1 - u) / span);
-    }
-    return 0;
-}
-
 // --- settings ---
 
 WheelCollider::WheelCollider() = default;

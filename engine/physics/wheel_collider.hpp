@@ -31,6 +31,8 @@
 // what stops the slip within the step), so the game's 0.02 s step is stable for light wheels on
 // heavy bodies and heavy wheels on light bodies alike; the physics world sub-steps when a
 // suspension is stiff for its load.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/core/math.hpp"
@@ -74,6 +76,35 @@ struct WheelFrictionCurve {
     // The same curve with unusable values clamped (negative values to 0, slips ordered).
     WheelFrictionCurve sanitized() const;
 };
+
+// In the header: every wheel evaluates its curves each sub-step.
+inline float WheelFrictionCurve::evaluate(float slip) const {
+    float s = std::abs(slip);
+    float v;
+    if (s <= extremumSlip) {
+        float t = s / extremumSlip;
+        v = extremumValue * t * (2 - t);
+    } else if (s < asymptoteSlip) {
+        float u = (s - extremumSlip) / (asymptoteSlip - extremumSlip);
+        v = extremumValue + (asymptoteValue - extremumValue) * u * u * (3 - 2 * u);
+    } else {
+        v = asymptoteValue;
+    }
+    v *= stiffness;
+    return slip < 0 ? -v : v;
+}
+
+inline float WheelFrictionCurve::slope(float slip) const {
+    float s = std::abs(slip);
+    if (s <= extremumSlip)
+        return stiffness * extremumValue * 2 * (1 - s / extremumSlip) / extremumSlip;
+    if (s < asymptoteSlip) {
+        float span = asymptoteSlip - extremumSlip;
+        float u = (s - extremumSlip) / span;
+        return std::max(0.f, stiffness * (asymptoteValue - extremumValue) * 6 * u * (1 - u) / span);
+    }
+    return 0;
+}
 
 struct WheelHit {
     Vec3 point{0, 0, 0};
