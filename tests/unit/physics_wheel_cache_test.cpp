@@ -69,6 +69,12 @@ TEST(WheelCacheTest, ParkedWheelsFollowEveryChangeOfWhatTheirRayDependsOn) {
          [](PhysicsScene::Rig& r) {
              r.root->transform().setRotation(quatFromEuler(Vec3(0, 30, 3)));
          }},
+        {"ground raised under it",
+         [](PhysicsScene::Rig& r) {
+             GameObject* g = r.root->world().find("Ground");
+             ASSERT_NE(g, nullptr);
+             g->transform().setPosition(Vec3(0, -0.42f, 0));
+         }},
         {"body swept by MovePosition",
          [](PhysicsScene::Rig& r) { r.body->MovePosition(Vec3(0.5f, -0.15f, 0)); }},
     };
