@@ -218,8 +218,18 @@ void Rigidbody::AddForceAtPosition(const Vec3& f, const Vec3& p, ForceMode mode)
         log::warn("physics: {}.AddForceAtPosition: not finite; ignored", describe());
         return;
     }
+    const Vec3 t = glm::cross(p - worldCenterOfMass(), f);
+    // The common cases (a car's anti-roll bars, four a step) in one go: nothing on a kinematic
+    // body, else what AddForce and AddTorque would add, the body woken once.
+    if (bt::finite(t) && (isKinematic_ || mode == ForceMode::Force)) {
+        if (isKinematic_) return;
+        force_ += f;
+        torque_ += t;
+        if (body_) body_->activate(true);
+        return;
+    }
     AddForce(f, mode);
-    AddTorque(glm::cross(p - worldCenterOfMass(), f), mode);
+    AddTorque(t, mode);
 }
 
 void Rigidbody::AddTorque(const Vec3& t, ForceMode mode) {

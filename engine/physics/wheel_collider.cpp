@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "engine/core/gameobject.hpp"
 #include "engine/core/log.hpp"
@@ -20,6 +22,21 @@ bool finiteNum(float v) {
     return std::isfinite(v);
 }
 
+// btRigidBody::computeImpulseDenominator with the lever arm from the centre of mass worked out
+// once for the three directions at a wheel: the same operations in the same order.
+float impulseDenominator(const btRigidBody& body, const btVector3& r0, const btVector3& normal) {
+    const btVector3 c0 = r0.cross(normal);
+    const btVector3 vec = (c0 * body.getInvInertiaTensorWorld()).cross(r0);
+    return float(body.getInvMass() + normal.dot(vec));
+}
+
+// Bit for bit, so -0 and 0 differ and a NaN equals itself: the same bits in, the same out.
+template <class T>
+bool sameBits(const T& a, const T& b) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
 }  // namespace
 
 // --- friction curve ---
@@ -33,34 +50,6 @@ WheelFrictionCurve WheelFrictionCurve::sanitized() const {
     c.asymptoteValue = clean(c.asymptoteValue, 0);
     c.stiffness = clean(c.stiffness, 0);
     return c;
-}
-
-float WheelFrictionCurve::evaluate(float slip) const {
-    float s = std::abs(slip);
-    float v;
-    if (s <= extremumSlip) {
-        float t = s / extremumSlip;
-        v = extremumValue * t * (2 - t);
-    } else if (s < asymptoteSlip) {
-        float u = (s - extremumSlip) / (asymptoteSlip - extremumSlip);
-        v = extremumValue + (asymptoteValue - extremumValue) * u * u * (3 - 2 * u);
-    } else {
-        v = asymptoteValue;
-    }
-    v *= stiffness;
-    return slip < 0 ? -v : v;
-}
-
-float WheelFrictionCurve::slope(float slip) const {
-    float s = std::abs(slip);
-    if (s <= extremumSlip)
-        return stiffness * extremumValue * 2 * (1 - s / extremumSlip) / extremumSlip;
-    if (s < asymptoteSlip) {
-        float span = asymptoteSlip - extremumSlip;
-        float u = (s - extremumSlip) / span;
-        return std::max(0.f, stiffness * (asymptoteValue - extremumValue) * 6 * u * (1 - u) / span);
-    }
-    return 0;
 }
 
 // --- settings ---
@@ -125,6 +114,7 @@ void WheelCollider::setForceAppPointDistance(float d) {
 
 void WheelCollider::setForwardFriction(const WheelFrictionCurve& c) {
     forward_ = c.sanitized();
+    ++frictionChanges_;
     if (forward_.extremumSlip != c.extremumSlip || forward_.extremumValue != c.extremumValue ||
         forward_.asymptoteSlip != c.asymptoteSlip || forward_.asymptoteValue != c.asymptoteValue ||
         forward_.stiffness != c.stiffness)
@@ -133,6 +123,7 @@ void WheelCollider::setForwardFriction(const WheelFrictionCurve& c) {
 
 void WheelCollider::setSidewaysFriction(const WheelFrictionCurve& c) {
     sideways_ = c.sanitized();
+    ++frictionChanges_;
     if (sideways_.extremumSlip != c.extremumSlip || sideways_.extremumValue != c.extremumValue ||
         sideways_.asymptoteSlip != c.asymptoteSlip ||
         sideways_.asymptoteValue != c.asymptoteValue || sideways_.stiffness != c.stiffness)
@@ -151,6 +142,7 @@ void WheelCollider::setBrakeTorque(float t) {
 
 void WheelCollider::setSteerAngle(float deg) {
     if (!finiteNum(deg)) return warnSetting("steerAngle", "not finite; refused");
+    if (sameBits(deg, steerAngle_)) return;  // cars set it every step, mostly unchanged
     steerAngle_ = deg;
     steerRot_ = steerRotation(deg);
 }
@@ -199,15 +191,30 @@ bool WheelCollider::prepareRay(Vec3& from, Vec3& to) {
     warnedNoBody_ = false;
     // The wheel's frame relative to the body, from the transforms (in step with the bodies now).
     const Transform& t = transform();
+    static_assert(sizeof(RayKey) == 13 * 4, "compared as bytes: no padding");
+    const RayKey key{t.staleCount(), center(), rb->comPos_,
+                     rb->comRot_,    radius_,  suspensionDistance_};
+    if (rayKeyValid_ && sameBits(key, rayKey_)) {
+        from = rayFrom_;
+        to = rayTo_;
+        return true;
+    }
     Vec3 mountW = t.transformPoint(center());
     rotW_ = t.rotation();
+    axesW_ = false;
     const Quat& br = rb->comRot_;
-    mountLocal_ = glm::inverse(br) * (mountW - rb->comPos_);
-    frameLocal_ = glm::normalize(glm::inverse(br) * rotW_);
+    const Quat toBody = glm::inverse(br);
+    mountLocal_ = toBody * (mountW - rb->comPos_);
+    frameLocal_ = glm::normalize(toBody * rotW_);
+    frameValid_ = false;
 
     Vec3 up = rotW_ * Vec3(0, 1, 0);
     from = mountW + up * radius_;
     to = from - up * (2 * radius_ + suspensionDistance_);
+    rayKey_ = key;
+    rayKeyValid_ = true;
+    rayFrom_ = from;
+    rayTo_ = to;
     return true;
 }
 
@@ -224,9 +231,13 @@ void WheelCollider::takeRay(Collider* c, const Vec3& point, const Vec3& normal) 
         // A kinematic body's wheels touch the ground but push nothing.
         substepGeometry();
         if (grounded_) {
-            hit_ = WheelHit{
-                planePoint_, planeNormal_,   rotW_ * Vec3(0, 0, 1), rotW_ * Vec3(1, 0, 0), 0, 0,
-                0,           groundCollider_};
+            if (!axesW_) {
+                forwardW_ = rotW_ * Vec3(0, 0, 1);
+                rightW_ = rotW_ * Vec3(1, 0, 0);
+                axesW_ = true;
+            }
+            hit_ =
+                WheelHit{planePoint_, planeNormal_, forwardW_, rightW_, 0, 0, 0, groundCollider_};
         }
     }
 }
@@ -251,10 +262,17 @@ void WheelCollider::substepGeometry() {
         extension_ = suspensionDistance_;
         return;
     }
-    Vec3& mount = stepMount_;
-    Quat& frame = stepFrame_;
-    frameFromBody(mount, frame);
-    Vec3 up = frame * Vec3(0, 1, 0);
+    const Rigidbody& body = *rb;
+    if (!frameValid_ || !sameBits(body.comPos_, frameComPos_) ||
+        !sameBits(body.comRot_, frameComRot_)) {
+        frameFromBody(stepMount_, stepFrame_);
+        stepUp_ = stepFrame_ * Vec3(0, 1, 0);
+        frameComPos_ = body.comPos_;
+        frameComRot_ = body.comRot_;
+        frameValid_ = true;
+    }
+    const Vec3& mount = stepMount_;
+    const Vec3& up = stepUp_;
     float facing = glm::dot(up, planeNormal_);
     if (facing < 0.05f) {
         extension_ = suspensionDistance_;
@@ -294,7 +312,7 @@ void WheelCollider::substepForces(float h, const Vec3& gravity) {
     // since (forces only gather until Bullet steps).
     const Vec3 mount = stepMount_;
     const Quat frame = stepFrame_;
-    Vec3 up = frame * Vec3(0, 1, 0);
+    const Vec3 up = stepUp_;
     const Vec3 n = planeNormal_;
     const float facing = std::max(0.05f, glm::dot(up, n));
     const Vec3 contact = mount - up * (extension_ + radius_);
@@ -313,7 +331,7 @@ void WheelCollider::substepForces(float h, const Vec3& gravity) {
     // bodies stay stable) under the weight of this wheel's share of the mass (so a wheel at rest
     // carries exactly that share).
     const float k = spring_.spring, c = spring_.damper;
-    const float invUp = float(shared) * float(body.computeImpulseDenominator(bt::v(app), bt::v(n)));
+    const float invUp = float(shared) * impulseDenominator(body, relApp, bt::v(n));
     if (k * h * h * invUp > 4 && !warnedSpring_) {
         warnedSpring_ = true;
         log::warn(
@@ -341,10 +359,8 @@ void WheelCollider::substepForces(float h, const Vec3& gravity) {
 
     const float vLong = glm::dot(vc, fwd), vLat = glm::dot(vc, right);
     Vec3 g = rb->useGravity_ ? gravity : Vec3(0);
-    const float invLong =
-        float(shared) * float(body.computeImpulseDenominator(bt::v(app), bt::v(fwd)));
-    const float invLat =
-        float(shared) * float(body.computeImpulseDenominator(bt::v(app), bt::v(right)));
+    const float invLong = float(shared) * impulseDenominator(body, relApp, bt::v(fwd));
+    const float invLat = float(shared) * impulseDenominator(body, relApp, bt::v(right));
 
     // Longitudinal: the motor drives the spin, the brake holds it (up to its torque), then the
     // ground coupling is solved implicitly against the wheel's inertia, or against the body

@@ -31,6 +31,10 @@
 // what stops the slip within the step), so the game's 0.02 s step is stable for light wheels on
 // heavy bodies and heavy wheels on light bodies alike; the physics world sub-steps when a
 // suspension is stiff for its load.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
 #include "engine/physics/collider.hpp"
@@ -73,6 +77,35 @@ struct WheelFrictionCurve {
     WheelFrictionCurve sanitized() const;
 };
 
+// In the header: every wheel evaluates its curves each sub-step.
+inline float WheelFrictionCurve::evaluate(float slip) const {
+    float s = std::abs(slip);
+    float v;
+    if (s <= extremumSlip) {
+        float t = s / extremumSlip;
+        v = extremumValue * t * (2 - t);
+    } else if (s < asymptoteSlip) {
+        float u = (s - extremumSlip) / (asymptoteSlip - extremumSlip);
+        v = extremumValue + (asymptoteValue - extremumValue) * u * u * (3 - 2 * u);
+    } else {
+        v = asymptoteValue;
+    }
+    v *= stiffness;
+    return slip < 0 ? -v : v;
+}
+
+inline float WheelFrictionCurve::slope(float slip) const {
+    float s = std::abs(slip);
+    if (s <= extremumSlip)
+        return stiffness * extremumValue * 2 * (1 - s / extremumSlip) / extremumSlip;
+    if (s < asymptoteSlip) {
+        float span = asymptoteSlip - extremumSlip;
+        float u = (s - extremumSlip) / span;
+        return std::max(0.f, stiffness * (asymptoteValue - extremumValue) * 6 * u * (1 - u) / span);
+    }
+    return 0;
+}
+
 struct WheelHit {
     Vec3 point{0, 0, 0};
     Vec3 normal{0, 1, 0};
@@ -105,6 +138,8 @@ class WheelCollider : public Collider {
     void setForwardFriction(const WheelFrictionCurve& c);
     WheelFrictionCurve sidewaysFriction() const { return sideways_; }
     void setSidewaysFriction(const WheelFrictionCurve& c);
+    // Goes up each time either curve is set: the same count, the same curves.
+    uint32_t frictionChanges() const { return frictionChanges_; }
 
     // Newton-metres; positive drives forward. Non-finite values are refused.
     float motorTorque() const { return motorTorque_; }
@@ -120,6 +155,8 @@ class WheelCollider : public Collider {
     bool isGrounded() const { return grounded_; }
     // The contact of the last physics step; false (and `hit` untouched) in the air.
     bool GetGroundHit(WheelHit& hit) const;
+    // That contact's forward slip, 0 in the air (for a look every step without the copy).
+    float groundForwardSlip() const { return grounded_ ? hit_.forwardSlip : 0.f; }
     // Pose of the wheel's centre for its visual: suspension travel, steer and spin applied.
     void GetWorldPose(Vec3& pos, Quat& rot) const;
     // Share of the body's mass this wheel carried in the last step (kg).
@@ -157,6 +194,7 @@ class WheelCollider : public Collider {
     float forceAppPointDistance_ = 0.f;
     WheelFrictionCurve forward_;
     WheelFrictionCurve sideways_{0.2f, 1.f, 0.5f, 0.75f, 1.f};
+    uint32_t frictionChanges_ = 0;
     float motorTorque_ = 0;
     float brakeTorque_ = 0;
     float steerAngle_ = 0;
@@ -171,12 +209,31 @@ class WheelCollider : public Collider {
     bool rayHit_ = false;
     Vec3 planePoint_{0, 0, 0}, planeNormal_{0, 1, 0};
     Ref<Collider> groundCollider_;
-    Rigidbody* groundBody_ = nullptr;   // valid during one step only
-    Vec3 mountLocal_{0, 0, 0};          // mount point relative to the body's centre of mass
-    Quat frameLocal_ = identityQuat();  // wheel frame relative to the body
-    Quat rotW_ = identityQuat();        // wheel frame in the world at this step's ray
-    Vec3 stepMount_{0, 0, 0};           // mount and frame of this sub-step (substepGeometry)
+    Rigidbody* groundBody_ = nullptr;           // valid during one step only
+    Vec3 mountLocal_{0, 0, 0};                  // mount point relative to the body's centre of mass
+    Quat frameLocal_ = identityQuat();          // wheel frame relative to the body
+    Quat rotW_ = identityQuat();                // wheel frame in the world at this step's ray
+    Vec3 forwardW_{0, 0, 1}, rightW_{1, 0, 0};  // its axes, when axesW_ (a kinematic body's)
+    bool axesW_ = false;
+    Vec3 stepMount_{0, 0, 0};  // mount, frame and up of this sub-step (substepGeometry)
     Quat stepFrame_ = identityQuat();
+    Vec3 stepUp_{0, 1, 0};
+    // The ray and the frame on the body depend only on these, and a parked (kinematic) car's
+    // wheels see the same bits step after step: then both are kept from the last step.
+    struct RayKey {
+        uint32_t stale = 0;  // the wheel transform's stale count: the same count, the same pose
+        Vec3 center{0, 0, 0}, comPos{0, 0, 0};
+        Quat comRot = identityQuat();
+        float radius = 0, suspension = 0;
+    };
+    RayKey rayKey_;
+    bool rayKeyValid_ = false;
+    Vec3 rayFrom_{0, 0, 0}, rayTo_{0, 0, 0};
+    // The body pose stepMount_, stepFrame_ and stepUp_ come from; invalid once the frame on the
+    // body (mountLocal_, frameLocal_) is taken again.
+    Vec3 frameComPos_{0, 0, 0};
+    Quat frameComRot_ = identityQuat();
+    bool frameValid_ = false;
     WheelHit hit_;
     float sprungMass_ = 0;
     bool warnedNoBody_ = false;

@@ -56,7 +56,10 @@ bool CarController::isPlayer() const {
 }
 
 float CarController::steerRange() const {
-    HandlingProfile p = DrivingSettings::current();
+    return steerRangeFor(DrivingSettings::current());
+}
+
+float CarController::steerRangeFor(const HandlingProfile& p) const {
     float at = highSpeedSteerAngleAtSpeed > 1 ? highSpeedSteerAngleAtSpeed : 1;
     float high = std::min(maxSteerAngle, highSpeedSteerAngle * p.highSpeedSteer);
     return maxSteerAngle + (high - maxSteerAngle) * clamp01(std::abs(speedKmh_) / at);
@@ -208,7 +211,7 @@ void CarController::applyControls(const CarControls& c, float dt) {
     const float target = std::isfinite(c.horizontal) ? std::clamp(c.horizontal, -1.f, 1.f) : 0.f;
     const bool returning = std::abs(target) < std::abs(steer_) || target * steer_ < 0;
     steer_ = moveTowards(steer_, target, profile.steerSpeed * (returning ? 1.5f : 1.f) * dt);
-    const float angle = steer_ * steerRange();
+    const float angle = steer_ * steerRangeFor(profile);
     w[0]->setSteerAngle(angle);
     w[1]->setSteerAngle(angle);
 
@@ -228,10 +231,13 @@ void CarController::applyControls(const CarControls& c, float dt) {
         if (g < 0) return reverseGearRatio * finalDriveRatio;
         return (gearRatios.empty() ? 1.f : HP_AT(gearRatios, g)) * finalDriveRatio;
     };
-    auto rpmOf = [&](int32_t g) { return std::max(minEngineRPM, std::abs(wheelRpm) * ratioOf(g)); };
+    auto rpmAt = [&](float ratio) { return std::max(minEngineRPM, std::abs(wheelRpm) * ratio); };
+    // Ratio and engine speed of the current gear, again only when the gearbox shifts.
+    float ratio = ratioOf(gear_);
+    float rpm = rpmAt(ratio);
     shiftTimer_ -= dt;
     if (gear_ >= 0 && shiftTimer_ <= 0) {
-        float rpm = rpmOf(gear_);
+        const int32_t was = gear_;
         if (rpm > shiftUpRPM && gear_ + 1 < int32_t(gearRatios.size()) && throttle_ > 0) {
             ++gear_;
             shiftTimer_ = kShiftPause;
@@ -239,16 +245,17 @@ void CarController::applyControls(const CarControls& c, float dt) {
             --gear_;
             shiftTimer_ = kShiftPause;
         }
+        if (gear_ != was) {
+            ratio = ratioOf(gear_);
+            rpm = rpmAt(ratio);
+        }
     }
-    engineRpm_ = rpmOf(gear_);
-    float torque = engineTorqueAt(engineRpm_) * throttle_ * ratioOf(gear_) * 0.9f;
+    engineRpm_ = rpm;
+    float torque = engineTorqueAt(engineRpm_) * throttle_ * ratio * 0.9f;
     if (engineRpm_ >= maxEngineRPM) torque = 0;
     if (std::abs(speedKmh_) >= (reversing_ ? maxReverseSpeed : maxSpeed)) torque = 0;
     const float direction = reversing_ ? -1.f : 1.f;
-    auto slipOf = [](const WheelCollider* x) {
-        WheelHit hit;
-        return x->GetGroundHit(hit) ? hit.forwardSlip : 0.f;
-    };
+    auto slipOf = [](const WheelCollider* x) { return x->groundForwardSlip(); };
     for (int axle = 0; axle < 2; ++axle) {
         if (!(axle == 0 ? frontDriven : rearDriven)) {
             w[axle * 2]->setMotorTorque(0);
@@ -286,13 +293,36 @@ void CarController::applyControls(const CarControls& c, float dt) {
         }
         haveBase_ = true;
     }
-    for (int i = 0; i < 4; ++i) {
-        WheelFrictionCurve f = baseForward_[i], s = baseSideways_[i];
-        f.stiffness *= profile.forwardGrip;
-        s.stiffness *= profile.sidewaysGrip * (i >= 2 && handbrake_ ? 0.6f : 1.f);
-        // A wheel's curves are kept sanitized, so setting the same one again changes nothing.
-        if (!sameCurve(w[i]->forwardFriction(), f)) w[i]->setForwardFriction(f);
-        if (!sameCurve(w[i]->sidewaysFriction(), s)) w[i]->setSidewaysFriction(s);
+    // The curves set last time still hold while the grip, the handbrake, the wheels and their
+    // curves are the same.
+    const Ref<WheelCollider>* slots[4] = {&frontLeftWheel, &frontRightWheel, &rearLeftWheel,
+                                          &rearRightWheel};
+    bool same = gripSettled_ && gripKey_.forward == profile.forwardGrip &&
+                gripKey_.sideways == profile.sidewaysGrip && gripKey_.handbrake == handbrake_;
+    for (int i = 0; i < 4 && same; ++i)
+        same = gripKey_.wheels[i] == *slots[i] && gripKey_.changes[i] == w[i]->frictionChanges();
+    if (!same) {
+        gripSettled_ = true;
+        for (int i = 0; i < 4; ++i) {
+            WheelFrictionCurve f = baseForward_[i], s = baseSideways_[i];
+            f.stiffness *= profile.forwardGrip;
+            s.stiffness *= profile.sidewaysGrip * (i >= 2 && handbrake_ ? 0.6f : 1.f);
+            // A wheel's curves are kept sanitized, so setting the same one again changes
+            // nothing; one that sanitizing changed is tried again next step.
+            if (!sameCurve(w[i]->forwardFriction(), f)) {
+                w[i]->setForwardFriction(f);
+                gripSettled_ = gripSettled_ && sameCurve(w[i]->forwardFriction(), f);
+            }
+            if (!sameCurve(w[i]->sidewaysFriction(), s)) {
+                w[i]->setSidewaysFriction(s);
+                gripSettled_ = gripSettled_ && sameCurve(w[i]->sidewaysFriction(), s);
+            }
+            gripKey_.wheels[i] = *slots[i];
+            gripKey_.changes[i] = w[i]->frictionChanges();
+        }
+        gripKey_.forward = profile.forwardGrip;
+        gripKey_.sideways = profile.sidewaysGrip;
+        gripKey_.handbrake = handbrake_;
     }
 
     // Anti-roll bars: the more extended side of an axle is pulled down, the other pushed up.

@@ -111,6 +111,7 @@ class CarController final : public Component {
     bool findWheels(bool report);
     void applyControls(const CarControls& c, float dt);
     float engineTorqueAt(float rpm) const;
+    float steerRangeFor(const HandlingProfile& p) const;
 
     float speedKmh_ = 0;
     int32_t gear_ = 0;
@@ -123,6 +124,14 @@ class CarController final : public Component {
     Ref<Autopilot> autopilot_;
     WheelFrictionCurve baseForward_[4], baseSideways_[4];
     bool haveBase_ = false;
+    // What the wheels' curves were last set from (settled: each took its curve as given).
+    struct GripKey {
+        float forward = 0, sideways = 0;
+        bool handbrake = false;
+        Ref<WheelCollider> wheels[4];
+        uint32_t changes[4] = {0, 0, 0, 0};
+    } gripKey_;
+    bool gripSettled_ = false;
     float traction_[2] = {1, 1};        // drive torque kept per axle by traction control
     float antiLock_[4] = {1, 1, 1, 1};  // brake torque kept per wheel by the anti-lock brakes
     CarTouchState touch_;
