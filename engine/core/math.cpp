@@ -11,13 +11,53 @@ Quat turnAbout(float radians, const Vec3& axis) {
     if (radians == 0) return Quat(1.f, axis * (radians * 0.5f));
     return glm::angleAxis(radians, axis);
 }
+
+// qy * qx * qz when only one angle is not zero (the others +-0). The zero turns are
+// (1, h, h, h) with h their signed zero half angle, and `q` is the turn about the one axis,
+// (c, s and two signed zeros) with c and s finite and not zero. The terms left out of the two
+// quaternion products are exact (1 * v, and c or s plus or minus a zero); the signed zeros are
+// still summed in the products' own order, as their signs depend on it.
+Quat turnAboutX(const Quat& q, float hy, float hz) {
+    const float c = q.w, s = q.x, t = q.y;
+    const float ay = ((t + hy * c) + hy * s) - hy * t;
+    const float az = ((t + hy * c) + hy * t) - hy * s;
+    return Quat(c, s, ((c * hz + ay) + az * hz) - s * hz, ((c * hz + az) + s * hz) - ay * hz);
+}
+
+Quat turnAboutY(const Quat& q, float hx, float hz) {
+    const float c = q.w, s = q.y, t = q.x;
+    const float ax = ((c * hx + t) + s * hx) - t * hx;
+    const float az = ((c * hx + t) + t * hx) - s * hx;
+    return Quat(c, ((c * hz + ax) + s * hz) - az * hz, s, ((c * hz + az) + ax * hz) - s * hz);
+}
+
+Quat turnAboutZ(const Quat& q, float hx, float hy) {
+    const float c = q.w, s = q.z, t = q.x;
+    const float a = ((hx + hy) + hy * hx) - hy * hx;  // every axis of qy * qx
+    return Quat(c, ((t + a * c) + a * s) - a * t, ((t + a * c) + a * t) - a * s, s);
+}
+
+bool usable(const Quat& q, float s) {
+    return q.w != 0 && s != 0 && std::isfinite(q.w) && std::isfinite(s);
+}
 }  // namespace
 
 Quat quatFromEuler(const Vec3& d) {
-    Vec3 r = glm::radians(d);
-    Quat qx = turnAbout(r.x, Vec3(1, 0, 0));
-    Quat qy = turnAbout(r.y, Vec3(0, 1, 0));
-    Quat qz = turnAbout(r.z, Vec3(0, 0, 1));
+    const Vec3 r = glm::radians(d);
+    const Vec3 h = r * 0.5f;
+    if (r.y == 0 && r.z == 0 && r.x != 0) {
+        const Quat q = glm::angleAxis(r.x, Vec3(1, 0, 0));
+        if (usable(q, q.x)) return turnAboutX(q, h.y, h.z);
+    } else if (r.x == 0 && r.z == 0 && r.y != 0) {
+        const Quat q = glm::angleAxis(r.y, Vec3(0, 1, 0));
+        if (usable(q, q.y)) return turnAboutY(q, h.x, h.z);
+    } else if (r.x == 0 && r.y == 0 && r.z != 0) {
+        const Quat q = glm::angleAxis(r.z, Vec3(0, 0, 1));
+        if (usable(q, q.z)) return turnAboutZ(q, h.x, h.y);
+    }
+    const Quat qx = turnAbout(r.x, Vec3(1, 0, 0));
+    const Quat qy = turnAbout(r.y, Vec3(0, 1, 0));
+    const Quat qz = turnAbout(r.z, Vec3(0, 0, 1));
     return qy * qx * qz;
 }
 

@@ -68,11 +68,11 @@ void BikeHandler::readInput() {
     const Input& in = world().input();
     // The on-screen pedals (the touch hooks) count too, where the window has both.
     const float touchAccel = accelFwd != 0 ? accelFwd : accelBack;
-    const float wheel = steerAmount != 0 ? steerAmount : in.getAxis("Horizontal");
+    const float wheel = steerAmount != 0 ? steerAmount : in.getAxis(horizontal_);
     steer = moveTowards(steer, wheel, 0.1f);
-    accel = touchAccel != 0 ? touchAccel : in.getAxis("Vertical");
-    brake = in.getButton("Jump") || touchBrake;
-    shift = in.getKey("left shift") || in.getKey("right shift") || touchShift;
+    accel = touchAccel != 0 ? touchAccel : in.getAxis(vertical_);
+    brake = in.getButton(jump_) || touchBrake;
+    shift = in.getKey(leftShift_) || in.getKey(rightShift_) || touchShift;
 }
 
 void BikeHandler::automaticGearbox() {
