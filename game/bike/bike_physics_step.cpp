@@ -1,7 +1,9 @@
 // The motorbike's physics step: input, brake lights, automatic gearbox, brakes and grip, boost,
 // wheel spin and contact, engine speed, drive torque, steering and the engine sound.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/checked.hpp"
 #include "engine/core/log.hpp"
@@ -35,6 +37,20 @@ void setVolume(const Ref<AudioSource>& a, float target, float t) {
 
 void playIfStopped(AudioSource& a) {
     if (!a.isPlaying()) a.Play();
+}
+
+// A setting given again with the same bits leaves the wheel as it was.
+bool sameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+// Where the wheel model's centre is. Its own pose goes stale every step with its spin, which
+// the position does not depend on: the parent's pose places it, without the model's refresh.
+Vec3 wheelCentre(const GameObject* model, const WheelCollider& col) {
+    if (!model) return col.transform().position();
+    const Transform& t = model->transform();
+    const Transform* parent = t.parent();
+    return parent ? parent->transformPoint(t.localPosition()) : t.localPosition();
 }
 
 }  // namespace
@@ -169,14 +185,17 @@ void BikeHandler::wheelPass(size_t i, float& rpmSum, int& driven) {
         w.rotation = w_rotate;
     }
 
-    // 4. Rear grip softens while braking with the throttle open.
+    // 4. Rear grip softens while braking with the throttle open (mostly it stays as it was).
     if (rear) {
-        WheelFrictionCurve f = col.forwardFriction();
-        f.stiffness = s.stiffness / slip;
-        col.setForwardFriction(f);
-        WheelFrictionCurve side = col.sidewaysFriction();
-        side.stiffness = s.stiffness / slip;
-        col.setSidewaysFriction(side);
+        const float stiffness = s.stiffness / slip;
+        if (WheelFrictionCurve f = col.forwardFriction(); !sameBits(f.stiffness, stiffness)) {
+            f.stiffness = stiffness;
+            col.setForwardFriction(f);
+        }
+        if (WheelFrictionCurve f = col.sidewaysFriction(); !sameBits(f.stiffness, stiffness)) {
+            f.stiffness = stiffness;
+            col.setSidewaysFriction(f);
+        }
     }
 
     // 5. Boost: runs once per wheel, so the reserve drains 20 and refills 10 per second.
@@ -215,8 +234,7 @@ void BikeHandler::wheelPass(size_t i, float& rpmSum, int& driven) {
     if (onGround) {
         if (!bikeParticles.brakeParticlePrefab.empty()) wheelSounds(i, hit.sidewaysSlip);
         if (axle) {
-            GameObject* model = w.wheel.tryGet();
-            const Vec3 from = model ? model->transform().position() : col.transform().position();
+            const Vec3 from = wheelCentre(w.wheel.tryGet(), col);
             const float d = glm::dot(from - hit.point, transform().up());
             Vec3 p = axle->transform().localPosition();
             p.y =
@@ -260,7 +278,9 @@ void BikeHandler::driveWheel(size_t i, float torque) {
         }
     }
     const float reduce = std::clamp(speed / s.maxSteerAngle, 1.f, std::max(1.f, s.maxSteerAngle));
-    col.setSteerAngle(steer * w.maxSteer / reduce);
+    // The rear wheel's stays 0 and the bar is mostly held still.
+    if (const float angle = steer * w.maxSteer / reduce; !sameBits(col.steerAngle(), angle))
+        col.setSteerAngle(angle);
 }
 
 void BikeHandler::engineSound() {
