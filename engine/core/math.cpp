@@ -12,11 +12,12 @@ Quat turnAbout(float radians, const Vec3& axis) {
     return glm::angleAxis(radians, axis);
 }
 
-// qy * qx * qz when only one angle is not zero (the others +-0). The zero turns are
-// (1, h, h, h) with h their signed zero half angle, and `q` is the turn about the one axis,
-// (c, s and two signed zeros) with c and s finite and not zero. The terms left out of the two
-// quaternion products are exact (1 * v, and c or s plus or minus a zero); the signed zeros are
-// still summed in the products' own order, as their signs depend on it.
+// qy * qx * qz when at most one angle is not zero (the others +-0). A zero turn is (1, h, h, h)
+// with h its signed zero half angle, and `q` the turn about the one axis: c, s and two signed
+// zeros, c and s finite and not zero (sin and cos of a finite non-zero float never round to
+// zero). The terms left out of the two quaternion products are exact (1 * v, and c or s plus or
+// minus a zero); the signed zeros are still summed in the products' own order, as their signs
+// depend on it.
 Quat turnAboutX(const Quat& q, float hy, float hz) {
     const float c = q.w, s = q.x, t = q.y;
     const float ay = ((t + hy * c) + hy * s) - hy * t;
@@ -31,30 +32,40 @@ Quat turnAboutY(const Quat& q, float hx, float hz) {
     return Quat(c, ((c * hz + ax) + s * hz) - az * hz, s, ((c * hz + az) + ax * hz) - s * hz);
 }
 
+// Every axis of qy * qx, both turns zero: (1, a, a, a).
+float zeroTurns(float hx, float hy) {
+    return ((hx + hy) + hy * hx) - hy * hx;
+}
+
 Quat turnAboutZ(const Quat& q, float hx, float hy) {
     const float c = q.w, s = q.z, t = q.x;
-    const float a = ((hx + hy) + hy * hx) - hy * hx;  // every axis of qy * qx
+    const float a = zeroTurns(hx, hy);
     return Quat(c, ((t + a * c) + a * s) - a * t, ((t + a * c) + a * t) - a * s, s);
 }
 
-bool usable(const Quat& q, float s) {
-    return q.w != 0 && s != 0 && std::isfinite(q.w) && std::isfinite(s);
+Quat noTurn(const Vec3& h) {
+    const float a = zeroTurns(h.x, h.y);
+    const float b = ((h.z + a) + a * h.z) - a * h.z;
+    return Quat(1.f, b, b, b);
+}
+
+// The half angle is not zero (a non-zero angle may halve to zero) and not NaN or infinite.
+bool turns(float r, float h) {
+    return h != 0 && std::isfinite(r);
 }
 }  // namespace
 
 Quat quatFromEuler(const Vec3& d) {
     const Vec3 r = glm::radians(d);
     const Vec3 h = r * 0.5f;
-    if (r.y == 0 && r.z == 0 && r.x != 0) {
-        const Quat q = glm::angleAxis(r.x, Vec3(1, 0, 0));
-        if (usable(q, q.x)) return turnAboutX(q, h.y, h.z);
-    } else if (r.x == 0 && r.z == 0 && r.y != 0) {
-        const Quat q = glm::angleAxis(r.y, Vec3(0, 1, 0));
-        if (usable(q, q.y)) return turnAboutY(q, h.x, h.z);
-    } else if (r.x == 0 && r.y == 0 && r.z != 0) {
-        const Quat q = glm::angleAxis(r.z, Vec3(0, 0, 1));
-        if (usable(q, q.z)) return turnAboutZ(q, h.x, h.y);
-    }
+    const bool zx = r.x == 0, zy = r.y == 0, zz = r.z == 0;
+    if (zx && zy && zz) return noTurn(h);
+    if (zy && zz && turns(r.x, h.x))
+        return turnAboutX(glm::angleAxis(r.x, Vec3(1, 0, 0)), h.y, h.z);
+    if (zx && zz && turns(r.y, h.y))
+        return turnAboutY(glm::angleAxis(r.y, Vec3(0, 1, 0)), h.x, h.z);
+    if (zx && zy && turns(r.z, h.z))
+        return turnAboutZ(glm::angleAxis(r.z, Vec3(0, 0, 1)), h.x, h.y);
     const Quat qx = turnAbout(r.x, Vec3(1, 0, 0));
     const Quat qy = turnAbout(r.y, Vec3(0, 1, 0));
     const Quat qz = turnAbout(r.z, Vec3(0, 0, 1));
