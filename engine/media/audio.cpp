@@ -161,7 +161,8 @@ void AudioSource::update() {
     if (mixer_->paused() && !ignoreListenerPause) return;
     float step = world().time().deltaTime * std::max(0.f, pitch_);
     if (voice_ && !paused_ && !advance(*voice_, step, loop)) voice_.reset();
-    std::erase_if(oneShots_, [&](AudioVoice& v) { return !advance(v, step, false); });
+    if (!oneShots_.empty())
+        std::erase_if(oneShots_, [&](AudioVoice& v) { return !advance(v, step, false); });
 }
 
 }  // namespace hp
