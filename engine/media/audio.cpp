@@ -156,12 +156,16 @@ void AudioSource::onDisable() {
 }
 
 void AudioSource::update() {
-    // Most sources are silent most of the time.
-    if (!voice_ && oneShots_.empty()) return;
+    // Most sources are silent most of the time: they return before any of the work.
+    if (voice_ || !oneShots_.empty()) advanceVoices();
+}
+
+void AudioSource::advanceVoices() {
     if (mixer_->paused() && !ignoreListenerPause) return;
     float step = world().time().deltaTime * std::max(0.f, pitch_);
     if (voice_ && !paused_ && !advance(*voice_, step, loop)) voice_.reset();
-    std::erase_if(oneShots_, [&](AudioVoice& v) { return !advance(v, step, false); });
+    if (!oneShots_.empty())
+        std::erase_if(oneShots_, [&](AudioVoice& v) { return !advance(v, step, false); });
 }
 
 }  // namespace hp

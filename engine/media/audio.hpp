@@ -126,6 +126,8 @@ class AudioSource final : public Component {
 
   private:
     bool canPlay(const char* what);
+    // Out of line, so a silent source's step stays a test and a return.
+    [[gnu::noinline]] void advanceVoices();
     AudioVoice voiceFor(Ref<AudioClip> c, float volumeScale);
 
     float volume_ = 1;

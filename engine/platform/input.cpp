@@ -41,6 +41,35 @@ bool Input::getKeyUp(std::string_view n) const {
     return s && s->up;
 }
 
+template <class T, class Tag>
+T* Input::slotOf(const Name<Tag>& n, const std::map<std::string, T, std::less<>>& m) const {
+    if (n.owner_ != this || n.version_ != version_) {
+        auto it = m.find(n.name_);
+        // Map entries stay put until removed, and removing one moves version_ on.
+        n.slot_ = it == m.end() ? nullptr : const_cast<T*>(&it->second);
+        n.owner_ = this;
+        n.version_ = version_;
+    }
+    return static_cast<T*>(n.slot_);
+}
+
+float Input::getAxis(const Axis& axis) const {
+    const float* v = slotOf(axis, axes_);
+    return v ? *v : 0.f;
+}
+bool Input::getButton(const Button& button) const {
+    const State* s = slotOf(button, buttons_);
+    return s && s->held;
+}
+bool Input::getKey(const Key& key) const {
+    const State* s = slotOf(key, keys_);
+    return s && s->held;
+}
+bool Input::getKeyDown(const Key& key) const {
+    const State* s = slotOf(key, keys_);
+    return s && s->down;
+}
+
 std::string Input::takeKeyDown() {
     for (auto& [name, s] : keys_)
         if (s.down) {
@@ -55,20 +84,48 @@ std::string_view Input::boundKey(std::string_view action, std::string_view fallb
     return it != bindings_.end() && !it->second.empty() ? std::string_view(it->second) : fallback;
 }
 
-void Input::setAxis(std::string_view name, float value) {
+namespace {
+float axisValue(float value) {
     if (!std::isfinite(value)) value = 0;
-    value = std::clamp(value, -1.f, 1.f);
+    return std::clamp(value, -1.f, 1.f);
+}
+}  // namespace
+
+void Input::setAxis(std::string_view name, float value) {
+    value = axisValue(value);
     // Set every frame by drivers: no new key string unless the axis is new.
-    if (auto it = axes_.find(name); it != axes_.end())
+    if (auto it = axes_.find(name); it != axes_.end()) {
         it->second = value;
-    else
+    } else {
         axes_.emplace(std::string(name), value);
+        ++version_;
+    }
+}
+
+void Input::setAxis(const Axis& axis, float value) {
+    if (float* v = slotOf(axis, axes_))
+        *v = axisValue(value);
+    else
+        setAxis(axis.name(), value);
+}
+
+void Input::setButton(const Button& button, bool down) {
+    if (State* s = slotOf(button, buttons_))
+        edges_ = apply(*s, down) || edges_;
+    else
+        setButton(button.name(), down);
 }
 
 bool Input::set(std::map<std::string, State, std::less<>>& m, std::string_view n, bool d) {
     auto it = m.find(n);
-    if (it == m.end()) it = m.emplace(std::string(n), State{}).first;
-    State& s = it->second;
+    if (it == m.end()) {
+        it = m.emplace(std::string(n), State{}).first;
+        ++version_;
+    }
+    return apply(it->second, d);
+}
+
+bool Input::apply(State& s, bool d) {
     if (d && !s.held) s.down = true;
     if (!d && s.held) s.up = true;
     s.held = d;
@@ -107,6 +164,7 @@ void Input::endFrame() {
 }
 
 void Input::clear() {
+    ++version_;
     axes_.clear();
     buttons_.clear();
     keys_.clear();

@@ -1,6 +1,7 @@
 #pragma once
 // Named inputs: axes ("Horizontal", "Vertical"), buttons ("Jump") and keys ("left shift", "g").
 // Fed by the window or the scenario runner; read by the game during the frame.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -9,6 +10,26 @@ namespace hp {
 
 class Input {
   public:
+    // An input name looked up once: code that reads or feeds the same input every step keeps
+    // one (a member, so it lives with the world whose input it reads) and the name is searched
+    // for again only after inputs were added or cleared.
+    template <class Tag>
+    class Name {
+      public:
+        explicit Name(std::string name) : name_(std::move(name)) {}
+        const std::string& name() const { return name_; }
+
+      private:
+        friend class Input;
+        std::string name_;
+        mutable const Input* owner_ = nullptr;
+        mutable uint64_t version_ = 0;
+        mutable void* slot_ = nullptr;  // the entry found, or null while there is none
+    };
+    using Axis = Name<struct AxisTag>;
+    using Button = Name<struct ButtonTag>;
+    using Key = Name<struct KeyTag>;
+
     float getAxis(std::string_view name) const;
     bool getButton(std::string_view name) const;
     bool getButtonDown(std::string_view name) const;
@@ -19,6 +40,14 @@ class Input {
     // Takes the first key (by name) that went down this frame, or empty: rebinding a key.
     // Its down edge is gone afterwards, so the menus do not act on it as well.
     std::string takeKeyDown();
+
+    // The same, by a name looked up once.
+    float getAxis(const Axis& axis) const;
+    bool getButton(const Button& button) const;
+    bool getKey(const Key& key) const;
+    bool getKeyDown(const Key& key) const;
+    void setAxis(const Axis& axis, float value);
+    void setButton(const Button& button, bool down);
 
     // Keys the player bound to the game's actions ("camera" -> "v"). Readers ask for the key of
     // an action, with the key it has when nothing is bound. Kept across clear().
@@ -42,14 +71,19 @@ class Input {
         bool held = false, down = false, up = false, releaseAtEnd = false;
     };
     // True when the state has a one-frame edge afterwards.
-    static bool set(std::map<std::string, State, std::less<>>& m, std::string_view n, bool d);
+    bool set(std::map<std::string, State, std::less<>>& m, std::string_view n, bool d);
+    static bool apply(State& s, bool d);
     static const State* get(const std::map<std::string, State, std::less<>>& m, std::string_view n);
+    // The entry a name stands for in one of the maps, or null.
+    template <class T, class Tag>
+    T* slotOf(const Name<Tag>& n, const std::map<std::string, T, std::less<>>& m) const;
 
     std::map<std::string, float, std::less<>> axes_;
     std::map<std::string, State, std::less<>> buttons_;
     std::map<std::string, State, std::less<>> keys_;
     std::map<std::string, std::string, std::less<>> bindings_;
-    bool edges_ = false;  // some state has a one-frame edge or a release due
+    bool edges_ = false;    // some state has a one-frame edge or a release due
+    uint64_t version_ = 1;  // goes up whenever an entry is added or removed
 };
 
 }  // namespace hp

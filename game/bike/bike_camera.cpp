@@ -134,8 +134,8 @@ void BikeCamera::update() {
     t->getComponent(myRigidbody);
     const float dt = world().time().deltaTime;
     const Input& in = world().input();
-    if (in.getKeyDown("g")) RestBike();
-    if (in.getKeyDown("e")) PoliceLightSwitch();
+    if (in.getKeyDown(restKey_)) RestBike();
+    if (in.getKeyDown(policeLightKey_)) PoliceLightSwitch();
     restTime = moveTowards(restTime, 0, dt);
     ShowBikeUI();
     const float speed = b ? b->speed : 0.f;

@@ -7,6 +7,7 @@
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
+#include "engine/platform/input.hpp"
 
 namespace hp {
 class Camera;
@@ -61,7 +62,8 @@ class BikeCamera final : public Component {
 
   private:
     BikeHandler* bike();
-    Ref<Camera> camera_;  // our own, found once (again only when gone)
+    Ref<Camera> camera_;                             // our own, found once (again only when gone)
+    Input::Key restKey_{"g"}, policeLightKey_{"e"};  // read every frame
 };
 
 }  // namespace hp::game

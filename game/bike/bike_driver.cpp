@@ -51,9 +51,9 @@ void BikeDriver::fillRoute(std::vector<Vec3>& r) const {
 
 void BikeDriver::onDisable() {
     Input& in = world().input();
-    in.setAxis("Vertical", 0);
-    in.setAxis("Horizontal", 0);
-    in.setButton("Jump", false);
+    in.setAxis(vertical_, 0);
+    in.setAxis(horizontal_, 0);
+    in.setButton(jump_, false);
 }
 
 void BikeDriver::fixedUpdate() {
@@ -148,9 +148,9 @@ void BikeDriver::fixedUpdate() {
         stuckTime_ = 0;
     }
     Input& in = world().input();
-    in.setAxis("Vertical", throttle);
-    in.setAxis("Horizontal", steer);
-    in.setButton("Jump", hold);
+    in.setAxis(vertical_, throttle);
+    in.setAxis(horizontal_, steer);
+    in.setButton(jump_, hold);
 }
 
 }  // namespace hp::game

@@ -7,6 +7,7 @@
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
+#include "engine/platform/input.hpp"
 
 namespace hp {
 class Rigidbody;
@@ -40,6 +41,8 @@ class BikeDriver final : public Component {
     // Looked up once (again only when gone): every step reads them.
     Ref<BikeHandler> bike_;
     Ref<Rigidbody> body_;
+    Input::Axis vertical_{"Vertical"}, horizontal_{"Horizontal"};
+    Input::Button jump_{"Jump"};
     size_t next_ = 0;
     bool arrived_ = false;
     float stuckTime_ = 0, reverseTime_ = 0;

@@ -144,8 +144,8 @@ void BikeHandler::update() {
     const BikeSetting& s = bikeSetting;
     if (activeControl && !s.automaticGear) {
         const Input& in = world().input();
-        if (in.getKeyDown("page up")) ShiftUp();
-        if (in.getKeyDown("page down")) ShiftDown();
+        if (in.getKeyDown(pageUp_)) ShiftUp();
+        if (in.getKeyDown(pageDown_)) ShiftDown();
     }
     steer2 = lerpAngle(steer2, -(steer * s.maxSteerAngle), 10 * dt);
     MotorRotation =

@@ -9,6 +9,7 @@
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
+#include "engine/platform/input.hpp"
 #include "engine/reflect/value.hpp"
 
 namespace hp {
@@ -172,6 +173,12 @@ class BikeHandler final : public Component {
     void driveWheel(size_t i, float torque);
     void engineSound();
     bool anyWheelGrounded() const;
+
+    // The rider's inputs, read every step and frame.
+    Input::Axis horizontal_{"Horizontal"}, vertical_{"Vertical"};
+    Input::Button jump_{"Jump"};
+    Input::Key leftShift_{"left shift"}, rightShift_{"right shift"};
+    Input::Key pageUp_{"page up"}, pageDown_{"page down"};
 };
 
 }  // namespace hp::game

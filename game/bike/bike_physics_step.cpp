@@ -1,7 +1,9 @@
 // The motorbike's physics step: input, brake lights, automatic gearbox, brakes and grip, boost,
 // wheel spin and contact, engine speed, drive torque, steering and the engine sound.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/checked.hpp"
 #include "engine/core/log.hpp"
@@ -37,6 +39,20 @@ void playIfStopped(AudioSource& a) {
     if (!a.isPlaying()) a.Play();
 }
 
+// A setting given again with the same bits leaves the wheel as it was.
+bool sameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+// Where the wheel model's centre is. Its own pose goes stale every step with its spin, which
+// the position does not depend on: the parent's pose places it, without the model's refresh.
+Vec3 wheelCentre(const GameObject* model, const WheelCollider& col) {
+    if (!model) return col.transform().position();
+    const Transform& t = model->transform();
+    const Transform* parent = t.parent();
+    return parent ? parent->transformPoint(t.localPosition()) : t.localPosition();
+}
+
 }  // namespace
 
 bool BikeHandler::anyWheelGrounded() const {
@@ -68,11 +84,11 @@ void BikeHandler::readInput() {
     const Input& in = world().input();
     // The on-screen pedals (the touch hooks) count too, where the window has both.
     const float touchAccel = accelFwd != 0 ? accelFwd : accelBack;
-    const float wheel = steerAmount != 0 ? steerAmount : in.getAxis("Horizontal");
+    const float wheel = steerAmount != 0 ? steerAmount : in.getAxis(horizontal_);
     steer = moveTowards(steer, wheel, 0.1f);
-    accel = touchAccel != 0 ? touchAccel : in.getAxis("Vertical");
-    brake = in.getButton("Jump") || touchBrake;
-    shift = in.getKey("left shift") || in.getKey("right shift") || touchShift;
+    accel = touchAccel != 0 ? touchAccel : in.getAxis(vertical_);
+    brake = in.getButton(jump_) || touchBrake;
+    shift = in.getKey(leftShift_) || in.getKey(rightShift_) || touchShift;
 }
 
 void BikeHandler::automaticGearbox() {
@@ -169,14 +185,17 @@ void BikeHandler::wheelPass(size_t i, float& rpmSum, int& driven) {
         w.rotation = w_rotate;
     }
 
-    // 4. Rear grip softens while braking with the throttle open.
+    // 4. Rear grip softens while braking with the throttle open (mostly it stays as it was).
     if (rear) {
-        WheelFrictionCurve f = col.forwardFriction();
-        f.stiffness = s.stiffness / slip;
-        col.setForwardFriction(f);
-        WheelFrictionCurve side = col.sidewaysFriction();
-        side.stiffness = s.stiffness / slip;
-        col.setSidewaysFriction(side);
+        const float stiffness = s.stiffness / slip;
+        if (WheelFrictionCurve f = col.forwardFriction(); !sameBits(f.stiffness, stiffness)) {
+            f.stiffness = stiffness;
+            col.setForwardFriction(f);
+        }
+        if (WheelFrictionCurve f = col.sidewaysFriction(); !sameBits(f.stiffness, stiffness)) {
+            f.stiffness = stiffness;
+            col.setSidewaysFriction(f);
+        }
     }
 
     // 5. Boost: runs once per wheel, so the reserve drains 20 and refills 10 per second.
@@ -215,8 +234,7 @@ void BikeHandler::wheelPass(size_t i, float& rpmSum, int& driven) {
     if (onGround) {
         if (!bikeParticles.brakeParticlePrefab.empty()) wheelSounds(i, hit.sidewaysSlip);
         if (axle) {
-            GameObject* model = w.wheel.tryGet();
-            const Vec3 from = model ? model->transform().position() : col.transform().position();
+            const Vec3 from = wheelCentre(w.wheel.tryGet(), col);
             const float d = glm::dot(from - hit.point, transform().up());
             Vec3 p = axle->transform().localPosition();
             p.y =
@@ -260,7 +278,9 @@ void BikeHandler::driveWheel(size_t i, float torque) {
         }
     }
     const float reduce = std::clamp(speed / s.maxSteerAngle, 1.f, std::max(1.f, s.maxSteerAngle));
-    col.setSteerAngle(steer * w.maxSteer / reduce);
+    // The rear wheel's stays 0 and the bar is mostly held still.
+    if (const float angle = steer * w.maxSteer / reduce; !sameBits(col.steerAngle(), angle))
+        col.setSteerAngle(angle);
 }
 
 void BikeHandler::engineSound() {

@@ -3,6 +3,7 @@
 // were spent.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,80 @@ TEST(Input, ButtonEdgesAndAxesAcrossFrames) {
     in.endFrame();
     EXPECT_FALSE(in.getButtonUp("Jump"));
     EXPECT_FLOAT_EQ(in.getAxis("Horizontal"), 1.f);
+}
+
+// A name looked up once must follow the input it stands for: made after the first read,
+// cleared, fed by name or by another handle, or asked of a different Input.
+TEST(Input, NamesLookedUpOnceFollowTheirInput) {
+    struct Case {
+        const char* name;
+        void (*change)(Input& in, Input& other);
+        float axis;
+        bool held, down;
+    };
+    const Case cases[] = {
+        {"made after the first read",
+         [](Input& in, Input&) {
+             in.setAxis("Vertical", 0.25f);
+             in.setButton("Jump", true);
+         },
+         0.25f, true, true},
+        {"cleared", [](Input& in, Input&) { in.clear(); }, 0.f, false, false},
+        {"cleared and made again",
+         [](Input& in, Input&) {
+             in.clear();
+             in.setAxis("Vertical", -0.5f);
+             in.setButton("Jump", true);
+         },
+         -0.5f, true, true},
+        {"many other inputs added",
+         [](Input& in, Input&) {
+             for (int i = 0; i < 50; ++i) in.setKey("k" + std::to_string(i), true);
+             in.setAxis("Vertical", 0.75f);
+         },
+         0.75f, false, false},
+        {"fed through another handle, out of range",
+         [](Input& in, Input&) {
+             in.setAxis(Input::Axis("Vertical"), 3.f);
+             in.setButton(Input::Button("Jump"), true);
+         },
+         1.f, true, true},
+        {"fed through another handle, not a number",
+         [](Input& in, Input&) {
+             in.setAxis(Input::Axis("Vertical"), std::numeric_limits<float>::quiet_NaN());
+         },
+         0.f, false, false},
+        {"the other Input fed", [](Input&, Input& other) { other.setAxis("Vertical", 0.5f); }, 0.f,
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Input in, other;
+        const Input::Axis vertical("Vertical");
+        const Input::Button jump("Jump");
+        const Input::Key g("g");
+        // Read once before the change, so the handles hold what they found then.
+        EXPECT_EQ(in.getAxis(vertical), 0.f);
+        EXPECT_FALSE(in.getButton(jump));
+        EXPECT_EQ(other.getAxis(vertical), 0.f);
+        c.change(in, other);
+        EXPECT_EQ(in.getAxis(vertical), c.axis);
+        EXPECT_EQ(in.getAxis(vertical), in.getAxis("Vertical"));
+        EXPECT_EQ(in.getButton(jump), c.held);
+        EXPECT_EQ(in.getButtonDown("Jump"), c.down);
+        EXPECT_FALSE(in.getKey(g));
+        // Fed through the handles the entries are the named ones, edges included.
+        in.setAxis(vertical, -0.25f);
+        in.setButton(jump, false);
+        EXPECT_EQ(in.getAxis("Vertical"), -0.25f);
+        EXPECT_EQ(in.getButtonUp("Jump"), c.held);
+        in.endFrame();
+        EXPECT_FALSE(in.getButtonUp("Jump"));
+        in.setKey("g", true);
+        EXPECT_TRUE(in.getKey(g));
+        EXPECT_TRUE(in.getKeyDown(g));
+        EXPECT_EQ(other.getAxis(vertical), other.getAxis("Vertical"));
+    }
 }
 
 }  // namespace
