@@ -157,6 +157,9 @@ GameObject* ScenePlan::build(int i, Scene* scene) {
     if (!parent) {
         g = &world_.createObject(o.name, nullptr, scene, false);
     } else {
+        const std::vector<int>& fileChildren =
+            doc_->objects[static_cast<size_t>(o.parent)].children;
+        if (parent->builtChildren().empty()) parent->reserveChildren(fileChildren.size());
         // In file order among the siblings built so far (usually the last).
         auto siblings = parent->builtChildren();
         size_t pos = siblings.size();
@@ -181,6 +184,7 @@ GameObject* ScenePlan::build(int i, Scene* scene) {
 
 void ScenePlan::makeComponents(int i, GameObject& g) {
     const DocObject& o = doc_->objects[static_cast<size_t>(i)];
+    g.reserveComponents(o.components.size());
     for (size_t k = 0; k < o.components.size(); ++k) {
         const DocComponent& dc = o.components[k];
         std::unique_ptr<Object> made = dc.cls ? dc.cls->create() : nullptr;
