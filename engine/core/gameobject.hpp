@@ -35,6 +35,14 @@ class ClassQuery {
         }
     }
 
+    // What a ChildSource worked out for this query (say, its answers as bits), tagged with the
+    // source. The query lives for one walk, so the source may trust what it finds under its tag.
+    struct SourceNotes {
+        const void* source = nullptr;
+        std::vector<uint64_t> bits;
+    };
+    SourceNotes& notes() const { return notes_; }
+
   private:
     static constexpr size_t kSlots = 256;  // kept at most half full
     struct Slot {
@@ -52,6 +60,7 @@ class ClassQuery {
     ClassFilter wanted_;
     mutable Slot slots_[kSlots];
     mutable size_t used_ = 0;
+    mutable SourceNotes notes_;
 };
 
 // Makes an object's children the first time anything looks at them. A scene load builds what
