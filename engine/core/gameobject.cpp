@@ -126,15 +126,13 @@ void Transform::lookAt(const Vec3& target, const Vec3& worldUp) {
 
 // --- ClassQuery ---
 
-bool ClassQuery::wants(const ClassInfo& c) const {
-    const ClassDirectory* d = ClassDirectory::current();
-    const int i = d ? d->classIndex(c) : -1;
-    if (i < 0) return wanted_(c);
-    const auto at = static_cast<size_t>(i);
-    if (at >= answers_.size()) answers_.resize(static_cast<size_t>(d->classCount()) + 1, -1);
-    if (at >= answers_.size()) return wanted_(c);
-    if (answers_[at] < 0) answers_[at] = wanted_(c) ? 1 : 0;
-    return answers_[at] == 1;
+bool ClassQuery::ask(const ClassInfo& c, size_t free) const {
+    const bool answer = wanted_(c);
+    if (used_ < kSlots / 2) {
+        slots_[free] = {&c, answer};
+        ++used_;
+    }
+    return answer;
 }
 
 // --- GameObject ---

@@ -24,15 +24,43 @@ class World;
 using ClassFilter = std::function<bool(const ClassInfo&)>;
 
 // A ClassFilter asked at most once a class: a walk over a level scene meets the same few
-// classes thousands of times.
+// classes thousands of times, so the answers sit in a small table by class address.
 class ClassQuery {
   public:
     explicit ClassQuery(ClassFilter wanted) : wanted_(std::move(wanted)) {}
-    bool wants(const ClassInfo& c) const;
+    bool wants(const ClassInfo& c) const {
+        for (size_t i = slotOf(&c);; i = (i + 1) % kSlots) {
+            if (slots_[i].cls == &c) return slots_[i].answer;
+            if (!slots_[i].cls) return ask(c, i);
+        }
+    }
+
+    // What a ChildSource worked out for this query (say, its answers as bits), tagged with the
+    // source. The query lives for one walk, so the source may trust what it finds under its tag.
+    struct SourceNotes {
+        const void* source = nullptr;
+        std::vector<uint64_t> bits;
+    };
+    SourceNotes& notes() const { return notes_; }
 
   private:
+    static constexpr size_t kSlots = 256;  // kept at most half full
+    struct Slot {
+        const ClassInfo* cls = nullptr;
+        bool answer = false;
+    };
+    static size_t slotOf(const ClassInfo* c) {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(c) >> 4) * 0x9E3779B97F4A7C15ull >>
+                                   56) %
+               kSlots;
+    }
+    // Asks the filter; the answer takes the empty slot `free` while the table has room.
+    bool ask(const ClassInfo& c, size_t free) const;
+
     ClassFilter wanted_;
-    mutable std::vector<int8_t> answers_;  // by class index; -1 not asked yet
+    mutable Slot slots_[kSlots];
+    mutable size_t used_ = 0;
+    mutable SourceNotes notes_;
 };
 
 // Makes an object's children the first time anything looks at them. A scene load builds what
@@ -172,6 +200,10 @@ class GameObject final : public Object {
     void setLive(bool live) { live_ = live; }
     void setChildSource(std::shared_ptr<ChildSource> source) { childSource_ = std::move(source); }
     const ChildSource* childSource() const { return childSource_.get(); }
+    // Room for the children and components the file gives the object, so building it does not
+    // grow the lists step by step.
+    void reserveChildren(size_t n) { children_.reserve(n); }
+    void reserveComponents(size_t n) { components_.reserve(n); }
     int sourceIndex() const { return sourceIndex_; }
     void setSourceIndex(int i) { sourceIndex_ = i; }
     // First child (or deeper descendant with a path "a/b") with that name.

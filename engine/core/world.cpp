@@ -426,7 +426,6 @@ void World::runDestroyQueue(bool all) {
 }
 
 void World::teardown(GameObject& o) {
-    Ref<GameObject> ref(o);
     for (size_t i = 0; i < o.components_.size(); ++i) {
         Component& c = *o.components_[i];
         disable(c);

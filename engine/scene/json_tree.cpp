@@ -425,6 +425,23 @@ struct JsonTreeReader : JsonTreeAssembly {
         size_t off = kBad;  // in the copy until the first escape
         for (;;) {
             const char* run = p;
+#ifdef __SSE2__
+            // Plain bytes 16 at a time, up to the first one the loop below has to look at: a
+            // quote, a backslash, a control byte or a byte of 0x80 or more (negative as signed).
+            while (end - p >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i stop =
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                              _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                                 _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+                const auto at = static_cast<unsigned>(_mm_movemask_epi8(stop));
+                if (at != 0) {
+                    p += std::countr_zero(at);
+                    break;
+                }
+                p += 16;
+            }
+#endif
             while (p != end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20 &&
                    static_cast<unsigned char>(*p) < 0x80)
                 ++p;

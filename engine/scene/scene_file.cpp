@@ -4,8 +4,6 @@
 
 #include <fmt/format.h>
 
-#include <bit>
-
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/reflect/registry.hpp"
@@ -157,6 +155,9 @@ GameObject* ScenePlan::build(int i, Scene* scene) {
     if (!parent) {
         g = &world_.createObject(o.name, nullptr, scene, false);
     } else {
+        const std::vector<int>& fileChildren =
+            doc_->objects[static_cast<size_t>(o.parent)].children;
+        if (parent->builtChildren().empty()) parent->reserveChildren(fileChildren.size());
         // In file order among the siblings built so far (usually the last).
         auto siblings = parent->builtChildren();
         size_t pos = siblings.size();
@@ -181,6 +182,7 @@ GameObject* ScenePlan::build(int i, Scene* scene) {
 
 void ScenePlan::makeComponents(int i, GameObject& g) {
     const DocObject& o = doc_->objects[static_cast<size_t>(i)];
+    g.reserveComponents(o.components.size());
     for (size_t k = 0; k < o.components.size(); ++k) {
         const DocComponent& dc = o.components[k];
         std::unique_ptr<Object> made = dc.cls ? dc.cls->create() : nullptr;
@@ -226,14 +228,19 @@ bool ScenePlan::mayHold(const GameObject& parent, const ClassQuery& wanted) cons
     const int i = parent.sourceIndex();
     if (i < 0 || static_cast<size_t>(i) >= doc_->objects.size()) return false;
     const SceneBuildLayout& l = *layout_;
+    // The query's answers for every class of the file as bits, once a walk: a group's check is
+    // then a few words ANDed. A class the registry does not know could be anything.
+    ClassQuery::SourceNotes& notes = wanted.notes();
+    if (notes.source != &l) {
+        notes.source = &l;
+        notes.bits.assign(l.words, 0);
+        for (size_t bit = 0; bit < l.words * 64; ++bit)
+            if (bit >= l.byIndex.size() || !l.byIndex[bit] || wanted.wants(*l.byIndex[bit]))
+                notes.bits[bit / 64] |= uint64_t{1} << (bit % 64);
+    }
     auto any = [&](size_t object) {
-        for (size_t w = 0; w < l.words; ++w) {
-            for (uint64_t bits = l.holds[object * l.words + w]; bits; bits &= bits - 1) {
-                const size_t bit = w * 64 + static_cast<size_t>(std::countr_zero(bits));
-                if (bit >= l.byIndex.size() || !l.byIndex[bit] || wanted.wants(*l.byIndex[bit]))
-                    return true;
-            }
-        }
+        for (size_t w = 0; w < l.words; ++w)
+            if (l.holds[object * l.words + w] & notes.bits[w]) return true;
         return false;
     };
     // The whole group first: most hold nothing the walk wants.

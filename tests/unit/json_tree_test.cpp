@@ -93,6 +93,10 @@ TEST(JsonTree, ReadsEveryTextAsTheLibraryDoes) {
         "[\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xed\x9f\xbf \xef\xbf\xbf "
         "\xf4\x8f\xbf\xbf\"]",
         R"({"\u006bey": "v", "k\n": 1, "é\té": "\té"})",
+        // Long strings: plain runs are read 16 bytes at a time, so what ends a run lies past one.
+        "[\"" + std::string(16, 'a') + "\", \"" + std::string(31, 'b') + "\\n" +
+            std::string(20, 'c') + "\", \"" + std::string(17, 'd') + "\xc3\xa9" +
+            std::string(15, 'e') + "\\\"" + std::string(32, 'f') + "\"]",
         // Nesting: 512 levels are fine.
         std::string(512, '[') + std::string(512, ']'),
     };
@@ -161,6 +165,9 @@ TEST(JsonTree, ReadsEveryTextAsTheLibraryDoes) {
         "\"\xc3\"",
         "\"\xe2\x82\"",
         "\"\xff\"",
+        "\"" + std::string(18, 'a') + "\tb\"",
+        "\"" + std::string(20, 'a') + "\xff\"",
+        "\"" + std::string(40, 'a'),
         // Refused: nesting deeper than 512 levels.
         std::string(513, '[') + std::string(513, ']'),
         std::string(600, '[') + "1",

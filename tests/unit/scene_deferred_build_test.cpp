@@ -32,11 +32,13 @@ class LzProbe : public hp::Component {
 };
 
 class LzWheel : public hp::Component {};
+class LzSpare : public hp::Component {};
 
 }  // namespace
 
 HP_REGISTER(LzProbe).field("label", &LzProbe::label).field("target", &LzProbe::target);
 HP_REGISTER(LzWheel);
+HP_REGISTER(LzSpare);
 
 namespace hp {
 namespace {
@@ -145,6 +147,29 @@ TEST_F(DeferredBuild, ClassWalksBuildOnlyGroupsHoldingTheClass) {
     });
     EXPECT_EQ(all, found);
     EXPECT_EQ(builtCount(world_), 12u);
+}
+
+TEST_F(DeferredBuild, OneWalkOverScenesOfTwoFilesOpensOnlyHoldersInEach) {
+    load();
+    // Another file's scene, walked first, whose classes differ from the level file's.
+    constexpr const char* kShelf = R"({"name": "Shelf", "objects": [
+      {"name": "Shelf", "active": false, "children": [
+        {"name": "Spare", "components": [{"type": "LzSpare"}]},
+        {"name": "Wheel", "components": [{"type": "LzWheel"}]}]},
+      {"name": "Box", "active": false, "children": [
+        {"name": "Spare", "components": [{"type": "LzSpare"}]}]}]})";
+    auto shelf = std::make_shared<SceneDocument>(readSceneDocument(kShelf, "shelf.scene.json"));
+    ASSERT_TRUE(shelf->ok()) << test::problemText(shelf->problems);
+    Scene& kept = world_.keepAliveScene();
+    ASSERT_TRUE(
+        instantiateScene(std::shared_ptr<const SceneDocument>(shelf), world_, kept).empty());
+    world_.activateScene(kept);
+
+    std::vector<std::string> found;
+    world_.forEachObjectHolding<LzWheel>([&](GameObject& o) { found.push_back(o.path()); });
+    EXPECT_EQ(found, (std::vector<std::string>{"/Shelf/Wheel", "/Levels/L2/F"}));
+    EXPECT_FALSE(kept.find("Box")->childrenBuilt());
+    EXPECT_FALSE(at("/Levels/L1").childrenBuilt());
 }
 
 TEST_F(DeferredBuild, RuntimeChangesKeepFileOrderAndWhatIsGone) {

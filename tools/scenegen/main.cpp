@@ -16,7 +16,9 @@ namespace {
 
 bool write(const fs::path& file, const Json& j) {
     std::ofstream out(file);
-    out << j.dump(1) << '\n';
+    // Compact: the largest scene is 0.6 MB instead of 1.5 MB indented, and a cold load reads
+    // every byte of it.
+    out << j.dump() << '\n';
     return bool(out);
 }
 
