@@ -45,11 +45,26 @@ Value fieldValue(World& world, const Ref<Component>& known, std::string_view fie
     return firstField(world, field);
 }
 
-bool refActive(const Value& v) {
-    const ObjectRef* r = v.as<ObjectRef>();
-    auto* o = r ? dynamic_cast<GameObject*>(r->ref.tryGet()) : nullptr;
-    return o && o->activeInHierarchy();
-}
+// Whether a field's object is an active game object. Asked every frame of the same few
+// objects: the cast is kept with the handle it was made for (a handle names one object only).
+class ActiveRef {
+  public:
+    bool operator()(const Value& v) {
+        const ObjectRef* r = v.as<ObjectRef>();
+        if (!r) return false;
+        if (r->ref.rawIndex() != seen_.rawIndex() ||
+            r->ref.rawGeneration() != seen_.rawGeneration()) {
+            seen_ = r->ref;
+            object_ = Ref<GameObject>(dynamic_cast<GameObject*>(seen_.tryGet()));
+        }
+        const GameObject* o = object_.tryGet();
+        return o && o->activeInHierarchy();
+    }
+
+  private:
+    Ref<Object> seen_;
+    Ref<GameObject> object_;
+};
 
 class CarAutoplayRules final : public AutoplayRules {
   public:
@@ -80,8 +95,8 @@ class CarAutoplayRules final : public AutoplayRules {
         // Asked every frame: the panel fields are looked up once, when the level loads.
         const Component* c = panels_.tryGet();
         if (!c) return AutoplayOutcome::playing;
-        if (refActive(complete_->get(*c))) return AutoplayOutcome::won;
-        if (!refActive(fail_->get(*c))) return AutoplayOutcome::playing;
+        if (completeShown_(complete_->get(*c))) return AutoplayOutcome::won;
+        if (!failShown_(fail_->get(*c))) return AutoplayOutcome::playing;
         double left = 0;
         if (fieldValue(world, timer_, kTimeField).toNumber(left) && left < 0)
             return AutoplayOutcome::timedOut;
@@ -130,6 +145,7 @@ class CarAutoplayRules final : public AutoplayRules {
     Ref<Component> panels_, timer_, counter_;
     const FieldInfo* complete_ = nullptr;
     const FieldInfo* fail_ = nullptr;
+    ActiveRef completeShown_, failShown_;
 };
 
 struct CarMode {
