@@ -59,6 +59,11 @@ class PhysicsWorld final : public System {
     // step, then test each ray exactly against those; false sends every wheel ray through the
     // broadphase on its own. Both find the same hits.
     bool gatherWheelCandidates = true;
+    // With gathered candidates, a wheel whose ray holds the same bits as last step takes last
+    // step's hit again while the broadphase's fixed set is unchanged and nothing of its moving
+    // set reaches the ray's box (a parked car's wheels). Layers are not watched: they are set
+    // when objects are built. False casts every ray. Both find the same hits.
+    bool keepWheelHits = true;
 
     // Closest hit along the ray within maxDistance, among colliders whose object's layer is in
     // layerMask. Rays that start inside a collider do not hit it.
@@ -215,6 +220,9 @@ class PhysicsWorld final : public System {
     std::array<FixedQuery, 8> fixedQueries_;
     uint64_t fixedQueryStamp_ = 0;
     std::vector<const btDbvtNode*> walkStack_;  // a box query's tree walk, reused
+    // How many of the last boxCandidates' results lead its list from the moving set (all of
+    // them when it could not tell).
+    size_t movingCandidates_ = 0;
     std::vector<Ref<Collider>> pendingColliders_;
     std::vector<Ref<Rigidbody>> pendingBodies_;
     bool dirty_ = false;

@@ -241,6 +241,7 @@ void PhysicsWorld::boxCandidates(const Vec3& lo, const Vec3& hi, const btCollisi
     if (!bt::finite(lo) || !bt::finite(hi)) {  // no box holds it: ask Bullet as it is
         BoxCandidates gather(out, exclude, triggers);
         bp.aabbTest(bt::v(lo), bt::v(hi), gather);
+        movingCandidates_ = out.size();
         return;
     }
     auto wanted = [&](const btCollisionObject* o) {
@@ -268,6 +269,7 @@ void PhysicsWorld::boxCandidates(const Vec3& lo, const Vec3& hi, const btCollisi
         if (o->getUserIndex() != bt::kNone && wanted(o))
             out.push_back({o, bt::v(n->volume.Mins()), bt::v(n->volume.Maxs())});
     }
+    movingCandidates_ = out.size();
     for (const RayCandidate& r : fixedCandidates(lo, hi))
         if (touches(r, lo, hi) && wanted(r.object)) out.push_back(r);
 #ifndef NDEBUG
@@ -310,16 +312,46 @@ void PhysicsWorld::castWheelRays() {
             hi = glm::max(hi, glm::max(wheelRays_[j].from, wheelRays_[j].to));
         }
         boxCandidates(lo, hi, self, false, rayCandidates_);
+        const size_t moving = movingCandidates_;
         for (size_t j = i; j < wheelRays_.size(); ++j) {
             WheelRay& r = wheelRays_[j];
             if (r.done || r.wheel->attached_ != rb) continue;
             r.done = true;
             Collider* c = nullptr;
             Vec3 point, normal;
-            float fraction = 0;
-            if (!castRayAmong(rayCandidates_, r.from, r.to, kDefaultRaycastLayers, false, self, c,
-                              point, normal, fraction))
-                c = nullptr;
+            // The exact tests reach only what touches the ray's own box. When none of that
+            // moves, an unchanged fixed set meets an unchanged ray as it did last time.
+            const Vec3 rlo = glm::min(r.from, r.to), rhi = glm::max(r.from, r.to);
+            bool movingNear = false;
+            for (size_t k = 0; k < moving && !movingNear; ++k)
+                movingNear = touches(rayCandidates_[k], rlo, rhi);
+            WheelCollider::KeptHit& kept = r.wheel->kept_;
+            if (keepWheelHits && !movingNear && kept.valid && kept.exclude == self &&
+                kept.fixedChanges == fixedChanges_ && (!kept.hit || kept.collider.tryGet())) {
+                c = kept.collider.tryGet();
+                point = kept.point;
+                normal = kept.normal;
+#ifndef NDEBUG
+                Collider* fc = nullptr;
+                Vec3 fp, fn;
+                float ff = 0;
+                if (!castRayAmong(rayCandidates_, r.from, r.to, kDefaultRaycastLayers, false, self,
+                                  fc, fp, fn, ff))
+                    fc = nullptr;
+                assert(fc == c && (!c || (fp == point && fn == normal)));
+#endif
+            } else {
+                float fraction = 0;
+                if (!castRayAmong(rayCandidates_, r.from, r.to, kDefaultRaycastLayers, false, self,
+                                  c, point, normal, fraction))
+                    c = nullptr;
+                kept.valid = !movingNear;
+                kept.hit = c != nullptr;
+                kept.collider = c ? Ref<Collider>(c) : Ref<Collider>();
+                if (c) kept.point = point, kept.normal = normal;
+                kept.fixedChanges = fixedChanges_;
+                kept.exclude = self;
+            }
             r.wheel->takeRay(c, point, normal);
         }
     }
