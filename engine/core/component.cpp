@@ -24,10 +24,6 @@ void Component::setEnabled(bool e) {
         owner_->world().componentEnabledChanged(*this);
 }
 
-bool Component::isActiveAndEnabled() const {
-    return enabled_ && owner_ && owner_->activeInHierarchy();
-}
-
 void Component::invoke(std::string_view op, float seconds) {
     world().invoke(*this, op, seconds);
 }

@@ -99,6 +99,11 @@ constexpr uint8_t stepMaskOf() {
 #include "engine/core/gameobject.hpp"
 
 namespace hp {
+// Inline: asked of many components every frame.
+inline bool Component::isActiveAndEnabled() const {
+    return enabled_ && owner_ && owner_->activeInHierarchy();
+}
+
 template <class T>
 T* Component::getComponent() const {
     return owner_->getComponent<T>();

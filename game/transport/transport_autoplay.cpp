@@ -51,14 +51,10 @@ class TransportAutoplayRules final : public AutoplayRules {
         GameObject* car = cars_ ? cars_->currentVehicle(world) : nullptr;
         if (!bike_ || car) return car;
         // A motorbike leaves the car package without a player car.
-        // Asked of every detector every frame, so the active check is spelled out inline; a
-        // detector was gathered from its object and keeps that owner for life.
-        for (const auto& ref : detectors_) {
-            const ParkingPointColliderBike* d = ref.tryGet();
-            if (!d || !d->enabled()) continue;
-            GameObject& o = d->gameObject();
-            if (o.activeInHierarchy() && o.parent()) return o.parent();
-        }
+        for (const auto& ref : detectors_)
+            if (const ParkingPointColliderBike* d = ref.tryGet();
+                d && d->isActiveAndEnabled() && d->gameObject().parent())
+                return d->gameObject().parent();
         return nullptr;
     }
 
