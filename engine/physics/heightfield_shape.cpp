@@ -1,0 +1,65 @@
+#include "engine/physics/heightfield_shape.hpp"
+
+namespace hp {
+
+HeightfieldShape::HeightfieldShape(int width, int length, const float* heights, btScalar minHeight,
+                                   btScalar maxHeight)
+    : btHeightfieldTerrainShape(width, length, heights, minHeight, maxHeight, 1, false) {
+    setUserIndex(kUserIndex);
+}
+
+void HeightfieldShape::processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
+                                           const btVector3& aabbMax) const {
+    if (m_upAxis != 1 || m_heightDataType != PHY_FLOAT || m_flipQuadEdges ||
+        m_useDiamondSubdivision || m_useZigzagSubdivision || m_flipTriangleWinding) {
+        btHeightfieldTerrainShape::processAllTriangles(callback, aabbMin, aabbMax);
+        return;
+    }
+    // The box in grid units, widened by a sample each way as Bullet does: a box between two
+    // samples still meets the quads on both sides.
+    const btVector3 inverseScale(1.f / m_localScaling[0], 1.f / m_localScaling[1],
+                                 1.f / m_localScaling[2]);
+    btVector3 lo = aabbMin * inverseScale, hi = aabbMax * inverseScale;
+    lo += m_localOrigin;
+    hi += m_localOrigin;
+    int qlo[3], qhi[3];
+    quantizeWithClamp(qlo, lo, 0);
+    quantizeWithClamp(qhi, hi, 1);
+    const int startX = std::max(qlo[0] - 1, 0), endX = std::min(qhi[0] + 1, m_heightStickWidth - 1);
+    const int startZ = std::max(qlo[2] - 1, 0),
+              endZ = std::min(qhi[2] + 1, m_heightStickLength - 1);
+
+    // A triangle is offered only when its height range meets the box's (Bullet's own skip).
+    const btScalar boxLo = aabbMin[1], boxHi = aabbMax[1];
+    const auto meets = [&](btScalar a, btScalar b) { return !(a > boxHi || b < boxLo); };
+    for (int z = startZ; z < endZ; ++z)
+        for (int x = startX; x < endX; ++x) {
+            btVector3 tri[3] = {vertex(x, z), vertex(x, z + 1), vertex(x + 1, z)};
+            btScalar a = tri[0][1], b = tri[1][1], c = tri[2][1];
+            // Bullet's three-comparison minmax, so equal heights pick the same value.
+            btScalar low, high;
+            if (a > b) {
+                if (b > c)
+                    low = c, high = a;
+                else if (a > c)
+                    low = b, high = a;
+                else
+                    low = b, high = c;
+            } else {
+                if (a > c)
+                    low = c, high = b;
+                else if (b > c)
+                    low = a, high = b;
+                else
+                    low = a, high = c;
+            }
+            if (meets(low, high)) callback->processTriangle(tri, 2 * x, z);
+            tri[0] = tri[2];
+            tri[2] = vertex(x + 1, z + 1);
+            low = btMin(low, tri[2][1]);
+            high = btMax(high, tri[2][1]);
+            if (meets(low, high)) callback->processTriangle(tri, 2 * x + 1, z);
+        }
+}
+
+}  // namespace hp
