@@ -4,12 +4,93 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/class_directory.hpp"
 #include "engine/core/world.hpp"
 
 namespace hp {
 
 // --- Transform ---
+
+namespace {
+// Every moved child's world pose is rebuilt each step. These are glm's products with the same
+// multiplies and adds in the same order, one element per lane, so the bits are the same.
+#ifdef __SSE2__
+__m128 load3(const float* p) {
+    return _mm_movelh_ps(_mm_castsi128_ps(_mm_loadu_si64(p)), _mm_load_ss(p + 2));
+}
+
+void store3(float* p, __m128 v) {
+    _mm_storeu_si64(p, _mm_castps_si128(v));
+    _mm_store_ss(p + 2, _mm_movehl_ps(v, v));
+}
+
+// The lanes of v in the order given.
+template <int x, int y, int z, int w>
+__m128 lanes(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(w, z, y, x));
+}
+
+template <int i>
+__m128 splat(__m128 v) {
+    return lanes<i, i, i, i>(v);
+}
+
+// Columns c times v: (c0 * v.x + c1 * v.y) + c2 * v.z.
+__m128 mulColumns(__m128 c0, __m128 c1, __m128 c2, __m128 v) {
+    const __m128 xy = _mm_add_ps(_mm_mul_ps(c0, splat<0>(v)), _mm_mul_ps(c1, splat<1>(v)));
+    return _mm_add_ps(xy, _mm_mul_ps(c2, splat<2>(v)));
+}
+#endif
+
+// origin + m * v
+Vec3 movePoint(const Vec3& origin, const glm::mat3& m, const Vec3& v) {
+#ifdef __SSE2__
+    const __m128 mv = mulColumns(load3(&m[0].x), load3(&m[1].x), load3(&m[2].x), load3(&v.x));
+    Vec3 out;
+    store3(&out.x, _mm_add_ps(load3(&origin.x), mv));
+    return out;
+#else
+    return origin + m * v;
+#endif
+}
+
+glm::mat3 mulLinear(const glm::mat3& a, const glm::mat3& b) {
+#ifdef __SSE2__
+    const __m128 a0 = load3(&a[0].x), a1 = load3(&a[1].x), a2 = load3(&a[2].x);
+    const __m128 b0 = load3(&b[0].x), b1 = load3(&b[1].x), b2 = load3(&b[2].x);
+    glm::mat3 out;
+    store3(&out[0].x, mulColumns(a0, a1, a2, b0));
+    store3(&out[1].x, mulColumns(a0, a1, a2, b1));
+    store3(&out[2].x, mulColumns(a0, a1, a2, b2));
+    return out;
+#else
+    return a * b;
+#endif
+}
+
+// p * q, as glm sums it: w = ((pw qw - px qx) - py qy) - pz qz, x = ((pw qx + px qw) + py qz) -
+// pz qy, and y, z likewise. Adding a negated product is the same as subtracting it.
+Quat mulRotation(const Quat& p, const Quat& q) {
+#if defined(__SSE2__) && !defined(GLM_FORCE_QUAT_DATA_WXYZ)
+    const __m128 pv = _mm_loadu_ps(&p.x), qv = _mm_loadu_ps(&q.x);  // x, y, z, w
+    const __m128 negW = _mm_set_ps(-0.f, 0.f, 0.f, 0.f);
+    const __m128 t1 = _mm_mul_ps(splat<3>(pv), qv);
+    const __m128 t2 = _mm_mul_ps(lanes<0, 1, 2, 0>(pv), lanes<3, 3, 3, 0>(qv));
+    const __m128 t3 = _mm_mul_ps(lanes<1, 2, 0, 1>(pv), lanes<2, 0, 1, 1>(qv));
+    const __m128 t4 = _mm_mul_ps(lanes<2, 0, 1, 2>(pv), lanes<1, 2, 0, 2>(qv));
+    const __m128 sum = _mm_add_ps(_mm_add_ps(t1, _mm_xor_ps(t2, negW)), _mm_xor_ps(t3, negW));
+    Quat out;
+    _mm_storeu_ps(&out.x, _mm_sub_ps(sum, t4));
+    return out;
+#else
+    return p * q;
+#endif
+}
+}  // namespace
 
 Transform* Transform::parent() const {
     GameObject* p = owner_.parent();
@@ -55,14 +136,15 @@ void Transform::refresh() const {
     const glm::mat3& local = localLinear_;
     if (const Transform* p = parent()) {
         const WorldPose& pw = p->world();
-        world_.pos = pw.pos + pw.linear * pos_;
-        world_.rot = pw.rot * rot_;
+        world_.pos = movePoint(pw.pos, pw.linear, pos_);
+        world_.rot = mulRotation(pw.rot, rot_);
         world_.scale = pw.scale * scale_;
-        world_.linear = pw.linear * local;
+        world_.linear = mulLinear(pw.linear, local);
     } else {
         world_ = {pos_, rot_, scale_, local};
     }
     valid_ = true;
+    inverseState_ = Inverse::unknown;
 }
 
 void Transform::setPosition(const Vec3& world) {
@@ -84,13 +166,18 @@ Mat4 Transform::localToWorld() const {
 
 Vec3 Transform::transformPoint(const Vec3& local) const {
     const WorldPose& w = world();
-    return w.pos + w.linear * local;
+    return movePoint(w.pos, w.linear, local);
 }
 
 Vec3 Transform::inverseTransformPoint(const Vec3& world) const {
     const WorldPose& w = this->world();
-    const float det = glm::determinant(w.linear);
-    if (std::abs(det) > 1e-12f) return glm::inverse(w.linear) * (world - w.pos);
+    // A body under a still parent asks for the same inverse every step.
+    if (inverseState_ == Inverse::unknown) {
+        const bool invertible = std::abs(glm::determinant(w.linear)) > 1e-12f;
+        if (invertible) inverseLinear_ = glm::inverse(w.linear);
+        inverseState_ = invertible ? Inverse::kept : Inverse::singular;
+    }
+    if (inverseState_ == Inverse::kept) return inverseLinear_ * (world - w.pos);
     // A zero scale somewhere on the chain: undo it level by level, flattening that axis.
     Transform* p = parent();
     Vec3 inParent = p ? p->inverseTransformPoint(world) : world;

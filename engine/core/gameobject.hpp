@@ -148,6 +148,10 @@ class Transform {
     mutable glm::mat3 localLinear_{1};  // own rotation and scale, when localLinearValid_
     mutable bool localLinearValid_ = false;
     mutable bool valid_ = false;
+    // Inverse of world_.linear, worked out on the first inverseTransformPoint after a refresh.
+    enum class Inverse : uint8_t { unknown, kept, singular };
+    mutable Inverse inverseState_ = Inverse::unknown;
+    mutable glm::mat3 inverseLinear_{1};
     uint32_t staleCount_ = 0;
 };
 

@@ -37,7 +37,9 @@ bool sameBits(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-enum class Reads { positionFirst, rotationFirst, leafPositionOnly, leafRotationOnly };
+enum class Reads { positionFirst, rotationFirst, leafPositionOnly, leafRotationOnly, inverseFirst };
+
+const Vec3 worldProbe{-4.2f, 0.8f, 13.5f};
 
 struct Chain {
     World world;
@@ -64,6 +66,9 @@ struct Chain {
             case Reads::leafRotationOnly:
                 (void)c.transform().rotation();
                 break;
+            case Reads::inverseFirst:
+                for (GameObject* o : all) (void)o->transform().inverseTransformPoint(worldProbe);
+                break;
         }
     }
 
@@ -77,6 +82,10 @@ struct Chain {
             EXPECT_TRUE(sameBits(t.rotation(), want.rot));
             EXPECT_TRUE(sameBits(t.lossyScale(), want.scale));
             EXPECT_TRUE(sameBits(t.transformPoint(probe), want.pos + want.linear * probe));
+            if (std::abs(glm::determinant(want.linear)) > 1e-12f) {
+                const Vec3 back = glm::inverse(want.linear) * (worldProbe - want.pos);
+                EXPECT_TRUE(sameBits(t.inverseTransformPoint(worldProbe), back));
+            }
         }
     }
 };
@@ -130,9 +139,28 @@ TEST(TransformCache, EveryReadOrderMatchesThePlainWalk) {
          [](Chain& k) {
              k.a.transform().setLocalScale({1, 3, 1});
          }},
+        // Exact zeros and signed zeros in the matrices, where the order of the sums shows.
+        {"middle half turn", [](Chain& k) { k.b.transform().setLocalRotation(Quat(0, 0, 1, 0)); }},
+        {"mirroring root scale",
+         [](Chain& k) {
+             k.a.transform().setLocalScale({-1, 2, -0.5f});
+         }},
+        {"leaf at signed zeros",
+         [](Chain& k) {
+             k.c.transform().setLocalPosition({-0.f, -0.f, 3});
+         }},
+        {"middle flattened",
+         [](Chain& k) {
+             k.b.transform().setLocalScale({1, 0, 1});
+         }},
+        {"middle restored",
+         [](Chain& k) {
+             k.b.transform().setLocalScale({1, 1, 2});
+         }},
+        {"root turns back", [](Chain& k) { k.a.transform().setLocalRotation(identityQuat()); }},
     };
     for (Reads how : {Reads::positionFirst, Reads::rotationFirst, Reads::leafPositionOnly,
-                      Reads::leafRotationOnly}) {
+                      Reads::leafRotationOnly, Reads::inverseFirst}) {
         Chain k;
         for (const auto& [name, apply] : steps) {
             apply(k);
