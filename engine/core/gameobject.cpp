@@ -39,6 +39,18 @@ __m128 splat(__m128 v) {
     return lanes<i, i, i, i>(v);
 }
 
+// The three columns of m, one load each, staying inside the matrix: lane 3 holds whatever comes
+// next and is never stored.
+struct Columns {
+    __m128 c0, c1, c2;
+};
+
+Columns columns(const glm::mat3& m) {
+    static_assert(sizeof(glm::mat3) == 9 * sizeof(float), "columns packed");
+    const float* p = &m[0].x;
+    return {_mm_loadu_ps(p), _mm_loadu_ps(p + 3), lanes<1, 2, 3, 3>(_mm_loadu_ps(p + 5))};
+}
+
 // Columns c times v: (c0 * v.x + c1 * v.y) + c2 * v.z.
 __m128 mulColumns(__m128 c0, __m128 c1, __m128 c2, __m128 v) {
     const __m128 xy = _mm_add_ps(_mm_mul_ps(c0, splat<0>(v)), _mm_mul_ps(c1, splat<1>(v)));
@@ -49,7 +61,8 @@ __m128 mulColumns(__m128 c0, __m128 c1, __m128 c2, __m128 v) {
 // origin + m * v
 Vec3 movePoint(const Vec3& origin, const glm::mat3& m, const Vec3& v) {
 #ifdef __SSE2__
-    const __m128 mv = mulColumns(load3(&m[0].x), load3(&m[1].x), load3(&m[2].x), load3(&v.x));
+    const Columns c = columns(m);
+    const __m128 mv = mulColumns(c.c0, c.c1, c.c2, load3(&v.x));
     Vec3 out;
     store3(&out.x, _mm_add_ps(load3(&origin.x), mv));
     return out;
@@ -60,12 +73,11 @@ Vec3 movePoint(const Vec3& origin, const glm::mat3& m, const Vec3& v) {
 
 glm::mat3 mulLinear(const glm::mat3& a, const glm::mat3& b) {
 #ifdef __SSE2__
-    const __m128 a0 = load3(&a[0].x), a1 = load3(&a[1].x), a2 = load3(&a[2].x);
-    const __m128 b0 = load3(&b[0].x), b1 = load3(&b[1].x), b2 = load3(&b[2].x);
+    const Columns ac = columns(a), bc = columns(b);
     glm::mat3 out;
-    store3(&out[0].x, mulColumns(a0, a1, a2, b0));
-    store3(&out[1].x, mulColumns(a0, a1, a2, b1));
-    store3(&out[2].x, mulColumns(a0, a1, a2, b2));
+    store3(&out[0].x, mulColumns(ac.c0, ac.c1, ac.c2, bc.c0));
+    store3(&out[1].x, mulColumns(ac.c0, ac.c1, ac.c2, bc.c1));
+    store3(&out[2].x, mulColumns(ac.c0, ac.c1, ac.c2, bc.c2));
     return out;
 #else
     return a * b;
