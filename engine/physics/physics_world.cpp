@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/gameobject.hpp"
 #include "engine/core/log.hpp"
@@ -20,6 +21,10 @@ namespace {
 // Static scenery and static triggers get their bounds refreshed when game code moves them
 // (syncTransformsIn), so the per-step pass visits only what moves by itself. Counts what may
 // change the broadphase's fixed set: an update taking an object out of it, any removal.
+//
+// Bullet's per-step passes walk every object, scenery included, for the few that move; these
+// walk only those, in the same order. An object keeps its kind while in the world: a body
+// changes it by leaving and re-entering (rebuildBody), a collider by being rebuilt.
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
   public:
     DynamicsWorld(btCollisionDispatcher* dispatcher, btBroadphaseInterface* broadphase,
@@ -28,8 +33,7 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
         : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config),
           fixedChanges_(fixedChanges) {}
     void updateAabbs() override {
-        for (int i = 0; i < m_collisionObjects.size(); ++i) {
-            btCollisionObject* o = m_collisionObjects[i];
+        for (btCollisionObject* o : movers()) {
             if (!o->isStaticObject() && o->isActive()) {
                 if (bt::inFixedSet(o)) ++fixedChanges_;  // a body waking up
                 updateSingleAabb(o);
@@ -42,17 +46,69 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
             bp.m_stageRoots[(bp.m_stageCurrent + 1) % btDbvtBroadphase::STAGECOUNT])
             ++fixedChanges_;
     }
+    // Kinematic bodies work out their velocity from the last move; each on its own.
+    void saveKinematicState(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+                body->saveKinematicState(timeStep);
+        }
+    }
+    // Without a CCD motion threshold Bullet's pass sweeps nothing and only resets hit
+    // fractions; the poses it predicts for the sweep go unused.
+    void createPredictiveContacts(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+            if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0) {
+                btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+                return;
+            }
+        releasePredictiveContacts();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+            m_nonStaticRigidBodies[i]->setHitFraction(1.f);
+    }
+    // Only bodies with a motion state have anything to write.
+    void synchronizeMotionStates() override {
+        if (m_synchronizeAllMotionStates) {
+            btDiscreteDynamicsWorld::synchronizeMotionStates();
+            return;
+        }
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->getMotionState() && body->isActive()) synchronizeSingleMotionState(body);
+        }
+    }
+    void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+        moversStale_ = true;
+        btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+    }
     void removeRigidBody(btRigidBody* body) override {
         ++fixedChanges_;
+        moversStale_ = true;
         btDiscreteDynamicsWorld::removeRigidBody(body);
     }
     void removeCollisionObject(btCollisionObject* o) override {
         ++fixedChanges_;
+        moversStale_ = true;
         btDiscreteDynamicsWorld::removeCollisionObject(o);
     }
 
   private:
+    // The objects that are not static, in the world's order (a removal moves the last object
+    // into the hole, so the list is made again after any change).
+    const std::vector<btCollisionObject*>& movers() {
+        if (moversStale_) {
+            movers_.clear();
+            for (int i = 0; i < m_collisionObjects.size(); ++i)
+                if (!m_collisionObjects[i]->isStaticObject())
+                    movers_.push_back(m_collisionObjects[i]);
+            moversStale_ = false;
+        }
+        return movers_;
+    }
+
     uint64_t& fixedChanges_;
+    std::vector<btCollisionObject*> movers_;
+    bool moversStale_ = true;
 };
 }  // namespace
 
