@@ -113,7 +113,13 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
 }  // namespace
 
 PhysicsWorld::PhysicsWorld(World& world) : world_(world) {
-    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet clears every block it allocates, and its default pools hold thousands of contact
+    // manifolds and pair algorithms where a level has a handful at once; past its pools it
+    // allocates one at a time.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 128;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 128;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
