@@ -77,6 +77,18 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
             if (body->getMotionState() && body->isActive()) synchronizeSingleMotionState(body);
         }
     }
+    // Bullet damps velocities by (1 - damping) to the power of the step. This world damps in its
+    // own sub-step and leaves Bullet's at 0, where that factor is exactly 1 (its bodies are made
+    // without Bullet's additional damping).
+    void predictUnconstraintMotion(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->isStaticOrKinematicObject()) continue;
+            if (body->getLinearDamping() != 0 || body->getAngularDamping() != 0)
+                body->applyDamping(timeStep);
+            body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+        }
+    }
     void addCollisionObject(btCollisionObject* o, int group, int mask) override {
         moversStale_ = true;
         btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
@@ -316,7 +328,9 @@ void PhysicsWorld::substep(float h, int index, int count) {
         if (rb->force_ != Vec3(0)) body.applyCentralForce(bt::v(rb->force_));
         if (rb->torque_ != Vec3(0)) body.applyTorque(bt::v(rb->torque_));
     }
-    takeWheelFrames();
+    // Dynamic bodies still stand where the ray casts took their frames before the first
+    // sub-step; kinematic ones were just placed along their move.
+    takeWheelFrames(index == 0);
     for (WheelCollider* wc : wheels_) wc->substepGeometry();
     for (WheelCollider* wc : wheels_) wc->substepForces(h, gravity_);
     for (Rigidbody* rb : bodies_) {
@@ -332,9 +346,9 @@ void PhysicsWorld::updateAabb(btCollisionObject* o) {
     dynamics_->updateSingleAabb(o);
 }
 
-void PhysicsWorld::takeWheelFrames() {
+void PhysicsWorld::takeWheelFrames(bool kinematicOnly) {
     for (Rigidbody* rb : bodies_) {
-        if (!rb->inWorld_ || rb->wheels_.empty()) continue;
+        if (!rb->inWorld_ || rb->wheels_.empty() || (kinematicOnly && !rb->isKinematic_)) continue;
         const btTransform& tf = rb->body_->getCenterOfMassTransform();
         rb->comPos_ = bt::v(tf.getOrigin());
         rb->comRot_ = glm::normalize(bt::q(tf.getRotation()));

@@ -172,7 +172,9 @@ class PhysicsWorld final : public System {
                       int32_t layerMask, bool triggers, const btCollisionObject* exclude,
                       Collider*& collider, Vec3& point, Vec3& normal, float& fraction);
     void substep(float h, int index, int count);
-    void takeWheelFrames();
+    // The wheels' frame of each body with wheels; only the kinematic ones' when the dynamic
+    // ones have not moved since it was last taken.
+    void takeWheelFrames(bool kinematicOnly = false);
     int chooseSubsteps(float dt) const;
     void updateContacts();
     void deliver(const std::vector<Event>& events);
