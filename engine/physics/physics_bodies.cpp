@@ -234,14 +234,13 @@ void PhysicsWorld::attachOwnObject(Collider& c, Rigidbody* follow) {
     dynamics_->addCollisionObject(obj.get(), group, mask);
     c.syncedPos_ = c.transform().position();
     c.syncedRot_ = c.transform().rotation();
-    c.syncedStale_ = c.transform().staleCount();
     c.syncedScale_ = scale;
     c.attached_ = follow;
     c.object_ = std::move(obj);
     auto at = std::upper_bound(
         ownObjects_.begin(), ownObjects_.end(), c.registeredAt_,
         [](size_t slot, const OwnObject& o) { return slot < o.collider->registeredAt_; });
-    ownObjects_.insert(at, {&c, &c.transform()});
+    ownObjects_.insert(at, {&c, &c.transform(), c.transform().staleCount(), follow != nullptr});
 }
 
 void PhysicsWorld::createBody(Rigidbody& rb) {

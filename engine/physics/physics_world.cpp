@@ -267,18 +267,19 @@ void PhysicsWorld::syncTransformsIn() {
         }
     }
     // Static colliders and triggers follow their transforms.
-    for (const OwnObject& own : ownObjects_) {
-        Collider* c = own.collider;
+    for (OwnObject& own : ownObjects_) {
         const Transform& t = *own.transform;
-        const bool rides = c->attached_ && c->attached_->inWorld_;
         // Nothing on the way to the scene root moved: the pose read last time still holds.
-        if (!rides && t.staleCount() == c->syncedStale_) continue;
+        if (!own.follows && t.staleCount() == own.syncedStale) continue;
+        Collider* c = own.collider;
+        const bool rides = own.follows && c->attached_ && c->attached_->inWorld_;
+        if (!rides && t.staleCount() == own.syncedStale) continue;
         Vec3 pos = t.position();
         Quat rot = t.rotation();
         if (rides) {
             // Triggers on a body ride with it.
         } else if (pos == c->syncedPos_ && rot == c->syncedRot_) {
-            c->syncedStale_ = t.staleCount();
+            own.syncedStale = t.staleCount();
             continue;
         }
         Vec3 scale = t.lossyScale();
@@ -289,7 +290,7 @@ void PhysicsWorld::syncTransformsIn() {
         }
         c->syncedPos_ = pos;
         c->syncedRot_ = rot;
-        c->syncedStale_ = t.staleCount();
+        own.syncedStale = t.staleCount();
         Vec3 at = pos + rot * ((c->center_ + c->shapeOffset()) * scale);
         c->object_->setWorldTransform(bt::pose(at, rot));
         updateAabb(c->object_.get());
