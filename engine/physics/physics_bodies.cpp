@@ -106,6 +106,17 @@ void PhysicsWorld::colliderChanged(Collider& c) {
 }
 
 void PhysicsWorld::markSubtree(GameObject& o) {
+    // Colliders already waiting to be resolved need nothing more. While a level comes up they
+    // all are, and a vehicle's whole subtree need not be walked for them.
+    auto settledBelow = [&] {
+        for (const Collider* c : colliders_) {
+            if (!c || c->pending_) continue;
+            for (const GameObject* g = &c->gameObject(); g; g = g->parent())
+                if (g == &o) return true;
+        }
+        return false;
+    };
+    if (!settledBelow()) return;
     std::vector<Collider*> found;
     o.getComponentsInChildren(found, false);
     for (Collider* c : found)
