@@ -190,6 +190,23 @@ TEST_F(BodiesTest, DisabledBodyLeavesItsCollidersAsStaticScenery) {
     EXPECT_LT(b.transform().position().y, 6.f);
 }
 
+// A body that comes up above colliders takes them over, whether they were already resolved
+// (scenery until now) or are still waiting to be.
+TEST_F(BodiesTest, BodyAddedAboveCollidersTakesThemOver) {
+    for (bool settled : {true, false}) {
+        SCOPED_TRACE(settled ? "settled" : "pending");
+        PhysicsScene s;
+        GameObject& root = s.object("Root", Vec3(0, 10, 0));
+        s.object("Part", Vec3(0, 1, 0), &root).addComponent<BoxCollider>();
+        if (settled) s.steps(1);
+        Rigidbody& rb = root.addComponent<Rigidbody>();
+        s.steps(10);
+        ASSERT_EQ(rb.colliders().size(), 1u);
+        EXPECT_EQ(rb.colliders()[0]->gameObject().name(), "Part");
+        EXPECT_LT(root.transform().position().y, 10.f);
+    }
+}
+
 TEST_F(BodiesTest, DegenerateSettingsAreRefusedWithALogLine) {
     log::Capture logs;
     GameObject& b = box("Box", Vec3(0, 10, 0));
