@@ -272,6 +272,7 @@ void PhysicsWorld::syncTransformsIn() {
         // Nothing on the way to the scene root moved: the pose read last time still holds.
         if (!own.follows && t.staleCount() == own.syncedStale) continue;
         Collider* c = own.collider;
+        // A trigger whose body has left stays put like scenery until it is resolved again.
         const bool rides = own.follows && c->attached_ && c->attached_->inWorld_;
         if (!rides && t.staleCount() == own.syncedStale) continue;
         Vec3 pos = t.position();
