@@ -49,6 +49,14 @@ Quat noTurn(const Vec3& h) {
     return Quat(1.f, b, b, b);
 }
 
+// Kept out of line: inlined, the rare general case made every call save and restore registers.
+[[gnu::noinline]] Quat anyTurns(const Vec3& r) {
+    const Quat qx = turnAbout(r.x, Vec3(1, 0, 0));
+    const Quat qy = turnAbout(r.y, Vec3(0, 1, 0));
+    const Quat qz = turnAbout(r.z, Vec3(0, 0, 1));
+    return qy * qx * qz;
+}
+
 // The half angle is not zero (a non-zero angle may halve to zero) and not NaN or infinite.
 bool turns(float r, float h) {
     return h != 0 && std::isfinite(r);
@@ -66,10 +74,7 @@ Quat quatFromEuler(const Vec3& d) {
         return turnAboutY(glm::angleAxis(r.y, Vec3(0, 1, 0)), h.x, h.z);
     if (zx && zy && turns(r.z, h.z))
         return turnAboutZ(glm::angleAxis(r.z, Vec3(0, 0, 1)), h.x, h.y);
-    const Quat qx = turnAbout(r.x, Vec3(1, 0, 0));
-    const Quat qy = turnAbout(r.y, Vec3(0, 1, 0));
-    const Quat qz = turnAbout(r.z, Vec3(0, 0, 1));
-    return qy * qx * qz;
+    return anyTurns(r);
 }
 
 float rollFromQuat(const Quat& q) {
