@@ -83,11 +83,14 @@ class HeightfieldShape final : public btHeightfieldTerrainShape {
         return v *= m_localScaling;
     }
     // btTriangleRaycastCallback::processTriangle without its flags (none of ours are set), on
-    // the triangle a, b, c whose face is `face`.
+    // the triangle a, b, c whose face is `face`. Always inlined: it runs twice a ray, and a
+    // call costs a good part of a test that fails early.
     template <class Report>
-    static void rayTriangle(const btVector3& a, const btVector3& b, const btVector3& c, Face& face,
-                            const btVector3& from, const btVector3& to, int x, int z,
-                            btScalar& hitFraction, Report& reportHit);
+    [[gnu::always_inline]] static inline void rayTriangle(const btVector3& a, const btVector3& b,
+                                                          const btVector3& c, Face& face,
+                                                          const btVector3& from,
+                                                          const btVector3& to, int x, int z,
+                                                          btScalar& hitFraction, Report& reportHit);
 };
 
 template <class Report>
