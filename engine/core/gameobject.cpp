@@ -153,6 +153,12 @@ void GameObject::refreshActiveInHierarchy() {
     for (auto& c : children_) c->refreshActiveInHierarchy();
 }
 
+void GameObject::setTag(std::string t) {
+    if (t == tag_) return;
+    tag_ = std::move(t);
+    world_.tagChanged();
+}
+
 void GameObject::setActive(bool active) {
     if (activeSelf_ == active) return;
     bool before = activeInHierarchy();

@@ -172,6 +172,9 @@ class World {
     // Drops a component being deleted from the step lists, without calling it.
     void componentGone(Component& c);
     void objectReparented(GameObject& o, Scene* from);
+    // Counts tag changes, for lookups that keep what carries a tag.
+    void tagChanged() { ++tagChanges_; }
+    uint64_t tagChanges() const { return tagChanges_; }
 
   private:
     struct DelayedCall {
@@ -238,6 +241,7 @@ class World {
     std::vector<size_t> systemOrder_;               // ids in the order they were made
     double fixedAccumulator_ = 0;
     size_t errorCount_ = 0;
+    uint64_t tagChanges_ = 0;
     std::unordered_set<std::string> reported_;
     bool tearingDown_ = false;
     bool inSteps_ = false;
