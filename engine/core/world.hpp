@@ -132,13 +132,9 @@ class World {
     template <class T>
     T& system() {
         const size_t id = systemId<T>();
-        if (id < systems_.size() && systems_[id]) return static_cast<T&>(*systems_[id]);
-        auto s = std::make_unique<T>(*this);
-        T& ref = *s;
-        if (id >= systems_.size()) systems_.resize(id + 1);
-        systemOrder_.push_back(id);
-        systems_[id] = std::move(s);
-        return ref;
+        if (id < systems_.size() && systems_[id]) [[likely]]
+            return static_cast<T&>(*systems_[id]);
+        return makeSystem<T>(id);
     }
     template <class T>
     T* findSystem() const {
@@ -227,6 +223,16 @@ class World {
     std::vector<RoutineEntry> routines_;
     std::vector<PendingDestroy> destroyQueue_;
     static size_t nextSystemId();
+    // The rare first use, kept out of system() so that the lookup stays small enough to inline.
+    template <class T>
+    [[gnu::noinline]] T& makeSystem(size_t id) {
+        auto s = std::make_unique<T>(*this);
+        T& ref = *s;
+        if (id >= systems_.size()) systems_.resize(id + 1);
+        systemOrder_.push_back(id);
+        systems_[id] = std::move(s);
+        return ref;
+    }
     template <class T>
     static size_t systemId() {
         static const size_t id = nextSystemId();
