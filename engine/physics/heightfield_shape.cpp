@@ -35,24 +35,10 @@ void HeightfieldShape::processAllTriangles(btTriangleCallback* callback, const b
     for (int z = startZ; z < endZ; ++z)
         for (int x = startX; x < endX; ++x) {
             btVector3 tri[3] = {vertex(x, z), vertex(x, z + 1), vertex(x + 1, z)};
-            btScalar a = tri[0][1], b = tri[1][1], c = tri[2][1];
-            // Bullet's three-comparison minmax, so equal heights pick the same value.
-            btScalar low, high;
-            if (a > b) {
-                if (b > c)
-                    low = c, high = a;
-                else if (a > c)
-                    low = b, high = a;
-                else
-                    low = b, high = c;
-            } else {
-                if (a > c)
-                    low = c, high = b;
-                else if (b > c)
-                    low = a, high = b;
-                else
-                    low = a, high = c;
-            }
+            // The range only meets comparisons, so which of two equal heights it keeps
+            // (Bullet's minmax may pick another) cannot change what is offered.
+            btScalar low = btMin(btMin(tri[0][1], tri[1][1]), tri[2][1]);
+            btScalar high = btMax(btMax(tri[0][1], tri[1][1]), tri[2][1]);
             if (meets(low, high)) callback->processTriangle(tri, 2 * x, z);
             tri[0] = tri[2];
             tri[2] = vertex(x + 1, z + 1);

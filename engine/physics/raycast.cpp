@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 #include "engine/physics/bullet_util.hpp"
 #include "engine/physics/heightfield_shape.hpp"
@@ -92,10 +93,15 @@ struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
             btCollisionWorld::rayTestSingle(btTransform(btMatrix3x3::getIdentity(), m_rayFromWorld),
                                             btTransform(btMatrix3x3::getIdentity(), m_rayToWorld),
                                             const_cast<btCollisionObject*>(o), terrain, tf, bullet);
+            // Bits, not ==, and the point and normal only once there is a hit: until then they
+            // hold whatever was in memory.
+            const auto same = [](const btVector3& a, const btVector3& b) {
+                return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0;
+            };
             assert(bullet.m_closestHitFraction == m_closestHitFraction &&
                    bullet.m_collisionObject == m_collisionObject && bullet.hit == hit &&
-                   bullet.m_hitNormalWorld == m_hitNormalWorld &&
-                   bullet.m_hitPointWorld == m_hitPointWorld);
+                   (!m_collisionObject || (same(bullet.m_hitNormalWorld, m_hitNormalWorld) &&
+                                           same(bullet.m_hitPointWorld, m_hitPointWorld))));
         }
 #endif
         return cast;
