@@ -168,6 +168,9 @@ class World {
     // Drops a component being deleted from the step lists, without calling it.
     void componentGone(Component& c);
     void objectReparented(GameObject& o, Scene* from);
+    // Memory for one GameObject: a destroyed object's, or new.
+    void* objectMemory();
+    void releaseObjectMemory(void* p);
 
   private:
     struct DelayedCall {
@@ -222,6 +225,7 @@ class World {
     long long delayedSeq_ = 0;
     std::vector<RoutineEntry> routines_;
     std::vector<PendingDestroy> destroyQueue_;
+    std::vector<void*> spareObjects_;  // memory of destroyed GameObjects
     static size_t nextSystemId();
     // The rare first use, kept out of system() so that the lookup stays small enough to inline.
     template <class T>
