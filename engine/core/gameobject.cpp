@@ -145,6 +145,20 @@ GameObject::~GameObject() {
     components_.clear();
 }
 
+void* GameObject::operator new(size_t, World& world) {
+    return world.objectMemory();  // a final class: always sizeof(GameObject)
+}
+
+void GameObject::operator delete(void* p, World& world) {
+    world.releaseObjectMemory(p);
+}
+
+void GameObject::operator delete(GameObject* p, std::destroying_delete_t) {
+    World& world = p->world_;
+    p->~GameObject();
+    world.releaseObjectMemory(p);
+}
+
 void GameObject::refreshActiveInHierarchy() {
     const bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
     if (now == activeInHierarchy_) return;  // nothing below changes either

@@ -132,13 +132,9 @@ class World {
     template <class T>
     T& system() {
         const size_t id = systemId<T>();
-        if (id < systems_.size() && systems_[id]) return static_cast<T&>(*systems_[id]);
-        auto s = std::make_unique<T>(*this);
-        T& ref = *s;
-        if (id >= systems_.size()) systems_.resize(id + 1);
-        systemOrder_.push_back(id);
-        systems_[id] = std::move(s);
-        return ref;
+        if (id < systems_.size() && systems_[id]) [[likely]]
+            return static_cast<T&>(*systems_[id]);
+        return makeSystem<T>(id);
     }
     template <class T>
     T* findSystem() const {
@@ -175,6 +171,9 @@ class World {
     // Counts tag changes, for lookups that keep what carries a tag.
     void tagChanged() { ++tagChanges_; }
     uint64_t tagChanges() const { return tagChanges_; }
+    // Memory for one GameObject: a destroyed object's, or new.
+    void* objectMemory();
+    void releaseObjectMemory(void* p);
 
   private:
     struct DelayedCall {
@@ -229,7 +228,18 @@ class World {
     long long delayedSeq_ = 0;
     std::vector<RoutineEntry> routines_;
     std::vector<PendingDestroy> destroyQueue_;
+    std::vector<void*> spareObjects_;  // memory of destroyed GameObjects
     static size_t nextSystemId();
+    // The rare first use, kept out of system() so that the lookup stays small enough to inline.
+    template <class T>
+    [[gnu::noinline]] T& makeSystem(size_t id) {
+        auto s = std::make_unique<T>(*this);
+        T& ref = *s;
+        if (id >= systems_.size()) systems_.resize(id + 1);
+        systemOrder_.push_back(id);
+        systems_[id] = std::move(s);
+        return ref;
+    }
     template <class T>
     static size_t systemId() {
         static const size_t id = nextSystemId();
