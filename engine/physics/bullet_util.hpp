@@ -41,22 +41,25 @@ inline bool finite(const Quat& a) {
 // drift by centimetres, flip normals or miss on large boxes. Rays starting inside miss.
 inline bool rayBox(const btTransform& tf, const btVector3& half, const btVector3& from,
                    const btVector3& to, btScalar& fraction, btVector3& normal) {
-    btVector3 a = tf.invXform(from), d = tf.invXform(to) - a;
+    const btVector3 a = tf.invXform(from), d = tf.invXform(to) - a;
     btScalar lo = 0, hi = 1;
     int axis = -1;
     bool inside = true;
-    for (int i = 0; i < 3; ++i) {
-        if (btFabs(a[i]) > half[i]) inside = false;
-        if (btFabs(d[i]) < btScalar(1e-12)) {
-            if (btFabs(a[i]) > half[i]) return false;
-            continue;
-        }
-        btScalar t1 = (-half[i] - a[i]) / d[i], t2 = (half[i] - a[i]) / d[i];
+    // Clips lo..hi to one axis' slab; false once the segment misses. Written out per axis so
+    // that the values stay in registers.
+    const auto slab = [&](int i, btScalar ai, btScalar di, btScalar h) {
+        const bool out = btFabs(ai) > h;
+        if (out) inside = false;
+        if (btFabs(di) < btScalar(1e-12)) return !out;
+        btScalar t1 = (-h - ai) / di, t2 = (h - ai) / di;
         if (t1 > t2) std::swap(t1, t2);
         if (t1 > lo) lo = t1, axis = i;
         hi = std::min(hi, t2);
-        if (lo > hi) return false;
-    }
+        return !(lo > hi);
+    };
+    if (!slab(0, a.x(), d.x(), half.x()) || !slab(1, a.y(), d.y(), half.y()) ||
+        !slab(2, a.z(), d.z(), half.z()))
+        return false;
     if (inside || axis < 0) return false;
     btVector3 n(0, 0, 0);
     n[axis] = d[axis] > 0 ? -1 : 1;

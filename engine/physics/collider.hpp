@@ -76,7 +76,6 @@ class Collider : public Component {
     Vec3 syncedPos_{0, 0, 0};
     Quat syncedRot_ = identityQuat();
     Vec3 syncedScale_{1, 1, 1};
-    uint32_t syncedStale_ = 0;  // the transform's staleCount() when syncedPos_ was read
 };
 
 // Axis-aligned box of `size` around `center`, in the object's space.

@@ -8,6 +8,35 @@ HeightfieldShape::HeightfieldShape(int width, int length, const float* heights, 
     setUserIndex(kUserIndex);
 }
 
+void HeightfieldShape::setLocalScaling(const btVector3& scaling) {
+    btHeightfieldTerrainShape::setLocalScaling(scaling);
+    cells_.clear();
+}
+
+HeightfieldShape::Cell& HeightfieldShape::fillCell(int x, int z) const {
+    constexpr int mask = (1 << kCellBits) - 1;
+    if (cells_.empty()) cells_.resize(size_t(1) << (2 * kCellBits));
+    Cell& cell = cells_[size_t((x & mask) | ((z & mask) << kCellBits))];
+    cell.x = x;
+    cell.z = z;
+    cell.v[0] = vertex(x, z);
+    cell.v[1] = vertex(x, z + 1);
+    cell.v[2] = vertex(x + 1, z);
+    cell.v[3] = vertex(x + 1, z + 1);
+    // As btTriangleRaycastCallback::processTriangle works them out for each ray.
+    const auto fill = [](Face& f, const btVector3& a, const btVector3& b, const btVector3& c) {
+        const btVector3 v10 = b - a, v20 = c - a;
+        f.normal = v10.cross(v20);
+        f.dist = a.dot(f.normal);
+        f.tolerance = f.normal.length2();
+        f.tolerance *= btScalar(-0.0001);
+        f.unitReady = false;
+    };
+    fill(cell.face[0], cell.v[0], cell.v[1], cell.v[2]);
+    fill(cell.face[1], cell.v[2], cell.v[1], cell.v[3]);
+    return cell;
+}
+
 void HeightfieldShape::processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
                                            const btVector3& aabbMax) const {
     if (m_upAxis != 1 || m_heightDataType != PHY_FLOAT || m_flipQuadEdges ||

@@ -7,6 +7,8 @@
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace hp {
 
@@ -35,44 +37,89 @@ class HeightfieldShape final : public btHeightfieldTerrainShape {
     bool castRayInCell(const btVector3& from, const btVector3& to, btScalar& hitFraction,
                        Report&& reportHit) const;
 
+    // Clears the cells kept for rays, which carry the old scale.
+    void setLocalScaling(const btVector3& scaling) override;
+
   private:
+    // What the ray test works out from a triangle alone: Bullet's unnormalised normal, plane
+    // offset and edge tolerance, and the normalised normal once a hit needed it.
+    struct Face {
+        btVector3 normal, unit;
+        btScalar dist, tolerance;
+        bool unitReady;
+    };
+    // A grid cell's corners (x z, x z+1, x+1 z, x+1 z+1) and its two triangles' faces.
+    struct Cell {
+        int x = -1, z = -1;
+        btVector3 v[4];
+        Face face[2];
+    };
+    // Cells stay valid while the heights and scale do: the heights are fixed for the shape's
+    // life, and a new scale clears them. Direct mapped on the low bits of x and z, so the
+    // cells under one car's wheels do not evict each other.
+    static constexpr int kCellBits = 3;
+    Cell& cell(int x, int z) const {
+        constexpr int mask = (1 << kCellBits) - 1;
+        if (!cells_.empty()) {
+            Cell& c = cells_[size_t((x & mask) | ((z & mask) << kCellBits))];
+            if (c.x == x && c.z == z) return c;
+        }
+        return fillCell(x, z);
+    }
+    Cell& fillCell(int x, int z) const;
+    mutable std::vector<Cell> cells_;  // empty until the first ray
+
+    // What static_cast<int>(std::floor(v)) gives here, without the float floor: NaN and values
+    // beyond int's range give INT_MIN, as the processor's conversion does.
+    static int floorToInt(btScalar v) {
+        if (!(btFabs(v) < btScalar(2147483648.0))) return std::numeric_limits<int>::min();
+        const int i = static_cast<int>(v);
+        return i - (v < static_cast<btScalar>(i));
+    }
     btVector3 vertex(int x, int z) const {
         btVector3 v(-m_width / btScalar(2.0) + btScalar(x),
                     m_heightfieldDataFloat[z * m_heightStickWidth + x] - m_localOrigin.getY(),
                     -m_length / btScalar(2.0) + btScalar(z));
         return v *= m_localScaling;
     }
-    // btTriangleRaycastCallback::processTriangle without its flags (none of ours are set).
+    // btTriangleRaycastCallback::processTriangle without its flags (none of ours are set), on
+    // the triangle a, b, c whose face is `face`. Always inlined: it runs twice a ray, and a
+    // call costs a good part of a test that fails early.
     template <class Report>
-    static void rayTriangle(const btVector3* tri, const btVector3& from, const btVector3& to, int x,
-                            int z, btScalar& hitFraction, Report& reportHit);
+    [[gnu::always_inline]] static inline void rayTriangle(const btVector3& a, const btVector3& b,
+                                                          const btVector3& c, Face& face,
+                                                          const btVector3& from,
+                                                          const btVector3& to, int x, int z,
+                                                          btScalar& hitFraction, Report& reportHit);
 };
 
 template <class Report>
-void HeightfieldShape::rayTriangle(const btVector3* tri, const btVector3& from, const btVector3& to,
-                                   int x, int z, btScalar& hitFraction, Report& reportHit) {
-    const btVector3 v10 = tri[1] - tri[0], v20 = tri[2] - tri[0];
-    btVector3 normal = v10.cross(v20);
-    const btScalar dist = tri[0].dot(normal);
+void HeightfieldShape::rayTriangle(const btVector3& a, const btVector3& b, const btVector3& c,
+                                   Face& face, const btVector3& from, const btVector3& to, int x,
+                                   int z, btScalar& hitFraction, Report& reportHit) {
+    const btVector3& normal = face.normal;
     btScalar distA = normal.dot(from);
-    distA -= dist;
+    distA -= face.dist;
     btScalar distB = normal.dot(to);
-    distB -= dist;
+    distB -= face.dist;
     if (distA * distB >= btScalar(0.0)) return;
     const btScalar distance = distA / (distA - distB);
     if (!(distance < hitFraction)) return;
-    btScalar tolerance = normal.length2();
-    tolerance *= btScalar(-0.0001);
+    const btScalar tolerance = face.tolerance;
     btVector3 point;
     point.setInterpolate3(from, to, distance);
-    const btVector3 v0p = tri[0] - point, v1p = tri[1] - point;
+    const btVector3 v0p = a - point, v1p = b - point;
     // Written as Bullet's tests so that a NaN fails them as there.
     if (!(btScalar(v0p.cross(v1p).dot(normal)) >= tolerance)) return;
-    const btVector3 v2p = tri[2] - point;
+    const btVector3 v2p = c - point;
     if (!(btScalar(v1p.cross(v2p).dot(normal)) >= tolerance)) return;
     if (!(btScalar(v2p.cross(v0p).dot(normal)) >= tolerance)) return;
-    normal.normalize();
-    hitFraction = reportHit(distA <= btScalar(0.0) ? -normal : normal, distance, x, z);
+    if (!face.unitReady) {
+        face.unit = normal;
+        face.unit.normalize();
+        face.unitReady = true;
+    }
+    hitFraction = reportHit(distA <= btScalar(0.0) ? -face.unit : face.unit, distance, x, z);
 }
 
 template <class Report>
@@ -81,18 +128,14 @@ bool HeightfieldShape::castRayInCell(const btVector3& from, const btVector3& to,
     btVector3 begin = from / m_localScaling, end = to / m_localScaling;
     begin += m_localOrigin;
     end += m_localOrigin;
-    const int x = static_cast<int>(std::floor(begin.getX()));
-    const int z = static_cast<int>(std::floor(begin.getZ()));
-    if (x != static_cast<int>(std::floor(end.getX())) ||
-        z != static_cast<int>(std::floor(end.getZ())))
-        return false;
+    const int x = floorToInt(begin.getX());
+    const int z = floorToInt(begin.getZ());
+    if (x != floorToInt(end.getX()) || z != floorToInt(end.getZ())) return false;
     if (x < 0 || z < 0 || x >= m_heightStickWidth - 1 || z >= m_heightStickLength - 1) return true;
-    btVector3 tri[3] = {vertex(x, z), vertex(x, z + 1), vertex(x + 1, z)};
-    rayTriangle(tri, from, to, x, z, hitFraction, reportHit);
-    const btVector3 far = vertex(x + 1, z + 1);
-    tri[0] = tri[2];
-    tri[2] = far;
-    rayTriangle(tri, from, to, x, z, hitFraction, reportHit);
+    // The cell's two triangles in Bullet's order: (x z, x z+1, x+1 z), (x+1 z, x z+1, x+1 z+1).
+    Cell& c = cell(x, z);
+    rayTriangle(c.v[0], c.v[1], c.v[2], c.face[0], from, to, x, z, hitFraction, reportHit);
+    rayTriangle(c.v[2], c.v[1], c.v[3], c.face[1], from, to, x, z, hitFraction, reportHit);
     return true;
 }
 

@@ -106,6 +106,17 @@ void PhysicsWorld::colliderChanged(Collider& c) {
 }
 
 void PhysicsWorld::markSubtree(GameObject& o) {
+    // Colliders already waiting to be resolved need nothing more. While a level comes up they
+    // all are, and a vehicle's whole subtree need not be walked for them.
+    auto settledBelow = [&] {
+        for (const Collider* c : colliders_) {
+            if (!c || c->pending_) continue;
+            for (const GameObject* g = &c->gameObject(); g; g = g->parent())
+                if (g == &o) return true;
+        }
+        return false;
+    };
+    if (!settledBelow()) return;
     std::vector<Collider*> found;
     o.getComponentsInChildren(found, false);
     for (Collider* c : found)
@@ -234,14 +245,13 @@ void PhysicsWorld::attachOwnObject(Collider& c, Rigidbody* follow) {
     dynamics_->addCollisionObject(obj.get(), group, mask);
     c.syncedPos_ = c.transform().position();
     c.syncedRot_ = c.transform().rotation();
-    c.syncedStale_ = c.transform().staleCount();
     c.syncedScale_ = scale;
     c.attached_ = follow;
     c.object_ = std::move(obj);
     auto at = std::upper_bound(
         ownObjects_.begin(), ownObjects_.end(), c.registeredAt_,
         [](size_t slot, const OwnObject& o) { return slot < o.collider->registeredAt_; });
-    ownObjects_.insert(at, {&c, &c.transform()});
+    ownObjects_.insert(at, {&c, &c.transform(), c.transform().staleCount(), follow != nullptr});
 }
 
 void PhysicsWorld::createBody(Rigidbody& rb) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/gameobject.hpp"
 #include "engine/core/log.hpp"
@@ -20,6 +21,10 @@ namespace {
 // Static scenery and static triggers get their bounds refreshed when game code moves them
 // (syncTransformsIn), so the per-step pass visits only what moves by itself. Counts what may
 // change the broadphase's fixed set: an update taking an object out of it, any removal.
+//
+// Bullet's per-step passes walk every object, scenery included, for the few that move; these
+// walk only those, in the same order. An object keeps its kind while in the world: a body
+// changes it by leaving and re-entering (rebuildBody), a collider by being rebuilt.
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
   public:
     DynamicsWorld(btCollisionDispatcher* dispatcher, btBroadphaseInterface* broadphase,
@@ -28,8 +33,7 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
         : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config),
           fixedChanges_(fixedChanges) {}
     void updateAabbs() override {
-        for (int i = 0; i < m_collisionObjects.size(); ++i) {
-            btCollisionObject* o = m_collisionObjects[i];
+        for (btCollisionObject* o : movers()) {
             if (!o->isStaticObject() && o->isActive()) {
                 if (bt::inFixedSet(o)) ++fixedChanges_;  // a body waking up
                 updateSingleAabb(o);
@@ -42,22 +46,92 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
             bp.m_stageRoots[(bp.m_stageCurrent + 1) % btDbvtBroadphase::STAGECOUNT])
             ++fixedChanges_;
     }
+    // Kinematic bodies work out their velocity from the last move; each on its own.
+    void saveKinematicState(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+                body->saveKinematicState(timeStep);
+        }
+    }
+    // Without a CCD motion threshold Bullet's pass sweeps nothing and only resets hit
+    // fractions; the poses it predicts for the sweep go unused.
+    void createPredictiveContacts(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+            if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0) {
+                btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+                return;
+            }
+        releasePredictiveContacts();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+            m_nonStaticRigidBodies[i]->setHitFraction(1.f);
+    }
+    // Only bodies with a motion state have anything to write.
+    void synchronizeMotionStates() override {
+        if (m_synchronizeAllMotionStates) {
+            btDiscreteDynamicsWorld::synchronizeMotionStates();
+            return;
+        }
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->getMotionState() && body->isActive()) synchronizeSingleMotionState(body);
+        }
+    }
+    // Bullet damps velocities by (1 - damping) to the power of the step. This world damps in its
+    // own sub-step and leaves Bullet's at 0, where that factor is exactly 1 (its bodies are made
+    // without Bullet's additional damping).
+    void predictUnconstraintMotion(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->isStaticOrKinematicObject()) continue;
+            if (body->getLinearDamping() != 0 || body->getAngularDamping() != 0)
+                body->applyDamping(timeStep);
+            body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+        }
+    }
+    void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+        moversStale_ = true;
+        btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+    }
     void removeRigidBody(btRigidBody* body) override {
         ++fixedChanges_;
+        moversStale_ = true;
         btDiscreteDynamicsWorld::removeRigidBody(body);
     }
     void removeCollisionObject(btCollisionObject* o) override {
         ++fixedChanges_;
+        moversStale_ = true;
         btDiscreteDynamicsWorld::removeCollisionObject(o);
     }
 
   private:
+    // The objects that are not static, in the world's order (a removal moves the last object
+    // into the hole, so the list is made again after any change).
+    const std::vector<btCollisionObject*>& movers() {
+        if (moversStale_) {
+            movers_.clear();
+            for (int i = 0; i < m_collisionObjects.size(); ++i)
+                if (!m_collisionObjects[i]->isStaticObject())
+                    movers_.push_back(m_collisionObjects[i]);
+            moversStale_ = false;
+        }
+        return movers_;
+    }
+
     uint64_t& fixedChanges_;
+    std::vector<btCollisionObject*> movers_;
+    bool moversStale_ = true;
 };
 }  // namespace
 
 PhysicsWorld::PhysicsWorld(World& world) : world_(world) {
-    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet clears every block it allocates, and its default pools hold thousands of contact
+    // manifolds and pair algorithms where a level has a handful at once; past its pools it
+    // allocates one at a time.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 128;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 128;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
@@ -193,18 +267,20 @@ void PhysicsWorld::syncTransformsIn() {
         }
     }
     // Static colliders and triggers follow their transforms.
-    for (const OwnObject& own : ownObjects_) {
-        Collider* c = own.collider;
+    for (OwnObject& own : ownObjects_) {
         const Transform& t = *own.transform;
-        const bool rides = c->attached_ && c->attached_->inWorld_;
         // Nothing on the way to the scene root moved: the pose read last time still holds.
-        if (!rides && t.staleCount() == c->syncedStale_) continue;
+        if (!own.follows && t.staleCount() == own.syncedStale) continue;
+        Collider* c = own.collider;
+        // A trigger whose body has left stays put like scenery until it is resolved again.
+        const bool rides = own.follows && c->attached_ && c->attached_->inWorld_;
+        if (!rides && t.staleCount() == own.syncedStale) continue;
         Vec3 pos = t.position();
         Quat rot = t.rotation();
         if (rides) {
             // Triggers on a body ride with it.
         } else if (pos == c->syncedPos_ && rot == c->syncedRot_) {
-            c->syncedStale_ = t.staleCount();
+            own.syncedStale = t.staleCount();
             continue;
         }
         Vec3 scale = t.lossyScale();
@@ -215,7 +291,7 @@ void PhysicsWorld::syncTransformsIn() {
         }
         c->syncedPos_ = pos;
         c->syncedRot_ = rot;
-        c->syncedStale_ = t.staleCount();
+        own.syncedStale = t.staleCount();
         Vec3 at = pos + rot * ((c->center_ + c->shapeOffset()) * scale);
         c->object_->setWorldTransform(bt::pose(at, rot));
         updateAabb(c->object_.get());
@@ -254,7 +330,9 @@ void PhysicsWorld::substep(float h, int index, int count) {
         if (rb->force_ != Vec3(0)) body.applyCentralForce(bt::v(rb->force_));
         if (rb->torque_ != Vec3(0)) body.applyTorque(bt::v(rb->torque_));
     }
-    takeWheelFrames();
+    // Dynamic bodies still stand where the ray casts took their frames before the first
+    // sub-step; kinematic ones were just placed along their move.
+    takeWheelFrames(index == 0);
     for (WheelCollider* wc : wheels_) wc->substepGeometry();
     for (WheelCollider* wc : wheels_) wc->substepForces(h, gravity_);
     for (Rigidbody* rb : bodies_) {
@@ -270,9 +348,9 @@ void PhysicsWorld::updateAabb(btCollisionObject* o) {
     dynamics_->updateSingleAabb(o);
 }
 
-void PhysicsWorld::takeWheelFrames() {
+void PhysicsWorld::takeWheelFrames(bool kinematicOnly) {
     for (Rigidbody* rb : bodies_) {
-        if (!rb->inWorld_ || rb->wheels_.empty()) continue;
+        if (!rb->inWorld_ || rb->wheels_.empty() || (kinematicOnly && !rb->isKinematic_)) continue;
         const btTransform& tf = rb->body_->getCenterOfMassTransform();
         rb->comPos_ = bt::v(tf.getOrigin());
         rb->comRot_ = glm::normalize(bt::q(tf.getRotation()));

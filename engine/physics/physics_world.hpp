@@ -172,7 +172,9 @@ class PhysicsWorld final : public System {
                       int32_t layerMask, bool triggers, const btCollisionObject* exclude,
                       Collider*& collider, Vec3& point, Vec3& normal, float& fraction);
     void substep(float h, int index, int count);
-    void takeWheelFrames();
+    // The wheels' frame of each body with wheels; only the kinematic ones' when the dynamic
+    // ones have not moved since it was last taken.
+    void takeWheelFrames(bool kinematicOnly = false);
     int chooseSubsteps(float dt) const;
     void updateContacts();
     void deliver(const std::vector<Event>& events);
@@ -194,10 +196,13 @@ class PhysicsWorld final : public System {
     std::vector<Collider*> colliders_;
     size_t colliderHoles_ = 0;
     // Those with a Bullet object of their own (scenery, triggers), in registration order: what
-    // follows its transform each step.
+    // follows its transform each step. The step looks at every one of them, most often only at
+    // its transform's staleCount(), so that check needs nothing from the collider.
     struct OwnObject {
         Collider* collider;
         const Transform* transform;
+        uint32_t syncedStale;  // the transform's staleCount() when the collider's pose was read
+        bool follows;          // a trigger riding with a body
     };
     std::vector<OwnObject> ownObjects_;
     std::vector<WheelCollider*> wheels_;

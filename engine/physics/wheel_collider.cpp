@@ -23,11 +23,21 @@ bool finiteNum(float v) {
 }
 
 // btRigidBody::computeImpulseDenominator with the lever arm from the centre of mass worked out
-// once for the three directions at a wheel: the same operations in the same order.
-float impulseDenominator(const btRigidBody& body, const btVector3& r0, const btVector3& normal) {
-    const btVector3 c0 = r0.cross(normal);
-    const btVector3 vec = (c0 * body.getInvInertiaTensorWorld()).cross(r0);
-    return float(body.getInvMass() + normal.dot(vec));
+// once for the three directions at a wheel, in one go: the same operations in the same order.
+struct Denominators {
+    float normal, forward, sideways;
+};
+Denominators impulseDenominators(const btRigidBody& body, const btVector3& r0,
+                                 const btVector3& normal, const btVector3& forward,
+                                 const btVector3& sideways) {
+    const btMatrix3x3& invI = body.getInvInertiaTensorWorld();
+    const btScalar invMass = body.getInvMass();
+    auto one = [&](const btVector3& d) {
+        const btVector3 c0 = r0.cross(d);
+        const btVector3 vec = (c0 * invI).cross(r0);
+        return float(invMass + d.dot(vec));
+    };
+    return {one(normal), one(forward), one(sideways)};
 }
 
 // Bit for bit, so -0 and 0 differ and a NaN equals itself: the same bits in, the same out.
@@ -130,19 +140,11 @@ void WheelCollider::setSidewaysFriction(const WheelFrictionCurve& c) {
         warnSetting("sidewaysFriction", "unusable curve values were clamped");
 }
 
-void WheelCollider::setMotorTorque(float t) {
-    if (!finiteNum(t)) return warnSetting("motorTorque", "not finite; refused");
-    motorTorque_ = t;
+void WheelCollider::refused(const char* field) const {
+    warnSetting(field, "not finite; refused");
 }
 
-void WheelCollider::setBrakeTorque(float t) {
-    if (!finiteNum(t)) return warnSetting("brakeTorque", "not finite; refused");
-    brakeTorque_ = std::max(0.f, t);
-}
-
-void WheelCollider::setSteerAngle(float deg) {
-    if (!finiteNum(deg)) return warnSetting("steerAngle", "not finite; refused");
-    if (sameBits(deg, steerAngle_)) return;  // cars set it every step, mostly unchanged
+void WheelCollider::steerChanged(float deg) {
     steerAngle_ = deg;
     steerRot_ = steerRotation(deg);
 }
@@ -154,6 +156,7 @@ float WheelCollider::rpm() const {
 bool WheelCollider::GetGroundHit(WheelHit& hit) const {
     if (!grounded_) return false;
     hit = hit_;
+    if (slipPending_) hit.sidewaysSlip = std::atan2(slipLat_, slipRef_);
     return true;
 }
 
@@ -239,6 +242,7 @@ void WheelCollider::takeRay(Collider* c, const Vec3& point, const Vec3& normal) 
             }
             hit_ =
                 WheelHit{planePoint_, planeNormal_, forwardW_, rightW_, 0, 0, 0, groundCollider_};
+            slipPending_ = false;
         }
     }
 }
@@ -326,13 +330,23 @@ void WheelCollider::substepForces(float h, const Vec3& gravity) {
         vc -= bt::v(g->body_->getVelocityInLocalPoint(bt::v(contact) -
                                                       g->body_->getCenterOfMassPosition()));
 
+    // Contact frame in the ground plane.
+    Vec3 fwd = frame * steerRot_ * Vec3(0, 0, 1);
+    fwd -= n * glm::dot(fwd, n);
+    float fl = glm::length(fwd);
+    fwd = fl > 1e-6f ? fwd / fl : glm::normalize(glm::cross(frame * Vec3(1, 0, 0), n));
+    Vec3 right = glm::cross(n, fwd);
+
+    // The body's give at the wheel along the normal and the contact frame's two axes.
+    const Denominators den = impulseDenominators(body, relApp, bt::v(n), bt::v(fwd), bt::v(right));
+
     // Suspension: spring and damper along the ground normal, never pulling, integrated
     // implicitly: the compression speed is the one the force leaves at the end of the sub-step,
     // for the body's effective mass at the wheel (so stiff springs on light or badly balanced
     // bodies stay stable) under the weight of this wheel's share of the mass (so a wheel at rest
     // carries exactly that share).
     const float k = spring_.spring, c = spring_.damper;
-    const float invUp = float(shared) * impulseDenominator(body, relApp, bt::v(n));
+    const float invUp = float(shared) * den.normal;
     if (k * h * h * invUp > 4 && !warnedSpring_) {
         warnedSpring_ = true;
         log::warn(
@@ -351,17 +365,10 @@ void WheelCollider::substepForces(float h, const Vec3& gravity) {
     load = std::max(0.f, load);
     load_ = load;
 
-    // Contact frame in the ground plane.
-    Vec3 fwd = frame * steerRot_ * Vec3(0, 0, 1);
-    fwd -= n * glm::dot(fwd, n);
-    float fl = glm::length(fwd);
-    fwd = fl > 1e-6f ? fwd / fl : glm::normalize(glm::cross(frame * Vec3(1, 0, 0), n));
-    Vec3 right = glm::cross(n, fwd);
-
     const float vLong = glm::dot(vc, fwd), vLat = glm::dot(vc, right);
     Vec3 g = rb->useGravity_ ? gravity : Vec3(0);
-    const float invLong = float(shared) * impulseDenominator(body, relApp, bt::v(fwd));
-    const float invLat = float(shared) * impulseDenominator(body, relApp, bt::v(right));
+    const float invLong = float(shared) * den.forward;
+    const float invLat = float(shared) * den.sideways;
 
     // Longitudinal: the motor drives the spin, the brake holds it (up to its torque), then the
     // ground coupling is solved implicitly against the wheel's inertia, or against the body
@@ -441,9 +448,16 @@ void WheelCollider::substepForces(float h, const Vec3& gravity) {
     hit_.sidewaysDir = right;
     hit_.force = load;
     hit_.forwardSlip = (vLong - omega_ * radius_) / std::max(std::abs(vLong), kSlipSpeedEpsilon);
-    // On level ground gravity has no sideways part and vT is vLat: the slip angle is sy.
-    hit_.sidewaysSlip =
-        std::bit_cast<uint32_t>(vLat) == std::bit_cast<uint32_t>(vT) ? sy : std::atan2(vLat, refT);
+    // On level ground gravity has no sideways part and vT is vLat: the slip angle is sy. On a
+    // slope it takes another atan2, left to whoever reads the hit (mostly nobody, and only the
+    // last sub-step's).
+    slipPending_ = std::bit_cast<uint32_t>(vLat) != std::bit_cast<uint32_t>(vT);
+    if (slipPending_) {
+        slipLat_ = vLat;
+        slipRef_ = refT;
+    } else {
+        hit_.sidewaysSlip = sy;
+    }
     hit_.collider = groundCollider_;
 }
 

@@ -32,6 +32,7 @@
 // heavy bodies and heavy wheels on light bodies alike; the physics world sub-steps when a
 // suspension is stiff for its load.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -142,13 +143,24 @@ class WheelCollider : public Collider {
     uint32_t frictionChanges() const { return frictionChanges_; }
 
     // Newton-metres; positive drives forward. Non-finite values are refused.
+    // (These three are in the header: a car sets them on every wheel each step.)
     float motorTorque() const { return motorTorque_; }
-    void setMotorTorque(float t);
+    void setMotorTorque(float t) {
+        if (!std::isfinite(t)) return refused("motorTorque");
+        motorTorque_ = t;
+    }
     float brakeTorque() const { return brakeTorque_; }
-    void setBrakeTorque(float t);  // >= 0
+    void setBrakeTorque(float t) {  // >= 0
+        if (!std::isfinite(t)) return refused("brakeTorque");
+        brakeTorque_ = std::max(0.f, t);
+    }
     // Degrees about the wheel's up axis; positive turns right.
     float steerAngle() const { return steerAngle_; }
-    void setSteerAngle(float deg);
+    void setSteerAngle(float deg) {
+        if (!std::isfinite(deg)) return refused("steerAngle");
+        // Mostly unchanged: compared bit for bit, so -0 and 0 still differ.
+        if (std::bit_cast<uint32_t>(deg) != std::bit_cast<uint32_t>(steerAngle_)) steerChanged(deg);
+    }
 
     // Spin in revolutions per minute (positive rolling forward).
     float rpm() const;
@@ -170,6 +182,9 @@ class WheelCollider : public Collider {
 
   private:
     friend class PhysicsWorld;
+
+    void refused(const char* field) const;  // warns that a non-finite value was refused
+    void steerChanged(float deg);
 
     // Called by the physics world: once per physics step (the ray: where it runs, then what it
     // hit), then per sub-step (geometry of all wheels first, so each knows how many wheels
@@ -246,6 +261,9 @@ class WheelCollider : public Collider {
     Quat frameComRot_ = identityQuat();
     bool frameValid_ = false;
     WheelHit hit_;
+    // When set, hit_.sidewaysSlip is atan2(slipLat_, slipRef_), worked out on reading.
+    bool slipPending_ = false;
+    float slipLat_ = 0, slipRef_ = 1;
     float sprungMass_ = 0;
     bool warnedNoBody_ = false;
     bool warnedSpring_ = false;

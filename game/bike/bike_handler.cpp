@@ -152,7 +152,7 @@ void BikeHandler::update() {
         lerpAngle(MotorRotation, steer2 * s.maxTurn * std::clamp(speed / 100, 0.f, 1.f), 5 * dt);
     if (GameObject* handlebar = s.bikeSteer.tryGet()) {
         const float angle = wheels.empty() ? 0.f : wheels[0].collider->steerAngle();
-        handlebar->transform().setLocalRotation(SteerRotation * quatFromEuler(Vec3(0, angle, 0)));
+        handlebar->transform().setLocalRotation(SteerRotation * barTurn_(Vec3(0, angle, 0)));
     }
     GameObject* body = s.MainBody.tryGet();
     if (crash) {
@@ -161,7 +161,7 @@ void BikeHandler::update() {
         return;
     }
     const Quat worldRotation = transform().rotation();
-    const float worldRoll = rollFromQuat(worldRotation);
+    const float worldRoll = roll_(worldRotation);
     flipRotate = worldRoll > 90 && worldRoll < 270 ? 180.f : 0.f;
 
     Wheelie = std::clamp(Wheelie, 0.f, s.maxWheelie);
@@ -174,8 +174,8 @@ void BikeHandler::update() {
     const Quat& localRotation = transform().localRotation();
     const float r =
         sameBits(localRotation, worldRotation) ? worldRoll : rollFromQuat(localRotation);
-    deltaRotation1 = quatFromEuler(Vec3(-Wheelie, 0, MotorRotation + flipRotate - r));
-    deltaRotation2 = quatFromEuler(Vec3(0, 0, flipRotate - r));
+    deltaRotation1 = lean_(Vec3(-Wheelie, 0, MotorRotation + flipRotate - r));
+    deltaRotation2 = upright_(Vec3(0, 0, flipRotate - r));
     if (Rigidbody* rb = myRigidbody.tryGet()) rb->MoveRotation(rb->rotation() * deltaRotation2);
     if (body) body->transform().setLocalRotation(deltaRotation1);
 }

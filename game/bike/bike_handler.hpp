@@ -4,6 +4,7 @@
 // step turns the rider's input into brake, grip, boost, drive and steer on the two wheels.
 // Speeds are in the bike's speed unit: 2.7 x the body's speed in m/s.
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -88,6 +89,27 @@ struct BikeSetting {
     float LimitBackwardSpeed = 60;
     float LimitForwardSpeed = 220;
 };
+
+// A conversion that remembers its last answer: the bike asks again each frame, often with the
+// very same input (bit for bit, so -0 and 0 are told apart).
+template <class In, class Out, Out (*Convert)(const In&)>
+class LastAnswer {
+  public:
+    Out operator()(const In& in) {
+        if (!known_ || std::memcmp(&in, &in_, sizeof(In)) != 0) {
+            in_ = in;
+            out_ = Convert(in);
+            known_ = true;
+        }
+        return out_;
+    }
+
+  private:
+    In in_{};
+    Out out_{};
+    bool known_ = false;
+};
+using EulerRotation = LastAnswer<Vec3, Quat, quatFromEuler>;
 
 struct WheelComponent {
     Ref<GameObject> wheel, axle;
@@ -179,6 +201,10 @@ class BikeHandler final : public Component {
     Input::Button jump_{"Jump"};
     Input::Key leftShift_{"left shift"}, rightShift_{"right shift"};
     Input::Key pageUp_{"page up"}, pageDown_{"page down"};
+
+    // The handlebar's turn, the body's lean and upright correction, and the bike's roll.
+    EulerRotation barTurn_, lean_, upright_;
+    LastAnswer<Quat, float, rollFromQuat> roll_;
 };
 
 }  // namespace hp::game

@@ -2,8 +2,10 @@
 // steering, boost, brakes, air push-down, reverse and the body pose.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -297,6 +299,43 @@ TEST(BikePose, RollCorrectionAndLean) {
     rig.bike->speed = 0;
     rig.bike->update();
     EXPECT_EQ(rig.bike->MotorRotation, 0);
+}
+
+bool sameBits(const Quat& a, const Quat& b) {
+    return std::bit_cast<std::array<uint32_t, 4>>(a) == std::bit_cast<std::array<uint32_t, 4>>(b);
+}
+
+// The remembered conversion answers as quatFromEuler does, whatever came before it.
+TEST(BikePose, RememberedRotationsMatchAFreshConversion) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Vec3 inputs[] = {{0, 0, 0},    {0, 0, 0},       {-0.f, 0, 0}, {0, -0.f, -0.f}, {30, 0, 0},
+                           {30, 0, 0},   {30, 0, 1e-30f}, {nan, 0, 0},  {nan, 0, 0},     {0, 0, 0},
+                           {-5, 2, 725}, {-5, 2, 725},    {1e9f, 0, 0}, {0, 45, 0}};
+    EulerRotation remembered;
+    for (const Vec3& in : inputs) {
+        SCOPED_TRACE(testing::Message() << in.x << " " << in.y << " " << in.z);
+        EXPECT_TRUE(sameBits(remembered(in), quatFromEuler(in)));
+    }
+    LastAnswer<Quat, float, rollFromQuat> roll;
+    for (const Vec3& in : inputs) {
+        const Quat q = quatFromEuler(in);
+        EXPECT_EQ(std::bit_cast<uint32_t>(roll(q)), std::bit_cast<uint32_t>(rollFromQuat(q)));
+    }
+    // The handlebar is set again each frame, so a turn from elsewhere or a new rest pose does
+    // not stick, even while the steering angle holds still.
+    BikeRig rig;
+    GameObject& fork = *rig.bike->bikeSetting.bikeSteer;
+    rig.wheel(0).setSteerAngle(12);
+    rig.bike->update();
+    const Quat held = fork.transform().localRotation();
+    EXPECT_TRUE(sameBits(held, rig.bike->SteerRotation * quatFromEuler(Vec3(0, 12, 0))));
+    fork.transform().setLocalRotation(quatFromEuler(Vec3(0, 90, 0)));
+    rig.bike->update();
+    EXPECT_TRUE(sameBits(fork.transform().localRotation(), held));
+    rig.bike->SteerRotation = quatFromEuler(Vec3(10, 0, 0));
+    rig.bike->update();
+    EXPECT_TRUE(sameBits(fork.transform().localRotation(),
+                         rig.bike->SteerRotation * quatFromEuler(Vec3(0, 12, 0))));
 }
 
 // A wheel sliding sideways lays skid marks while the picture is drawn, none while nobody looks,

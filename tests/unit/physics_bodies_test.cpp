@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "engine/core/log.hpp"
 #include "physics_test_scene.hpp"
@@ -189,6 +190,23 @@ TEST_F(BodiesTest, DisabledBodyLeavesItsCollidersAsStaticScenery) {
     EXPECT_LT(b.transform().position().y, 6.f);
 }
 
+// A body that comes up above colliders takes them over, whether they were already resolved
+// (scenery until now) or are still waiting to be.
+TEST_F(BodiesTest, BodyAddedAboveCollidersTakesThemOver) {
+    for (bool settled : {true, false}) {
+        SCOPED_TRACE(settled ? "settled" : "pending");
+        PhysicsScene s;
+        GameObject& root = s.object("Root", Vec3(0, 10, 0));
+        s.object("Part", Vec3(0, 1, 0), &root).addComponent<BoxCollider>();
+        if (settled) s.steps(1);
+        Rigidbody& rb = root.addComponent<Rigidbody>();
+        s.steps(10);
+        ASSERT_EQ(rb.colliders().size(), 1u);
+        EXPECT_EQ(rb.colliders()[0]->gameObject().name(), "Part");
+        EXPECT_LT(root.transform().position().y, 10.f);
+    }
+}
+
 TEST_F(BodiesTest, DegenerateSettingsAreRefusedWithALogLine) {
     log::Capture logs;
     GameObject& b = box("Box", Vec3(0, 10, 0));
@@ -223,6 +241,63 @@ TEST_F(BodiesTest, ZeroSizedShapeIsRefusedAndTheBodyStillFalls) {
     EXPECT_TRUE(logs.contains("SphereCollider.radius"));
     EXPECT_TRUE(logs.contains("BoxCollider.size"));
     EXPECT_LT(b.transform().position().y, 10.f);
+}
+
+// The step refreshes the bounds of moving objects only, keeping a list of them in Bullet's
+// order; a ray across a falling body finds it only if its bounds came along.
+TEST(BodiesBoundsTest, FallingBodyIsFoundWhereItIsAfterOthersComeAndGo) {
+    struct Case {
+        const char* what;
+        // Returns the body to look for, when not the faller.
+        std::function<GameObject*(PhysicsScene&, GameObject& faller, GameObject& early)> before;
+    };
+    const Case cases[] = {
+        {"nothing", [](auto&, auto&, auto&) -> GameObject* { return nullptr; }},
+        {"an earlier body destroyed",
+         [](PhysicsScene& s, auto&, GameObject& early) -> GameObject* {
+             s.world.destroy(early);
+             return nullptr;
+         }},
+        {"earlier scenery destroyed",
+         [](PhysicsScene& s, auto&, auto&) -> GameObject* {
+             s.world.destroy(*s.world.find("Wall"));
+             return nullptr;
+         }},
+        {"made kinematic and dynamic again",
+         [](PhysicsScene& s, GameObject& f, auto&) -> GameObject* {
+             f.getComponent<Rigidbody>()->setIsKinematic(true);
+             s.steps(2);
+             f.getComponent<Rigidbody>()->setIsKinematic(false);
+             return nullptr;
+         }},
+        {"disabled and enabled again",
+         [](PhysicsScene& s, GameObject& f, auto&) -> GameObject* {
+             f.getComponent<Rigidbody>()->setEnabled(false);
+             s.steps(2);
+             f.getComponent<Rigidbody>()->setEnabled(true);
+             return nullptr;
+         }},
+        {"a body added later",
+         [](PhysicsScene& s, auto&, auto&) -> GameObject* {
+             return &s.box("Late", Vec3(0, 100, 5));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhysicsScene s;
+        s.object("Wall", Vec3(40, 0, 0)).addComponent<BoxCollider>();
+        GameObject& early = s.box("Early", Vec3(20, 100, 0));
+        GameObject& faller = s.box("Faller", Vec3(0, 100, 0));
+        s.steps(3);
+        GameObject* other = c.before(s, faller, early);
+        GameObject& target = other ? *other : faller;
+        s.steps(40);
+        const Vec3 at = target.transform().position();
+        ASSERT_LT(at.y, 98.f);
+        RaycastHit hit;
+        ASSERT_TRUE(s.physics().raycast(at - Vec3(10, 0, 0), Vec3(1, 0, 0), hit, 15.f));
+        EXPECT_EQ(hit.other()->gameObject().name(), target.name());
+    }
 }
 
 }  // namespace

@@ -178,10 +178,12 @@ TEST_F(WheelTest, BrakeTorqueStopsARollingCarAndHoldsIt) {
     EXPECT_NEAR(travelled, v0 * v0 / (2 * decel), 0.1f * v0 * v0 / (2 * decel));
 }
 
-// A car rolling freely along +z at `speed` m/s, its wheels turning with the ground.
-PhysicsScene::Rig rollingCar(PhysicsScene& s, float speed) {
-    s.ground();
+// A car rolling freely along +z at `speed` m/s, its wheels turning with the ground; the ground
+// banked `bank` degrees about z (down towards +x when positive).
+PhysicsScene::Rig rollingCar(PhysicsScene& s, float speed, float bank = 0) {
+    s.ground().transform().setLocalRotation(quatFromEuler(Vec3(0, 0, -bank)));
     PhysicsScene::Rig r = s.car("Car", Vec3(0, 0.2f, 0));
+    r.root->transform().setLocalRotation(quatFromEuler(Vec3(0, 0, -bank)));
     s.seconds(1);
     while (glm::dot(r.body->velocity(), Vec3(0, 0, 1)) < speed) {
         for (WheelCollider* w : r.wheels) w->setMotorTorque(300);
@@ -198,6 +200,7 @@ TEST_F(WheelTest, SlipsFollowTheirDefinitionsAndSigns) {
         float lateral;  // sideways speed added to the rolling car, m/s along +x
         float motor, brake;
         float forwardLo, forwardHi, expectedSideways;
+        float bank = 0;  // degrees: gravity then pulls sideways too
     } cases[] = {
         {"rolling straight", 0, 0, 0, -0.02f, 0.02f, 0},
         {"sliding right slowly", 0.5f, 0, 0, -0.02f, 0.02f, 0.5f},
@@ -205,12 +208,16 @@ TEST_F(WheelTest, SlipsFollowTheirDefinitionsAndSigns) {
         {"sliding left", -2, 0, 0, -0.02f, 0.02f, -2},
         {"locked by the brake", 0, 0, 1e5f, 0.97f, 1.01f, 0},
         {"spinning up under the motor", 0, 2e4f, 0, -100.f, -0.3f, 0},
+        {"sliding right on a banked road", 2, 0, 0, -0.02f, 0.02f, 2, 6},
+        {"sliding left on a banked road", -2, 0, 0, -0.02f, 0.02f, -2, 6},
     };
     for (const Case& c : cases) {
         PhysicsScene s;
-        Rig r = rollingCar(s, 10);
-        const float v = glm::dot(r.body->velocity(), Vec3(0, 0, 1));
-        r.body->setVelocity(Vec3(c.lateral, 0, v));
+        Rig r = rollingCar(s, 10, c.bank);
+        // In the car's own frame, which a banked road turns a little while it rolls.
+        const Transform& t = r.root->transform();
+        const float v = glm::dot(r.body->velocity(), t.forward());
+        r.body->setVelocity(t.right() * c.lateral + t.forward() * v);
         r.body->setAngularVelocity(Vec3(0));
         for (WheelCollider* w : r.wheels) {
             w->setMotorTorque(c.motor);
