@@ -10,13 +10,6 @@ Component::~Component() {
         owner_->world().componentGone(*this);
 }
 
-Transform& Component::transform() const {
-    return owner_->transform();
-}
-World& Component::world() const {
-    return owner_->world();
-}
-
 void Component::setEnabled(bool e) {
     if (enabled_ == e) return;
     enabled_ = e;

@@ -103,6 +103,12 @@ namespace hp {
 inline bool Component::isActiveAndEnabled() const {
     return enabled_ && owner_ && owner_->activeInHierarchy();
 }
+inline Transform& Component::transform() const {
+    return owner_->transform();
+}
+inline World& Component::world() const {
+    return owner_->world();
+}
 
 template <class T>
 T* Component::getComponent() const {

@@ -244,12 +244,32 @@ GameObject::~GameObject() {
     components_.clear();
 }
 
+void* GameObject::operator new(size_t, World& world) {
+    return world.objectMemory();  // a final class: always sizeof(GameObject)
+}
+
+void GameObject::operator delete(void* p, World& world) {
+    world.releaseObjectMemory(p);
+}
+
+void GameObject::operator delete(GameObject* p, std::destroying_delete_t) {
+    World& world = p->world_;
+    p->~GameObject();
+    world.releaseObjectMemory(p);
+}
+
 void GameObject::refreshActiveInHierarchy() {
     const bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
     if (now == activeInHierarchy_) return;  // nothing below changes either
     activeInHierarchy_ = now;
     // Children still to be built take the flag from this object when they are made.
     for (auto& c : children_) c->refreshActiveInHierarchy();
+}
+
+void GameObject::setTag(std::string t) {
+    if (t == tag_) return;
+    tag_ = std::move(t);
+    world_.tagChanged();
 }
 
 void GameObject::setActive(bool active) {

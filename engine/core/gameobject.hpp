@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -159,11 +160,16 @@ class GameObject final : public Object {
   public:
     GameObject(World& world, Scene* scene, std::string name);
     ~GameObject() override;
+    // Made only by the world, in memory it keeps for reuse: a level change destroys and makes
+    // about a thousand objects, which the general heap does slowly.
+    static void* operator new(size_t size, World& world);
+    static void operator delete(void* p, World& world);  // the constructor threw
+    static void operator delete(GameObject* p, std::destroying_delete_t);
 
     const std::string& name() const { return name_; }
     void setName(std::string n) { name_ = std::move(n); }
     const std::string& tag() const { return tag_; }
-    void setTag(std::string t) { tag_ = std::move(t); }
+    void setTag(std::string t);
     bool compareTag(std::string_view t) const { return tag_ == t; }
     int layer() const { return layer_; }
     void setLayer(int l) { layer_ = l; }

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <optional>
 
+#include <sanitizer/asan_interface.h>
+
 #include "engine/core/class_directory.hpp"
 #include "engine/core/log.hpp"
 
@@ -33,6 +35,10 @@ World::~World() {
     routines_.clear();
     scenes_.clear();
     for (auto it = systemOrder_.rbegin(); it != systemOrder_.rend(); ++it) systems_[*it].reset();
+    for (void* p : spareObjects_) {
+        ASAN_UNPOISON_MEMORY_REGION(p, sizeof(GameObject));
+        ::operator delete(p);
+    }
 }
 
 size_t World::nextSystemId() {
@@ -41,6 +47,20 @@ size_t World::nextSystemId() {
 }
 
 // --- scenes and objects ---
+
+void* World::objectMemory() {
+    if (spareObjects_.empty()) return ::operator new(sizeof(GameObject));
+    void* p = spareObjects_.back();
+    spareObjects_.pop_back();
+    ASAN_UNPOISON_MEMORY_REGION(p, sizeof(GameObject));
+    return p;
+}
+
+void World::releaseObjectMemory(void* p) {
+    // Poisoned while spare: the address sanitizer still catches a use after destroy.
+    ASAN_POISON_MEMORY_REGION(p, sizeof(GameObject));
+    spareObjects_.push_back(p);
+}
 
 Scene& World::replaceActiveScene(std::string name, int buildIndex) {
     for (auto& s : scenes_) {
@@ -98,7 +118,7 @@ void World::activateScene(Scene& scene) {
 GameObject& World::createObject(std::string name, GameObject* parent, Scene* scene, bool live) {
     if (parent) parent->buildChildren();  // a new child goes after its file's children
     if (!scene) scene = parent ? parent->scene_ : active_;
-    auto o = std::make_unique<GameObject>(*this, scene, std::move(name));
+    std::unique_ptr<GameObject> o(new (*this) GameObject(*this, scene, std::move(name)));
     GameObject& ref = *o;
     ref.live_ = live;
     ref.parent_ = parent;
@@ -111,7 +131,7 @@ GameObject& World::createObject(std::string name, GameObject* parent, Scene* sce
 }
 
 GameObject& World::insertObject(std::string name, GameObject& parent, size_t position, bool live) {
-    auto o = std::make_unique<GameObject>(*this, parent.scene_, std::move(name));
+    std::unique_ptr<GameObject> o(new (*this) GameObject(*this, parent.scene_, std::move(name)));
     GameObject& ref = *o;
     ref.live_ = live;
     ref.parent_ = &parent;

@@ -132,13 +132,9 @@ class World {
     template <class T>
     T& system() {
         const size_t id = systemId<T>();
-        if (id < systems_.size() && systems_[id]) return static_cast<T&>(*systems_[id]);
-        auto s = std::make_unique<T>(*this);
-        T& ref = *s;
-        if (id >= systems_.size()) systems_.resize(id + 1);
-        systemOrder_.push_back(id);
-        systems_[id] = std::move(s);
-        return ref;
+        if (id < systems_.size() && systems_[id]) [[likely]]
+            return static_cast<T&>(*systems_[id]);
+        return makeSystem<T>(id);
     }
     template <class T>
     T* findSystem() const {
@@ -172,6 +168,12 @@ class World {
     // Drops a component being deleted from the step lists, without calling it.
     void componentGone(Component& c);
     void objectReparented(GameObject& o, Scene* from);
+    // Counts tag changes, for lookups that keep what carries a tag.
+    void tagChanged() { ++tagChanges_; }
+    uint64_t tagChanges() const { return tagChanges_; }
+    // Memory for one GameObject: a destroyed object's, or new.
+    void* objectMemory();
+    void releaseObjectMemory(void* p);
 
   private:
     struct DelayedCall {
@@ -226,7 +228,18 @@ class World {
     long long delayedSeq_ = 0;
     std::vector<RoutineEntry> routines_;
     std::vector<PendingDestroy> destroyQueue_;
+    std::vector<void*> spareObjects_;  // memory of destroyed GameObjects
     static size_t nextSystemId();
+    // The rare first use, kept out of system() so that the lookup stays small enough to inline.
+    template <class T>
+    [[gnu::noinline]] T& makeSystem(size_t id) {
+        auto s = std::make_unique<T>(*this);
+        T& ref = *s;
+        if (id >= systems_.size()) systems_.resize(id + 1);
+        systemOrder_.push_back(id);
+        systems_[id] = std::move(s);
+        return ref;
+    }
     template <class T>
     static size_t systemId() {
         static const size_t id = nextSystemId();
@@ -238,6 +251,7 @@ class World {
     std::vector<size_t> systemOrder_;               // ids in the order they were made
     double fixedAccumulator_ = 0;
     size_t errorCount_ = 0;
+    uint64_t tagChanges_ = 0;
     std::unordered_set<std::string> reported_;
     bool tearingDown_ = false;
     bool inSteps_ = false;

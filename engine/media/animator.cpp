@@ -75,11 +75,9 @@ void Animator::setParam(std::string_view name, const Param& p) {
         params_.emplace(std::string(name), p);
 }
 
-Animator::Param& Animator::slotOf(Parameter& p) {
-    if (!p.slot_ || !(p.owner_ == Ref<Animator>(this))) {
-        p.slot_ = &params_.try_emplace(p.name_).first->second;
-        p.owner_ = Ref<Animator>(this);
-    }
+Animator::Param& Animator::bindSlot(Parameter& p) {
+    p.slot_ = &params_.try_emplace(p.name_).first->second;
+    p.owner_ = Ref<Animator>(this);
     return *p.slot_;
 }
 
@@ -254,10 +252,8 @@ bool Animator::holds(const AnimatorTransition& t) const {
     return false;
 }
 
-void Animator::takeTransition() {
-    const AnimatorController* c = controller.tryGet();
-    if (!c) return;
-    for (auto& ref : c->transitions) {
+void Animator::takeTransition(const AnimatorController& c) {
+    for (auto& ref : c.transitions) {
         const AnimatorTransition* t = ref.tryGet();
         if (!t || (!t->from.empty() && t->from != state_) || t->to == state_ || !holds(*t))
             continue;
@@ -267,8 +263,11 @@ void Animator::takeTransition() {
 }
 
 void Animator::update() {
-    if (!initialised_) awake();  // the controller was given after creation
-    takeTransition();
+    // One controller lookup a frame; without one, a state already entered still runs on.
+    if (const AnimatorController* c = controller.tryGet()) {
+        if (!initialised_) awake();  // the controller was given after creation
+        if (!c->transitions.empty()) takeTransition(*c);
+    }
     const AnimatorState* st = stateAsset_.tryGet();
     if (!st || done_) return;
     if (time_ < 1) {

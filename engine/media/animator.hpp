@@ -160,11 +160,15 @@ class Animator final : public Component {
 
     const Param* find(std::string_view name) const;
     void setParam(std::string_view name, const Param& p);
-    Param& slotOf(Parameter& p);
+    // Inline: the handle's slot is the every-frame path; binding it is the rare one.
+    Param& slotOf(Parameter& p) {
+        return p.slot_ && p.owner_ == Ref<Animator>(this) ? *p.slot_ : bindSlot(p);
+    }
+    [[gnu::noinline]] Param& bindSlot(Parameter& p);
     bool holds(const AnimatorTransition& t) const;
     bool enterState(const std::string& name, bool snap);
     void applyPose(float t);
-    void takeTransition();
+    void takeTransition(const AnimatorController& c);
     IKSlot& slot(AvatarIKGoal goal);
     const IKSlot& slot(AvatarIKGoal goal) const;
 

@@ -37,7 +37,7 @@ float clampVolume(float v) {
 }
 
 // Advances a voice; false when a non-looping one has reached the end of its clip.
-bool advance(AudioVoice& v, float seconds, bool loop) {
+[[gnu::always_inline]] inline bool advance(AudioVoice& v, float seconds, bool loop) {
     const AudioClip* c = v.clip.tryGet();
     if (!c) return false;
     float len = c->length();
@@ -146,6 +146,7 @@ float AudioSource::effectiveVolume() const {
 
 void AudioSource::onEnable() {
     mixer_ = &AudioMixer::of(world());
+    clock_ = &world().time();
     mixer_->add(*this);
     if (playOnAwake && clip.alive()) Play();
 }
@@ -162,10 +163,13 @@ void AudioSource::update() {
 
 void AudioSource::advanceVoices() {
     if (mixer_->paused() && !ignoreListenerPause) return;
-    float step = world().time().deltaTime * std::max(0.f, pitch_);
+    float step = clock_->deltaTime * std::max(0.f, pitch_);
     if (voice_ && !paused_ && !advance(*voice_, step, loop)) voice_.reset();
-    if (!oneShots_.empty())
-        std::erase_if(oneShots_, [&](AudioVoice& v) { return !advance(v, step, false); });
+    if (!oneShots_.empty()) advanceOneShots(step);
+}
+
+void AudioSource::advanceOneShots(float step) {
+    std::erase_if(oneShots_, [&](AudioVoice& v) { return !advance(v, step, false); });
 }
 
 }  // namespace hp

@@ -128,6 +128,8 @@ class AudioSource final : public Component {
     bool canPlay(const char* what);
     // Out of line, so a silent source's step stays a test and a return.
     [[gnu::noinline]] void advanceVoices();
+    // Out of line too: one-shots are rare, and the main voice's step stays lean without them.
+    [[gnu::noinline]] void advanceOneShots(float step);
     AudioVoice voiceFor(Ref<AudioClip> c, float volumeScale);
 
     float volume_ = 1;
@@ -136,7 +138,9 @@ class AudioSource final : public Component {
     bool warned_ = false;  // one warning per source, not one per frame
     std::optional<AudioVoice> voice_;
     std::vector<AudioVoice> oneShots_;
-    AudioMixer* mixer_ = nullptr;  // the world's, set on enable (steps run only while enabled)
+    // The world's mixer and clock, set on enable (steps run only while enabled).
+    AudioMixer* mixer_ = nullptr;
+    const Time* clock_ = nullptr;
 };
 
 }  // namespace hp

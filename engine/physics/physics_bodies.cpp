@@ -78,6 +78,7 @@ void PhysicsWorld::addCollider(Collider& c) {
     c.physics_ = this;
     c.registeredAt_ = colliders_.size();
     colliders_.push_back(&c);
+    ++colliderChanges_;
     if (auto* w = dynamic_cast<WheelCollider*>(&c)) wheels_.push_back(w);
     colliderChanged(c);
 }
@@ -87,6 +88,7 @@ void PhysicsWorld::removeCollider(Collider& c) {
     detach(c);
     if (auto* w = dynamic_cast<WheelCollider*>(&c)) std::erase(wheels_, w);
     colliders_[c.registeredAt_] = nullptr;
+    ++colliderChanges_;
     // Close the holes once they are half the list: removal stays linear overall.
     if (++colliderHoles_ * 2 > colliders_.size()) {
         std::erase(colliders_, nullptr);

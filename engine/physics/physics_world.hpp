@@ -165,6 +165,10 @@ class PhysicsWorld final : public System {
     bool castRay(const Vec3& from, const Vec3& to, int32_t layerMask, bool triggers,
                  const btCollisionObject* exclude, std::optional<std::string_view> tag,
                  Collider*& collider, Vec3& point, Vec3& normal, float& fraction);
+    // Whether a collider tagged `tag` is in the broadphase with a box touching lo..hi: when
+    // none is, no ray within lo..hi can end on one (the ray walk and box queries cull by
+    // those boxes).
+    bool taggedNear(std::string_view tag, const Vec3& lo, const Vec3& hi);
     // Whether one of these objects is, or is a body with, a collider tagged `tag`.
     static bool anyTagged(const std::vector<RayCandidate>& candidates, std::string_view tag);
     // castRay among these objects only (what a box query around the ray found).
@@ -195,6 +199,16 @@ class PhysicsWorld final : public System {
     // null hole (one scene teardown removes every collider: no erase per collider).
     std::vector<Collider*> colliders_;
     size_t colliderHoles_ = 0;
+    uint64_t colliderChanges_ = 0;  // registrations and removals
+    // The registered colliders carrying one tag, found again after a registration, a removal
+    // or any tag change.
+    struct TagIndex {
+        std::string tag;
+        uint64_t colliderChanges = 0, tagChanges = 0;
+        bool built = false;
+        std::vector<Collider*> colliders;
+    };
+    TagIndex tagIndex_;
     // Those with a Bullet object of their own (scenery, triggers), in registration order: what
     // follows its transform each step. The step looks at every one of them, most often only at
     // its transform's staleCount(), so that check needs nothing from the collider.

@@ -436,6 +436,35 @@ bool PhysicsWorld::castRayAmong(const std::vector<RayCandidate>& candidates, con
     return true;
 }
 
+bool PhysicsWorld::taggedNear(std::string_view tag, const Vec3& lo, const Vec3& hi) {
+    TagIndex& index = tagIndex_;
+    if (!index.built || index.tag != tag || index.colliderChanges != colliderChanges_ ||
+        index.tagChanges != world_.tagChanges()) {
+        index.tag = tag;
+        index.colliders.clear();
+        for (Collider* c : colliders_)
+            if (c && c->compareTag(tag)) index.colliders.push_back(c);
+        index.colliderChanges = colliderChanges_;
+        index.tagChanges = world_.tagChanges();
+        index.built = true;
+    }
+    // A collider is reached through its own object or its body's, by the box of its leaf in
+    // the broadphase tree: the same box the queries and the ray walk test.
+    const auto leafTouches = [&](const btCollisionObject* o) {
+        const auto* proxy = o ? static_cast<const btDbvtProxy*>(o->getBroadphaseHandle()) : nullptr;
+        if (!proxy || !proxy->leaf) return false;
+        return touches(
+            {nullptr, bt::v(proxy->leaf->volume.Mins()), bt::v(proxy->leaf->volume.Maxs())}, lo,
+            hi);
+    };
+    for (const Collider* c : index.colliders) {
+        if (leafTouches(c->object_.get())) return true;
+        if (c->attached_ && c->attached_->body_ && leafTouches(c->attached_->body_.get()))
+            return true;
+    }
+    return false;
+}
+
 bool PhysicsWorld::anyTagged(const std::vector<RayCandidate>& candidates, std::string_view tag) {
     for (const RayCandidate& r : candidates) {
         const btCollisionObject* o = r.object;
@@ -463,6 +492,7 @@ bool PhysicsWorld::castRay(const Vec3& from, const Vec3& to, int32_t layerMask, 
     // broadphase's ray walk would, with cheaper tests on the way (ground probes, straight down).
     const Vec3 d = to - from;
     if ((d.x == 0) + (d.y == 0) + (d.z == 0) >= 2) {
+        if (tag && !taggedNear(*tag, glm::min(from, to), glm::max(from, to))) return false;
         boxCandidates(glm::min(from, to), glm::max(from, to), exclude, triggers,
                       alignedCandidates_);
         // A tagged hit is impossible when no candidate carries the tag.

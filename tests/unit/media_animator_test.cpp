@@ -150,6 +150,30 @@ TEST_F(AnimatorTest, NumberConditionsCompareWithTheThreshold) {
     EXPECT_EQ(anim.currentState(), "open");
 }
 
+// The controller may come after creation and go mid-tween: the entered state runs to its end,
+// but nothing takes a transition without one.
+TEST_F(AnimatorTest, ControllerGivenLateOrTakenAwayMidTween) {
+    anim.controller = nullptr;
+    load();
+    run(0.1f);
+    EXPECT_EQ(anim.currentState(), "");
+    EXPECT_EQ(armY(), 1.f) << "no controller: the pose is left alone";
+
+    anim.controller = Ref<AnimatorController>(ctl);
+    world.frame(0.05f);
+    EXPECT_EQ(anim.currentState(), "closed");
+    EXPECT_EQ(armY(), 0.f) << "the default state snaps on the first frame with a controller";
+
+    anim.setBool("slide", true);
+    run(1);
+    EXPECT_NEAR(armY(), 2, 1e-3);
+    anim.controller = nullptr;
+    anim.setBool("slide", false);
+    run(1.5f);
+    EXPECT_EQ(anim.currentState(), "open");
+    EXPECT_NEAR(armY(), 4, 1e-4) << "the tween finishes without the controller";
+}
+
 TEST_F(AnimatorTest, BadStatesAndTargetsAreReportedNotFatal) {
     track(open, "Arm/Missing", TrackProperty::position, {1, 1, 1});
     load();

@@ -278,5 +278,68 @@ TEST_F(RaycastTest, TaggedRayAgreesWithThePlainRayAndATagCheck) {
     }
 }
 
+// What carries the tag is looked up once and again after any change: retagging either way,
+// colliders coming and going, and a tagged collider riding a body into and out of a ray.
+TEST_F(RaycastTest, TaggedRayFollowsTagsAndCollidersAsTheyChange) {
+    ground();
+    auto plate = [&](const std::string& name, Vec3 at) -> GameObject& {
+        GameObject& p = object(name, at);
+        p.addComponent<BoxCollider>().setSize(Vec3(2, 0.2f, 2));
+        return p;
+    };
+    GameObject& a = plate("A", Vec3(0, 0.1f, 0));
+    a.setTag("ParkPoint");
+    GameObject& b = plate("B", Vec3(20, 0.1f, 0));
+    GameObject& truck = box("Truck", Vec3(60, 1, 0), Vec3(3, 1, 3));
+    truck.getComponent<Rigidbody>()->setIsKinematic(true);
+    GameObject& bed = object("Bed", Vec3(0, 1.1f, 0), &truck);
+    bed.addComponent<BoxCollider>().setSize(Vec3(2, 0.2f, 2));
+    bed.setTag("ParkPoint");
+    GameObject& d = object("D", Vec3(20, 0.5f, 0));  // tagged, and a collider only later
+    d.setTag("ParkPoint");
+    GameObject* c = nullptr;
+
+    // Rays straight down at x 0, 20 and 50; what the tagged ray hits at each, or null.
+    const float xs[] = {0, 20, 50};
+    struct Step {
+        std::function<void()> change;
+        const char* expect[3];
+    };
+    const Step steps[] = {
+        {[] {}, {"A", nullptr, nullptr}},
+        {[&] { a.setTag("Untagged"); }, {nullptr, nullptr, nullptr}},
+        {[&] { b.setTag("ParkPoint"); }, {nullptr, "B", nullptr}},
+        {[&] { world.destroy(b); }, {nullptr, nullptr, nullptr}},
+        {[&] {
+             c = &plate("C", Vec3(0, 0.3f, 0));
+             c->setTag("ParkPoint");
+         },
+         {"C", nullptr, nullptr}},
+        {[&] { c->getComponent<Collider>()->setEnabled(false); }, {nullptr, nullptr, nullptr}},
+        {[&] { d.addComponent<BoxCollider>().setSize(Vec3(2, 0.2f, 2)); }, {nullptr, "D", nullptr}},
+        {[&] { truck.getComponent<Rigidbody>()->MovePosition(Vec3(50, 1, 0)); },
+         {nullptr, "D", "Bed"}},
+        {[&] { truck.getComponent<Rigidbody>()->MovePosition(Vec3(80, 1, 0)); },
+         {nullptr, "D", nullptr}},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        steps[i].change();
+        this->steps(2);
+        for (size_t k = 0; k < std::size(xs); ++k) {
+            SCOPED_TRACE(testing::Message() << "step " << i << ", ray at x " << xs[k]);
+            const Vec3 from(xs[k], 4, 0), down(0, -1, 0);
+            RaycastHit plain, tagged;
+            const bool seen = physics().raycast(from, down, plain, 5) && plain.other() &&
+                              plain.other()->compareTag("ParkPoint");
+            const bool got = physics().raycastTagged(from, down, "ParkPoint", tagged, 5);
+            EXPECT_EQ(got, seen);
+            ASSERT_EQ(got, steps[i].expect[k] != nullptr);
+            if (got) {
+                EXPECT_EQ(tagged.other()->gameObject().name(), steps[i].expect[k]);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace hp
