@@ -4,6 +4,8 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace hp {
 
@@ -25,6 +27,14 @@ Quat quatFromEuler(const Vec3& degrees);
 Vec3 eulerFromQuat(const Quat& q);
 // eulerFromQuat(q).z, without the other two angles' trigonometry.
 float rollFromQuat(const Quat& q);
+
+// Bit for bit, so -0 and 0 differ and a NaN equals itself: what a value kept for unchanged
+// inputs must be keyed on, since the same bits in give the same bits out.
+template <class T>
+bool sameBits(const T& a, const T& b) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 inline float clamp01(float v) {
     return v < 0 ? 0.f : (v > 1 ? 1.f : v);

@@ -1,10 +1,8 @@
 #include "engine/physics/wheel_collider.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 #include "engine/core/gameobject.hpp"
@@ -38,13 +36,6 @@ Denominators impulseDenominators(const btRigidBody& body, const btVector3& r0,
         return float(invMass + d.dot(vec));
     };
     return {one(normal), one(forward), one(sideways)};
-}
-
-// Bit for bit, so -0 and 0 differ and a NaN equals itself: the same bits in, the same out.
-template <class T>
-bool sameBits(const T& a, const T& b) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 }  // namespace
@@ -451,7 +442,7 @@ void WheelCollider::substepForces(float h, const Vec3& gravity) {
     // On level ground gravity has no sideways part and vT is vLat: the slip angle is sy. On a
     // slope it takes another atan2, left to whoever reads the hit (mostly nobody, and only the
     // last sub-step's).
-    slipPending_ = std::bit_cast<uint32_t>(vLat) != std::bit_cast<uint32_t>(vT);
+    slipPending_ = !sameBits(vLat, vT);
     if (slipPending_) {
         slipLat_ = vLat;
         slipRef_ = refT;

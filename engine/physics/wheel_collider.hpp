@@ -32,7 +32,6 @@
 // heavy bodies and heavy wheels on light bodies alike; the physics world sub-steps when a
 // suspension is stiff for its load.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -158,8 +157,7 @@ class WheelCollider : public Collider {
     float steerAngle() const { return steerAngle_; }
     void setSteerAngle(float deg) {
         if (!std::isfinite(deg)) return refused("steerAngle");
-        // Mostly unchanged: compared bit for bit, so -0 and 0 still differ.
-        if (std::bit_cast<uint32_t>(deg) != std::bit_cast<uint32_t>(steerAngle_)) steerChanged(deg);
+        if (!sameBits(deg, steerAngle_)) steerChanged(deg);  // mostly unchanged
     }
 
     // Spin in revolutions per minute (positive rolling forward).

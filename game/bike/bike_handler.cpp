@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "engine/core/checked.hpp"
 #include "engine/core/log.hpp"
@@ -96,10 +95,6 @@ void playFromStart(const Ref<AudioSource>& source) {
     }
 }
 
-// Bit for bit the same quaternion (signed zeros and NaNs told apart, as the conversions do).
-bool sameBits(const Quat& a, const Quat& b) {
-    return std::memcmp(&a, &b, sizeof(Quat)) == 0;
-}
 }  // namespace
 
 void BikeHandler::ShiftUp() {

@@ -4,7 +4,6 @@
 // step turns the rider's input into brake, grip, boost, drive and steer on the two wheels.
 // Speeds are in the bike's speed unit: 2.7 x the body's speed in m/s.
 #include <array>
-#include <cstring>
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -96,7 +95,7 @@ template <class In, class Out, Out (*Convert)(const In&)>
 class LastAnswer {
   public:
     Out operator()(const In& in) {
-        if (!known_ || std::memcmp(&in, &in_, sizeof(In)) != 0) {
+        if (!known_ || !sameBits(in, in_)) {
             in_ = in;
             out_ = Convert(in);
             known_ = true;

@@ -1,7 +1,6 @@
 // The motorbike's physics step: input, brake lights, automatic gearbox, brakes and grip, boost,
 // wheel spin and contact, engine speed, drive torque, steering and the engine sound.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -37,11 +36,6 @@ void setVolume(const Ref<AudioSource>& a, float target, float t) {
 
 void playIfStopped(AudioSource& a) {
     if (!a.isPlaying()) a.Play();
-}
-
-// A setting given again with the same bits leaves the wheel as it was.
-bool sameBits(float a, float b) {
-    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
 }
 
 // Where the wheel model's centre is. Its own pose goes stale every step with its spin, which
