@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build needs, only those that are missing.
+# `scripts/deps.sh fuzz` adds clang and libFuzzer for the fuzz preset.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,12 @@ packages=(
   libgl1-mesa-dri libegl-mesa0
   libgtest-dev libbenchmark-dev
 )
+for extra in "$@"; do
+  case "$extra" in
+    fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
+    *) echo "deps.sh: unknown package group '$extra' (known: fuzz)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
