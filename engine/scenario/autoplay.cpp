@@ -80,7 +80,7 @@ LevelResult playLevel(World& world, const AutoplayOptions& o, AutoplayRules& rul
             world.frame(dt);
         }
         ++r.frames;
-        if (o.afterFrame) o.afterFrame(world);
+        if (o.afterFrame) o.afterFrame(world, driving.tryGet());
         r.outcome = rules.outcome(world);
         if (r.outcome == AutoplayOutcome::playing && r.gameSeconds > o.maxGameSeconds)
             r.outcome = AutoplayOutcome::timedOut;

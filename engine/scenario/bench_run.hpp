@@ -5,8 +5,10 @@
 // Per mode: the driver bot plays the mode's levels (game seconds simulated per wall second, as
 // `autoplay` counts them, scene loads included); then it plays the listed level three times at
 // one frame per physics step and its frame (game + engine + physics) is timed per step, against
-// a copy of that level's collision world in plain Bullet (BareBullet) stepped the same way, the
-// car following the path it took.
+// two floors stepped beside it: a copy of that level's collision world in plain Bullet
+// (BareBullet), once with Bullet's own ray tests and once with the exact box test ours uses,
+// the driven vehicle (car or motorbike) put where the game has it before each step. Every
+// figure gives the steps it timed.
 // Then the largest scene of the build list is loaded cold (its file parsed again) and warm (the
 // parsed document reused, as level changes do), and the process's peak resident memory ends it.
 #include <iosfwd>
