@@ -9,6 +9,7 @@
 #include "engine/core/log.hpp"
 #include "engine/physics/bullet_util.hpp"
 #include "engine/physics/collider.hpp"
+#include "engine/physics/heightfield_shape.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/physics/wheel_collider.hpp"
 
@@ -29,10 +30,16 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
   public:
     DynamicsWorld(btCollisionDispatcher* dispatcher, btBroadphaseInterface* broadphase,
                   btConstraintSolver* solver, btCollisionConfiguration* config,
-                  uint64_t& fixedChanges)
+                  uint64_t& fixedChanges, const bool& lean)
         : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config),
-          fixedChanges_(fixedChanges) {}
+          fixedChanges_(fixedChanges),
+          lean_(lean) {}
     void updateAabbs() override {
+        if (!lean_) {
+            ++fixedChanges_;
+            btDiscreteDynamicsWorld::updateAabbs();
+            return;
+        }
         for (btCollisionObject* o : movers()) {
             if (!o->isStaticObject() && o->isActive()) {
                 if (bt::inFixedSet(o)) ++fixedChanges_;  // a body waking up
@@ -48,6 +55,7 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
     }
     // Kinematic bodies work out their velocity from the last move; each on its own.
     void saveKinematicState(btScalar timeStep) override {
+        if (!lean_) return btDiscreteDynamicsWorld::saveKinematicState(timeStep);
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
             btRigidBody* body = m_nonStaticRigidBodies[i];
             if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
@@ -57,6 +65,7 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
     // Without a CCD motion threshold Bullet's pass sweeps nothing and only resets hit
     // fractions; the poses it predicts for the sweep go unused.
     void createPredictiveContacts(btScalar timeStep) override {
+        if (!lean_) return btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
             if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0) {
                 btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
@@ -68,7 +77,7 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
     }
     // Only bodies with a motion state have anything to write.
     void synchronizeMotionStates() override {
-        if (m_synchronizeAllMotionStates) {
+        if (m_synchronizeAllMotionStates || !lean_) {
             btDiscreteDynamicsWorld::synchronizeMotionStates();
             return;
         }
@@ -81,6 +90,7 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
     // own sub-step and leaves Bullet's at 0, where that factor is exactly 1 (its bodies are made
     // without Bullet's additional damping).
     void predictUnconstraintMotion(btScalar timeStep) override {
+        if (!lean_) return btDiscreteDynamicsWorld::predictUnconstraintMotion(timeStep);
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
             btRigidBody* body = m_nonStaticRigidBodies[i];
             if (body->isStaticOrKinematicObject()) continue;
@@ -119,6 +129,7 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
     }
 
     uint64_t& fixedChanges_;
+    const bool& lean_;
     std::vector<btCollisionObject*> movers_;
     bool moversStale_ = true;
 };
@@ -136,7 +147,7 @@ PhysicsWorld::PhysicsWorld(World& world) : world_(world) {
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     dynamics_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                config_.get(), fixedChanges_);
+                                                config_.get(), fixedChanges_, leanWorldPasses);
     dynamics_->setGravity(bt::v(gravity_));
     empty_ = std::make_unique<btEmptyShape>();
 }
@@ -157,6 +168,15 @@ PhysicsWorld::~PhysicsWorld() {
         rb->physics_ = nullptr;
         rb->inWorld_ = false;
     }
+}
+
+void PhysicsWorld::setTerrainPaths(bool own) {
+    terrainPaths_ = own;
+    for (Collider* c : colliders_)
+        if (c && c->shape_)
+            if (auto* terrain =
+                    const_cast<HeightfieldShape*>(HeightfieldShape::of(c->shape_.get())))
+                terrain->ownPaths = own;
 }
 
 void PhysicsWorld::setGravity(const Vec3& g) {

@@ -64,6 +64,17 @@ class PhysicsWorld final : public System {
     // set reaches the ray's box (a parked car's wheels). Layers are not watched: they are set
     // when objects are built. False casts every ray. Both find the same hits.
     bool keepWheelHits = true;
+    // Box queries walk the broadphase's two trees themselves and keep what its fixed set held
+    // around earlier boxes; false asks Bullet's aabbTest every time. Both find the same.
+    bool treeBoxQueries = true;
+    // The step's passes over Bullet's objects (bounds, kinematic state, predictive contacts,
+    // motion states, integration) visit only what can move; false runs Bullet's own passes,
+    // the scenery put to sleep as it is made so that they skip its bounds. Same motion.
+    bool leanWorldPasses = true;
+    // Terrain colliders take their rays within one cell and their contact triangles on paths
+    // of their own; false sends both to Bullet's heightfield code. Same results, bit for bit.
+    void setTerrainPaths(bool own);
+    bool terrainPaths() const { return terrainPaths_; }
 
     // Closest hit along the ray within maxDistance, among colliders whose object's layer is in
     // layerMask. Rays that start inside a collider do not hit it.
@@ -251,6 +262,7 @@ class PhysicsWorld final : public System {
     std::vector<Ref<Rigidbody>> pendingBodies_;
     bool dirty_ = false;
     int lastSubsteps_ = 1;
+    bool terrainPaths_ = true;
 
     std::unordered_map<uint64_t, Pair> pairs_;
     uint32_t stamp_ = 0;

@@ -60,8 +60,8 @@ struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
 
     // Bullet's terrain ray (rayTestSingle) for a ray within one cell; false for Bullet to cast.
     bool testHeightfield(const btCollisionObject* o, const HeightfieldShape* terrain) {
-        if (m_flags & (btTriangleRaycastCallback::kF_FilterBackfaces |
-                       btTriangleRaycastCallback::kF_KeepUnflippedNormal))
+        if (!terrain->ownPaths || (m_flags & (btTriangleRaycastCallback::kF_FilterBackfaces |
+                                              btTriangleRaycastCallback::kF_KeepUnflippedNormal)))
             return false;
         const btTransform& tf = o->getWorldTransform();
         const btTransform toLocal = tf.inverse();
@@ -285,7 +285,7 @@ void PhysicsWorld::boxCandidates(const Vec3& lo, const Vec3& hi, const btCollisi
                                  bool triggers, std::vector<RayCandidate>& out) {
     out.clear();
     auto& bp = static_cast<btDbvtBroadphase&>(*broadphase_);
-    if (!bt::finite(lo) || !bt::finite(hi)) {  // no box holds it: ask Bullet as it is
+    if (!treeBoxQueries || !bt::finite(lo) || !bt::finite(hi)) {  // ask Bullet as it is
         BoxCandidates gather(out, exclude, triggers);
         bp.aabbTest(bt::v(lo), bt::v(hi), gather);
         movingCandidates_ = out.size();

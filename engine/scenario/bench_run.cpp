@@ -107,6 +107,98 @@ Frame timeFrame(World& world, const BenchLevel& l, const BenchOptions& o) {
     return f;
 }
 
+// --- the ledger of speed shortcuts ---
+
+// A path of ours that replaces or bypasses one of a library's, switchable so that its gain
+// can be measured, and the test that shows it gives the library's answer.
+struct Shortcut {
+    const char* name;
+    const char* instead;  // the library path it stands for
+    const char* test;
+    void (*set)(World&, AutoplayOptions&, bool on);
+};
+
+constexpr Shortcut kShortcuts[] = {
+    {"broadphase tree walk and fixed-set cache", "btDbvtBroadphase::aabbTest for every box query",
+     "RayCacheTest.KeptQueriesFollowEveryChangeToTheScenery, "
+     "AutoplaySample.HeadlessShortcutsChangeNoOutcome",
+     [](World& w, AutoplayOptions&, bool on) { PhysicsWorld::of(w).treeBoxQueries = on; }},
+    {"wheel-ray gathering", "btCollisionWorld::rayTest for every wheel ray",
+     "AutoplaySample.HeadlessShortcutsChangeNoOutcome",
+     [](World& w, AutoplayOptions&, bool on) { PhysicsWorld::of(w).gatherWheelCandidates = on; }},
+    {"kept wheel hits", "an exact ray test for every wheel ray every step",
+     "WheelHitTest.KeptHitsFollowEveryChangeOfWhatTheRayMeets, "
+     "WheelCacheTest.ParkedWheelsFollowEveryChangeOfWhatTheirRayDependsOn",
+     [](World& w, AutoplayOptions&, bool on) { PhysicsWorld::of(w).keepWheelHits = on; }},
+    {"heightfield paths", "btHeightfieldTerrainShape's triangle gathering and ray test",
+     "HeightfieldShape.BoxesMeetBulletsTrianglesInBulletsOrder, "
+     "HeightfieldShape.RaysWithinACellHitAsBulletsRayTest, "
+     "HeightfieldCells.KeptCellsGiveBulletsHitsAsTheyAreReusedEvictedAndRescaled",
+     [](World& w, AutoplayOptions&, bool on) { PhysicsWorld::of(w).setTerrainPaths(on); }},
+    {"world-class passes over movers only",
+     "btDiscreteDynamicsWorld's per-step passes, the scenery asleep",
+     "AutoplaySample.HeadlessShortcutsChangeNoOutcome",
+     [](World& w, AutoplayOptions&, bool on) { PhysicsWorld::of(w).leanWorldPasses = on; }},
+    {"headless skips", "camera placement and wheel-model poses, as the window plays",
+     "AutoplaySample.HeadlessShortcutsChangeNoOutcome",
+     [](World&, AutoplayOptions& a, bool on) { a.skipPicture = on; }},
+};
+
+// The full frame per step of one level, best of `repeats` plays, the shortcut on or off.
+double framePerStep(World& world, const BenchLevel& l, const BenchOptions& o, const Shortcut& s,
+                    bool on) {
+    AutoplayOptions a = autoplayOf(l, o);
+    a.level = l.level;
+    a.fps = 1 / world.time().fixedDeltaTime;
+    a.timeFrames = true;
+    s.set(world, a, on);
+    std::vector<AutoplayLevelResult> results;
+    a.results = &results;
+    std::ostringstream quiet;
+    const int rc = runAutoplay(world, a, quiet);
+    s.set(world, a, true);
+    if (rc != 0 || results.empty() || results[0].frames == 0) return -1;
+    return results[0].frameWallSeconds / double(results[0].frames);
+}
+
+// One line a shortcut: the full frame of every mode's timed level with it and without it,
+// the plays taking turns so that the machine's drift meets both alike.
+int printLedger(World& world, const BenchOptions& o, std::ostream& out) {
+    int problems = 0;
+    out << "shortcuts (gain: the full frame's time it saves, summed over the modes' timed "
+           "levels, and the least and most of one mode):\n";
+    for (const Shortcut& s : kShortcuts) {
+        double with = 0, without = 0, least = 1, most = -1;
+        bool ok = true;
+        for (const BenchLevel& l : o.levels) {
+            double on = 1e9, off = 1e9;
+            for (int r = 0; r < o.repeats && ok; ++r) {
+                const double a = framePerStep(world, l, o, s, true);
+                const double b = framePerStep(world, l, o, s, false);
+                ok = a > 0 && b > 0;
+                on = std::min(on, a);
+                off = std::min(off, b);
+            }
+            if (!ok) break;
+            with += on;
+            without += off;
+            least = std::min(least, 1 - on / off);
+            most = std::max(most, 1 - on / off);
+        }
+        if (!ok) {
+            out << fmt::format("  {}: could not be timed\n", s.name);
+            ++problems;
+            continue;
+        }
+        out << fmt::format(
+            "  {}: {:.2f} us a step with it, {:.2f} us with {}: gain {:.1f}% ({:.1f}% to "
+            "{:.1f}%); same answer: {}\n",
+            s.name, with * 1e6, without * 1e6, s.instead, 100 * (1 - with / without), 100 * least,
+            100 * most, s.test);
+    }
+    return problems;
+}
+
 size_t builtObjects(const GameObject& o) {
     size_t n = 1;
     for (const auto& c : o.builtChildren()) n += builtObjects(*c);
@@ -130,7 +222,6 @@ int runBench(World& world, const BenchOptions& options, std::ostream& out) {
     int problems = 0;
     const bool drew = world.drawsPicture();
     world.setDrawsPicture(!o.shortcuts);
-    PhysicsWorld::of(world).gatherWheelCandidates = o.shortcuts;
     for (const BenchLevel& l : o.levels) {
         AutoplayOptions a = autoplayOf(l, o);
         a.level = o.allLevels ? -1 : l.level;
@@ -211,9 +302,9 @@ int runBench(World& world, const BenchOptions& options, std::ostream& out) {
             "{} of its {} objects, the rest when first used\n",
             largest, double(largestSize) / 1024, cold * 1e3, warm * 1e3, built, objects);
     }
+    if (o.ledger) problems += printLedger(world, o, out);
     out << fmt::format("peak memory {:.1f} MiB\n", double(peakMemoryKiB()) / 1024);
     world.setDrawsPicture(drew);
-    PhysicsWorld::of(world).gatherWheelCandidates = true;
     return problems == 0 ? 0 : 1;
 }
 

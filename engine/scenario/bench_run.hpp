@@ -31,9 +31,12 @@ struct BenchOptions {
     std::vector<BenchLevel> levels;  // empty: every mode of the autoplay catalog, level 0
     bool allLevels = true;  // play every level of each mode for the speed; else just `level`
     int repeats = 3;        // timings of the frame, the bare floor and the loads: min of these
-    // False plays as the window does (camera placed, wheel models posed, a broadphase walk for
-    // every wheel ray): the figures before the headless shortcuts, for comparison.
+    // False plays as the window does (camera placed, wheel models posed): the figures without
+    // the headless skips, for comparison.
     bool shortcuts = true;
+    // Also the ledger of speed shortcuts: each one's gain on the full frame, measured by
+    // playing the timed levels with it and without it, in turn.
+    bool ledger = false;
 };
 
 // Prints the figures; 0 unless a level could not be played or a scene not loaded.
