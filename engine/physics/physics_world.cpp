@@ -20,8 +20,7 @@ using phys::poseUnder;
 
 namespace {
 // Static scenery and static triggers get their bounds refreshed when game code moves them
-// (syncTransformsIn), so the per-step pass visits only what moves by itself. Counts what may
-// change the broadphase's fixed set: an update taking an object out of it, any removal.
+// (syncTransformsIn), so the per-step pass visits only what moves by itself.
 //
 // Bullet's per-step passes walk every object, scenery included, for the few that move; these
 // walk only those, in the same order. An object keeps its kind while in the world: a body
@@ -29,29 +28,12 @@ namespace {
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
   public:
     DynamicsWorld(btCollisionDispatcher* dispatcher, btBroadphaseInterface* broadphase,
-                  btConstraintSolver* solver, btCollisionConfiguration* config,
-                  uint64_t& fixedChanges, const bool& lean)
-        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config),
-          fixedChanges_(fixedChanges),
-          lean_(lean) {}
+                  btConstraintSolver* solver, btCollisionConfiguration* config, const bool& lean)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), lean_(lean) {}
     void updateAabbs() override {
-        if (!lean_) {
-            ++fixedChanges_;
-            btDiscreteDynamicsWorld::updateAabbs();
-            return;
-        }
-        for (btCollisionObject* o : movers()) {
-            if (!o->isStaticObject() && o->isActive()) {
-                if (bt::inFixedSet(o)) ++fixedChanges_;  // a body waking up
-                updateSingleAabb(o);
-            }
-        }
-        // The broadphase's collide() comes next: it reshapes the fixed set while incremental
-        // passes are due, and moves in what the stage it switches to still holds.
-        const auto& bp = static_cast<const btDbvtBroadphase&>(*getBroadphase());
-        if (bp.m_fixedleft > 0 ||
-            bp.m_stageRoots[(bp.m_stageCurrent + 1) % btDbvtBroadphase::STAGECOUNT])
-            ++fixedChanges_;
+        if (!lean_) return btDiscreteDynamicsWorld::updateAabbs();
+        for (btCollisionObject* o : movers())
+            if (!o->isStaticObject() && o->isActive()) updateSingleAabb(o);
     }
     // Kinematic bodies work out their velocity from the last move; each on its own.
     void saveKinematicState(btScalar timeStep) override {
@@ -104,12 +86,10 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
         btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
     }
     void removeRigidBody(btRigidBody* body) override {
-        ++fixedChanges_;
         moversStale_ = true;
         btDiscreteDynamicsWorld::removeRigidBody(body);
     }
     void removeCollisionObject(btCollisionObject* o) override {
-        ++fixedChanges_;
         moversStale_ = true;
         btDiscreteDynamicsWorld::removeCollisionObject(o);
     }
@@ -128,7 +108,6 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
         return movers_;
     }
 
-    uint64_t& fixedChanges_;
     const bool& lean_;
     std::vector<btCollisionObject*> movers_;
     bool moversStale_ = true;
@@ -147,7 +126,7 @@ PhysicsWorld::PhysicsWorld(World& world) : world_(world) {
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     dynamics_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                config_.get(), fixedChanges_, leanWorldPasses);
+                                                config_.get(), leanWorldPasses);
     dynamics_->setGravity(bt::v(gravity_));
     empty_ = std::make_unique<btEmptyShape>();
 }
@@ -364,7 +343,6 @@ void PhysicsWorld::substep(float h, int index, int count) {
 }
 
 void PhysicsWorld::updateAabb(btCollisionObject* o) {
-    if (bt::inFixedSet(o)) ++fixedChanges_;
     dynamics_->updateSingleAabb(o);
 }
 

@@ -119,21 +119,14 @@ struct Shortcut {
 };
 
 constexpr Shortcut kShortcuts[] = {
-    {"broadphase tree walk and fixed-set cache", "btDbvtBroadphase::aabbTest for every box query",
-     "RayCacheTest.KeptQueriesFollowEveryChangeToTheScenery, "
-     "AutoplaySample.HeadlessShortcutsChangeNoOutcome",
-     [](World& w, AutoplayOptions&, bool on) { PhysicsWorld::of(w).treeBoxQueries = on; }},
     {"wheel-ray gathering", "btCollisionWorld::rayTest for every wheel ray",
      "AutoplaySample.HeadlessShortcutsChangeNoOutcome",
      [](World& w, AutoplayOptions&, bool on) { PhysicsWorld::of(w).gatherWheelCandidates = on; }},
-    {"kept wheel hits", "an exact ray test for every wheel ray every step",
-     "WheelHitTest.KeptHitsFollowEveryChangeOfWhatTheRayMeets, "
-     "WheelCacheTest.ParkedWheelsFollowEveryChangeOfWhatTheirRayDependsOn",
-     [](World& w, AutoplayOptions&, bool on) { PhysicsWorld::of(w).keepWheelHits = on; }},
     {"heightfield paths", "btHeightfieldTerrainShape's triangle gathering and ray test",
      "HeightfieldShape.BoxesMeetBulletsTrianglesInBulletsOrder, "
      "HeightfieldShape.RaysWithinACellHitAsBulletsRayTest, "
-     "HeightfieldCells.KeptCellsGiveBulletsHitsAsTheyAreReusedEvictedAndRescaled",
+     "HeightfieldCells.KeptCellsGiveBulletsHitsAsTheyAreReusedEvictedAndRescaled, "
+     "AutoplaySample.HeadlessShortcutsChangeNoOutcome",
      [](World& w, AutoplayOptions&, bool on) { PhysicsWorld::of(w).setTerrainPaths(on); }},
     {"world-class passes over movers only",
      "btDiscreteDynamicsWorld's per-step passes, the scenery asleep",
