@@ -142,7 +142,7 @@ int runAutoplay(World& world, const AutoplayOptions& o, std::ostream& out) {
                                   r.endPosition.y, r.endPosition.z, r.frames)
                     : "";
         out << fmt::format("{} level {}: {}, {:.1f} s game time, {} hits{}, {:.2f} s wall{}\n",
-                           o.scene, level, nameOf(r.outcome), r.gameSeconds, r.hits, exact,
+                           o.scene, level + 1, nameOf(r.outcome), r.gameSeconds, r.hits, exact,
                            r.wallSeconds, r.error.empty() ? "" : " (" + r.error + ")");
     }
     world.setDrawsPicture(drewPicture);
