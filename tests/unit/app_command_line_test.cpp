@@ -44,6 +44,9 @@ TEST(CommandLine, OptionsUsageErrorsAndRefusedInputs) {
         {"--version", "0", "haulpark 0.1"},
         // Game options stand after the subcommand as well as before it.
         {"run --store " + store + " " + scenes + ok, "0", "1 passed, 0 failed"},
+        // The command list is the runner's own table.
+        {"run --commands", "0", "expect field Type.field == VALUE"},
+        {"run", "2", "needs a script file"},
         {"--bogus", "2", "--bogus"},
         {"--headless --frames 0", "2", "--frames: must be at least 1"},
         {"--headless --frames -5", "2", "--frames: must be at least 1"},
@@ -79,7 +82,7 @@ TEST(CommandLine, OptionsUsageErrorsAndRefusedInputs) {
 
 // Help names each value by what it is and says what an option excludes in words.
 TEST(CommandLine, HelpReadsAsText) {
-    for (const char* sub : {"", "autoplay ", "run ", "check-scenes ", "bench "}) {
+    for (const char* sub : {"", "autoplay ", "run ", "check-scenes ", "bench ", "map "}) {
         SCOPED_TRACE(sub);
         const Outcome r = haulpark(std::string(sub) + "--help");
         EXPECT_EQ(r.code, 0) << r.output;
