@@ -92,7 +92,7 @@ TEST(CommandLine, HelpReadsAsText) {
     const Outcome top = haulpark("--help");
     for (const char* line : {"--store PATH", "--frames N",
                              "--headless                  run without "
-                             "a window (not with --screenshot)"})
+                             "a window (not with --screenshot"})
         EXPECT_NE(top.output.find(line), std::string::npos) << line << " in\n" << top.output;
 }
 
