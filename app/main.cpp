@@ -313,7 +313,10 @@ int main(int argc, char** argv) {
     app.add_flag("--overlay", o.overlay, "start with the developer overlay (F1 toggles)");
 
     auto* run = app.add_subcommand("run", "run a scenario script headless");
-    run->add_option("script", o.script, "the .hps file")->required();
+    auto* script = run->add_option("script", o.script, "the .hps file");
+    bool listCommands = false;
+    run->add_flag("--commands", listCommands, "print the commands a script may use")
+        ->excludes(script);
     auto* check = app.add_subcommand("check-scenes", "validate every scene of a folder");
     check->add_option("dir", o.checkDir, "folder (default: the game's scenes)");
 
@@ -355,6 +358,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (*run && listCommands) {
+        std::cout << scenarioCommandList();
+        return 0;
+    }
+    if (*run && o.script.empty()) {
+        log::error("run: needs a script file (.hps), or --commands");
+        return 2;
+    }
     if (*run) return runScript(o);
     if (*check) return checkScenes(o);
     if (*autoplay) return runAutoplayCommand(o);

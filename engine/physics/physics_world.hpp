@@ -130,6 +130,11 @@ class PhysicsWorld final : public System {
     struct RayCandidate {
         btCollisionObject* object;
         Vec3 lo, hi;
+        // Whether this box meets lo..hi (NaN meets everything, as in the broadphase walk).
+        bool touches(const Vec3& l, const Vec3& h) const {
+            return !(h.x < lo.x || h.y < lo.y || h.z < lo.z || l.x > hi.x || l.y > hi.y ||
+                     l.z > hi.z);
+        }
     };
 
   private:
