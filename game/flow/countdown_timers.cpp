@@ -36,6 +36,11 @@ void CountdownTimer::start() {
     latch = false;
 }
 
+float CountdownTimer::allowed() const {
+    const bool known = remainder >= 0 && remainder < static_cast<int>(timeToCompleteLevels.size());
+    return known ? static_cast<float>(timeToCompleteLevels[static_cast<size_t>(remainder)]) : 0.f;
+}
+
 void CountdownTimer::update() {
     const float before = timeToCompleteLevel;
     // A won level's clock stops: the car-transport finish runs at full speed for a few seconds.
