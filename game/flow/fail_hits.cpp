@@ -92,6 +92,7 @@ void HitCounter::hit(GameObject& struck, bool isBarrier) {
     orignal_material = look.materials;
     look.materials = override_material;
     log::debug("hit {} on {}", starscount + 1, struck.path());
+    levelUi().countHit();
     world().application().vibrate();
     hit_effects->setActive(true);
     if (isBarrier) {
