@@ -89,6 +89,18 @@ class PhysicsWorld final : public System {
     // each query does this first).
     void sync();
 
+    // What touches (or, for a trigger pair, overlaps) a collider on `root` or below it, as of
+    // the last step: one entry per pair with a collider outside that hierarchy. Contacts are
+    // raised per collider pair; a game rule about a whole vehicle asks here.
+    struct Touch {
+        Ref<Collider> own, other;
+        bool trigger = false;
+    };
+    std::vector<Touch> touchesBelow(const GameObject& root) const;
+    // Whether two colliders come within `distance` of each other (for a collider on a body,
+    // the body's whole shape counts), as they stand after the last step.
+    bool within(const Collider& a, const Collider& b, float distance);
+
     World& world() const { return world_; }
     size_t bodyCount() const { return bodies_.size(); }
 

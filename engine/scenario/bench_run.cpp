@@ -236,7 +236,7 @@ int runBench(World& world, const BenchOptions& options, std::ostream& out) {
 
         const Frame f = timeFrame(world, l, o);
         if (!f.ok) {
-            out << fmt::format("{} level {}: could not be timed\n", l.label, l.level);
+            out << fmt::format("{} level {}: could not be timed\n", l.label, l.level + 1);
             ++problems;
             continue;
         }
@@ -244,7 +244,7 @@ int runBench(World& world, const BenchOptions& options, std::ostream& out) {
             "{} level {} frame: {:.2f} us a physics step over the driver's {} steps; floor "
             "{:.2f} us with Bullet's rays, {:.2f} us with exact boxes ({} steps, the vehicle "
             "driven in {}; {} objects, {} wheel rays, {} sub-steps): {:.2f}x and {:.2f}x\n",
-            l.label, l.level, f.fullPerStep * 1e6, f.botSteps, f.bulletRays * 1e6,
+            l.label, l.level + 1, f.fullPerStep * 1e6, f.botSteps, f.bulletRays * 1e6,
             f.exactBoxes * 1e6, f.bareSteps, f.drivenSteps, f.bareObjects, f.bareWheels, f.substeps,
             f.fullPerStep / f.bulletRays, f.fullPerStep / f.exactBoxes);
     }
