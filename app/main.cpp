@@ -14,12 +14,14 @@
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/platform/application.hpp"
+#include "engine/platform/data_files.hpp"
 #include "engine/platform/settings.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/render/window_app.hpp"
 #include "engine/scenario/autoplay.hpp"
 #include "engine/scenario/autoplay_rules.hpp"
 #include "engine/scenario/bench_run.hpp"
+#include "engine/scenario/run_replay.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/scene_check.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -51,6 +53,9 @@ struct Options {
     bool autoplayAll = false;
     bool autoplayAllModes = false;
     bool autoplayExact = false;
+    std::string recordDir;  // autoplay --record
+    std::vector<std::string> replayFiles;
+    std::string runsDir;  // where the last and best runs of each level are kept
     std::string screenshot;
     std::string startScene;  // instead of build index 0
     int width = 1280, height = 720;
@@ -105,6 +110,11 @@ struct Game {
             analytics::Analytics::of(world).setDataFolder(PlayerStore::defaultPath().parent_path());
         }
         world.setStore(&*store);
+        // The player's runs are kept beside their progress; other runs keep theirs in memory.
+        if (!o.runsDir.empty())
+            DataFiles::of(world).setFolder(o.runsDir);
+        else if (o.storePath.empty() && !temporaryStore)
+            DataFiles::of(world).setFolder(PlayerStore::defaultPath().parent_path() / "runs");
         // Runs without a window depend only on their inputs, not on this machine's network:
         // they see a network (scripts change that with `net reachable`).
         if (temporaryStore || o.headless)
@@ -197,7 +207,7 @@ int runAutoplayCommand(const Options& o) {
         Game g;
         if (!g.setUp(o, true)) return 2;
         return runAutoplayAllModes(g.world, AutoplayCatalog::global().entries(), std::cout,
-                                   o.autoplayExact);
+                                   o.autoplayExact, o.recordDir);
     }
     if (o.autoplayScene.empty()) {
         log::error("autoplay: pass --scene NAME (with --level N or --all) or --all-modes");
@@ -225,7 +235,14 @@ int runAutoplayCommand(const Options& o) {
     a.levelCount = mode.levelCount;
     a.level = o.autoplayAll ? -1 : o.autoplayLevel;
     a.exact = o.autoplayExact;
+    a.recordDir = o.recordDir;
     return runAutoplay(g.world, a, std::cout);
+}
+
+int runReplayCommand(const Options& o) {
+    Game g;
+    if (!g.setUp(o, true)) return 2;
+    return runReplayFiles(g.world, {o.replayFiles.begin(), o.replayFiles.end()}, std::cout);
 }
 
 int runDemo(const Options& o) {
@@ -311,6 +328,9 @@ int main(int argc, char** argv) {
     app.add_option("--height", o.height, "window height")->check(CLI::Range(240, 4320));
     app.add_flag("--fullscreen", o.fullscreen, "start in fullscreen (F11 toggles)");
     app.add_flag("--overlay", o.overlay, "start with the developer overlay (F1 toggles)");
+    app.add_option("--runs", o.runsDir,
+                   "folder of the kept runs (default under $XDG_DATA_HOME/haulpark/runs)")
+        ->check(nonEmpty);
 
     auto* run = app.add_subcommand("run", "run a scenario script headless");
     run->add_option("script", o.script, "the .hps file")->required();
@@ -328,6 +348,10 @@ int main(int argc, char** argv) {
         ->excludes(sceneOpt, levelOpt, allOpt);
     autoplay->add_flag("--exact", o.autoplayExact,
                        "also print each end position to the last bit and the frame count");
+    autoplay->add_option("--record", o.recordDir, "also write each level's run into this folder")
+        ->check(nonEmpty);
+    auto* replay = app.add_subcommand("replay", "play a recorded run headless and print its end");
+    replay->add_option("files", o.replayFiles, "the .hprun files (or folders of them)")->required();
     auto* demo = app.add_subcommand("demo", "the driver bot plays level 1 of every mode it can");
 
     bool benchOneLevel = false;
@@ -359,6 +383,7 @@ int main(int argc, char** argv) {
     if (*check) return checkScenes(o);
     if (*autoplay) return runAutoplayCommand(o);
     if (*demo) return runDemo(o);
+    if (*replay) return runReplayCommand(o);
     if (*bench) return runBenchCommand(o, !benchOneLevel, !benchAsWindow);
     if (o.headless) return runHeadless(o);
     if (!hasDisplay() && o.screenshot.empty()) {

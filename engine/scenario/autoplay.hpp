@@ -5,6 +5,7 @@
 // loads `scene` through the scene manager and steps the world at `fps` until the level ends.
 // What "won", "lost", "the player's vehicle" and "its route" mean comes from the rules the
 // game registered for the scene (engine/scenario/autoplay_rules.hpp).
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -49,6 +50,8 @@ struct AutoplayOptions {
     // Each level's line also gives the end position to the last bit and the frame count, so
     // two builds can be shown to play exactly alike.
     bool exact = false;
+    // Every level's run is also written into this folder (see RunRecorder), when given.
+    std::filesystem::path recordDir;
 };
 
 // Prints one line per level and a summary; 0 when every level played was won, 2 when the
@@ -59,7 +62,8 @@ int runAutoplay(World& world, const AutoplayOptions& options, std::ostream& out)
 // runAutoplay plays all of its levels: one line per level, one per mode and a grand total; 0
 // only when every level of every mode was won.
 int runAutoplayAllModes(World& world, const std::vector<const AutoplayCatalog::Entry*>& modes,
-                        std::ostream& out, bool exact = false);
+                        std::ostream& out, bool exact = false,
+                        const std::filesystem::path& recordDir = {});
 
 // The first level of every mode the driver can play: one line each and a closing line; 0 when
 // all were won.
