@@ -21,6 +21,7 @@
 #include "engine/scenario/autoplay.hpp"
 #include "engine/scenario/autoplay_rules.hpp"
 #include "engine/scenario/bench_run.hpp"
+#include "engine/scenario/run_recorder.hpp"
 #include "engine/scenario/run_replay.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/scene_check.hpp"
@@ -110,7 +111,9 @@ struct Game {
             analytics::Analytics::of(world).setDataFolder(PlayerStore::defaultPath().parent_path());
         }
         world.setStore(&*store);
-        // The player's runs are kept beside their progress; other runs keep theirs in memory.
+        // Every level run is recorded; the player's are kept beside their progress, other
+        // runs keep theirs in memory.
+        RunRecorder::of(world);
         if (!o.runsDir.empty())
             DataFiles::of(world).setFolder(o.runsDir);
         else if (o.storePath.empty() && !temporaryStore)

@@ -434,6 +434,7 @@ bool RunFrameReader::fail(std::string why) {
 bool RunFrameReader::next(RunFrame& f) {
     f = RunFrame{};
     if (!error_.empty()) return false;
+    if (++total_ > kMaxRunFrames) return fail("too many frames");
     if (repeat_ > 0) {
         --repeat_;
         f.dt = dt_;

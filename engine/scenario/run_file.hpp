@@ -122,7 +122,7 @@ class RunFrameReader {
     std::vector<std::string> names_;
     float dt_ = 0;
     bool haveDt_ = false;
-    uint64_t repeat_ = 0;
+    uint64_t repeat_ = 0, total_ = 0;
     std::string error_;
 };
 

@@ -240,6 +240,15 @@ void RunRecorder::frameEnded() {
     if (!run_) return;
     if (framesSeen_ == 1 && rules_) rules_->levelLoaded(world_);
     samplePose(false);
+    // The ending as it stands: a level left for another scene ends where its last frame did.
+    RunEnd& end = run_->end;
+    end.seconds = world_.time().timeSinceLevelLoad;
+    end.hits = rules_ ? rules_->hits(world_) : 0;
+    end.frames = framesSeen_;
+    if (const GameObject* v = vehicle_.tryGet()) {
+        end.position = v->transform().position();
+        end.rotation = v->transform().rotation();
+    }
     const AutoplayOutcome o = rules_ ? rules_->outcome(world_) : AutoplayOutcome::playing;
     switch (o) {
         case AutoplayOutcome::won:
@@ -261,15 +270,14 @@ void RunRecorder::finishNow(const std::string& outcome) {
 }
 
 void RunRecorder::finish(const std::string& outcome) {
-    samplePose(true);
     RunRecording& run = *run_;
     run.end.outcome = outcome;
-    run.end.seconds = world_.time().timeSinceLevelLoad;
-    run.end.hits = rules_ ? rules_->hits(world_) : 0;
-    run.end.frames = framesSeen_;
-    if (const GameObject* v = vehicle_.tryGet()) {
-        run.end.position = v->transform().position();
-        run.end.rotation = v->transform().rotation();
+    if (!run.poses.empty() && run.poses.back().time < run.end.seconds) {
+        RunPose last = run.poses.back();
+        last.time = static_cast<float>(run.end.seconds);
+        last.position = run.end.position;
+        last.rotation = run.end.rotation;
+        run.poses.push_back(last);
     }
     if (!replaying_) run.frames = frames_.finish();
     std::unique_ptr<RunRecording> done = std::move(run_);
