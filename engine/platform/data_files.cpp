@@ -1,6 +1,5 @@
 #include "engine/platform/data_files.hpp"
 
-
 #include <fstream>
 
 #include "engine/core/log.hpp"

@@ -55,9 +55,7 @@ class Input {
         bindings_ = {bindings.begin(), bindings.end()};
     }
     std::string_view boundKey(std::string_view action, std::string_view fallback) const;
-    const std::map<std::string, std::string, std::less<>>& keyBindings() const {
-        return bindings_;
-    }
+    const std::map<std::string, std::string, std::less<>>& keyBindings() const { return bindings_; }
 
     // Every input as the game reads it now, for recording a run and playing it back. A button
     // or key state packs held, down, up and release-at-end into bits 0..3.

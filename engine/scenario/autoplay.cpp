@@ -195,8 +195,7 @@ int runAutoplay(World& world, const AutoplayOptions& o, std::ostream& out) {
 }
 
 int runAutoplayAllModes(World& world, const std::vector<const AutoplayCatalog::Entry*>& modes,
-                        std::ostream& out, bool exact,
-                        const std::filesystem::path& recordDir) {
+                        std::ostream& out, bool exact, const std::filesystem::path& recordDir) {
     int won = 0, played = 0;
     double game = 0, wall = 0;
     for (const AutoplayCatalog::Entry* e : modes) {

@@ -22,7 +22,8 @@ std::string linkerBuildId() {
             for (int i = 0; i < info->dlpi_phnum; ++i) {
                 const ElfW(Phdr)& ph = info->dlpi_phdr[i];
                 if (ph.p_type != PT_NOTE) continue;
-                const auto* p = reinterpret_cast<const unsigned char*>(info->dlpi_addr + ph.p_vaddr);
+                const auto* p =
+                    reinterpret_cast<const unsigned char*>(info->dlpi_addr + ph.p_vaddr);
                 const unsigned char* end = p + ph.p_memsz;
                 while (p + sizeof(ElfW(Nhdr)) <= end) {
                     ElfW(Nhdr) n;
@@ -34,7 +35,8 @@ std::string linkerBuildId() {
                     if (n.n_type == NT_GNU_BUILD_ID && n.n_namesz == 4 &&
                         std::memcmp(name, "GNU", 4) == 0) {
                         auto& s = *static_cast<std::string*>(out);
-                        for (unsigned k = 0; k < n.n_descsz; ++k) s += fmt::format("{:02x}", desc[k]);
+                        for (unsigned k = 0; k < n.n_descsz; ++k)
+                            s += fmt::format("{:02x}", desc[k]);
                         return 1;
                     }
                     p = next;

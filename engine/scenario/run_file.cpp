@@ -249,9 +249,9 @@ std::vector<RunPose> readPoses(Reader& r, size_t vehicles) {
         if (!sane) r.fail("a pose is out of range");
         if (!r.ok()) break;
         pose.time = static_cast<float>(static_cast<double>(t) / 1000.0);
-        pose.position = Vec3(static_cast<float>(p[0]), static_cast<float>(p[1]),
-                             static_cast<float>(p[2])) /
-                        static_cast<float>(kPosSteps);
+        pose.position =
+            Vec3(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])) /
+            static_cast<float>(kPosSteps);
         Quat rot(static_cast<float>(q[0]), static_cast<float>(q[1]), static_cast<float>(q[2]),
                  static_cast<float>(q[3]));
         const float len = glm::length(rot);
@@ -326,8 +326,7 @@ std::optional<RunRecording> decodeRun(std::string_view bytes, std::string& error
     }
     if (static_cast<uint8_t>(bytes[kMagic.size()]) != kVersion) {
         error = fmt::format("a run recording of file version {}; this build reads version {}",
-                            static_cast<int>(static_cast<uint8_t>(bytes[kMagic.size()])),
-                            kVersion);
+                            static_cast<int>(static_cast<uint8_t>(bytes[kMagic.size()])), kVersion);
         return std::nullopt;
     }
     if (bytes.size() > kMaxRunFileBytes) {

@@ -30,9 +30,9 @@ constexpr double kPoseInterval = 0.25;  // seconds of level time between ghost p
              return static_cast<int32_t>(d ? d->preset : DrivingPreset::simulator);
          },
          [](World& w, int32_t v) {
-             DrivingSettings::ensure(w).preset =
-                 v == static_cast<int32_t>(DrivingPreset::fun) ? DrivingPreset::fun
-                                                               : DrivingPreset::simulator;
+             DrivingSettings::ensure(w).preset = v == static_cast<int32_t>(DrivingPreset::fun)
+                                                     ? DrivingPreset::fun
+                                                     : DrivingPreset::simulator;
          }});
     return true;
 }();
@@ -105,7 +105,8 @@ RunStart RunRecorder::takeStart() {
     s.held = t.held;
     s.screenWidth = world_.screen().width();
     s.screenHeight = world_.screen().height();
-    for (const auto& [action, key] : world_.input().keyBindings()) s.bindings.emplace_back(action, key);
+    for (const auto& [action, key] : world_.input().keyBindings())
+        s.bindings.emplace_back(action, key);
     s.store = world_.store().entries();
     for (const RunStartValues::Value& v : RunStartValues::global().values())
         s.values.emplace_back(v.name, v.get(world_));
@@ -232,8 +233,8 @@ void RunRecorder::samplePose(bool force) {
         run_->vehicles.push_back(path);
     }
     if (run_->poses.size() >= kMaxRunFrames) return;
-    run_->poses.push_back({static_cast<float>(t), index, now->transform().position(),
-                           now->transform().rotation()});
+    run_->poses.push_back(
+        {static_cast<float>(t), index, now->transform().position(), now->transform().rotation()});
 }
 
 void RunRecorder::frameEnded() {
@@ -306,7 +307,8 @@ void RunRecorder::keep(const RunRecording& run) {
     if (!copyFolder_.empty()) {
         std::error_code ec;
         fs::create_directories(copyFolder_, ec);
-        const fs::path file = copyFolder_ / fmt::format("{}-level{:02}.hprun", run.scene, run.level + 1);
+        const fs::path file =
+            copyFolder_ / fmt::format("{}-level{:02}.hprun", run.scene, run.level + 1);
         DataFiles copy(world_);
         copy.setFolder(copyFolder_);
         if (!copy.write(file.filename().string(), bytes))

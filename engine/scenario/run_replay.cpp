@@ -35,9 +35,10 @@ std::string replayRefusal(World& world, const RunRecording& run) {
     const std::filesystem::path file = SceneManager::of(world).sceneFile(run.scene);
     if (file.empty()) return fmt::format("this build has no scene {}", run.scene);
     if (RunRecorder::of(world).sceneVersion(file) != run.sceneHash)
-        return fmt::format("recorded on another version of scene {}: it would not replay to "
-                           "the bit",
-                           run.scene);
+        return fmt::format(
+            "recorded on another version of scene {}: it would not replay to "
+            "the bit",
+            run.scene);
     if (!AutoplayCatalog::global().find(run.scene))
         return fmt::format("scene {} has no levels to replay", run.scene);
     return {};
@@ -125,14 +126,15 @@ std::vector<std::string> differences(const RunEnd& want, const RunEnd& got) {
         out.push_back(fmt::format("{} frames (recorded {})", got.frames, want.frames));
     if (std::bit_cast<uint64_t>(want.seconds) != std::bit_cast<uint64_t>(got.seconds))
         out.push_back(fmt::format("{} s (recorded {})", got.seconds, want.seconds));
-    if (want.hits != got.hits) out.push_back(fmt::format("{} hits (recorded {})", got.hits, want.hits));
+    if (want.hits != got.hits)
+        out.push_back(fmt::format("{} hits (recorded {})", got.hits, want.hits));
     bool pose = true;
     for (int i = 0; i < 3; ++i) pose = pose && sameBits(want.position[i], got.position[i]);
     for (int i = 0; i < 4; ++i) pose = pose && sameBits(want.rotation[i], got.rotation[i]);
     if (!pose)
         out.push_back(fmt::format("end at {:a} {:a} {:a} (recorded {:a} {:a} {:a})", got.position.x,
-                                  got.position.y, got.position.z, want.position.x,
-                                  want.position.y, want.position.z));
+                                  got.position.y, got.position.z, want.position.x, want.position.y,
+                                  want.position.z));
     return out;
 }
 
@@ -152,10 +154,10 @@ ReplayReport replayRun(World& world, const RunRecording& run) {
         world.frame(*dt);
         playback.afterFrame();
     }
-    if (recorder.replaying()) recorder.finishNow(playback.framesPlayed() < run.end.frames ||
-                                                         run.end.outcome != "left"
-                                                     ? "unfinished"
-                                                     : "left");
+    if (recorder.replaying())
+        recorder.finishNow(playback.framesPlayed() < run.end.frames || run.end.outcome != "left"
+                               ? "unfinished"
+                               : "left");
     if (const auto& done = recorder.lastFinished()) report.end = done->end;
     report.differences = differences(run.end, report.end);
     return report;
@@ -184,8 +186,9 @@ int runReplayFile(World& world, const std::filesystem::path& file, std::ostream&
         file.string(), run->scene, run->level + 1, run->bot ? "the driver bot" : "the player",
         r.end.outcome, r.end.seconds, r.end.hits, r.end.frames, at.x, at.y, at.z, heading, at.x,
         at.y, at.z,
-        r.differences.empty() ? std::string("the same to the bit as recorded")
-                              : "differs from the recording: " + fmt::format("{}", fmt::join(r.differences, "; ")));
+        r.differences.empty()
+            ? std::string("the same to the bit as recorded")
+            : "differs from the recording: " + fmt::format("{}", fmt::join(r.differences, "; ")));
     return r.differences.empty() ? 0 : 1;
 }
 

@@ -592,8 +592,8 @@ std::vector<PlayerStore::Entry> PlayerStore::entries() const {
     std::vector<Entry> out;
     if (!db_) return out;
     sqlite3_stmt* all = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT key, int_value, text_value FROM progress ORDER BY key",
-                           -1, &all, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db_, "SELECT key, int_value, text_value FROM progress ORDER BY key", -1,
+                           &all, nullptr) != SQLITE_OK) {
         sqlite3_finalize(all);
         return out;
     }

@@ -115,7 +115,8 @@ TEST(RunFile, DamageIsAnErrorNeverACrash) {
     std::string version = good;
     version[5] = 9;
     // The build text claims a length far past the end of the file.
-    std::string longText = body.substr(0, 6) + std::string("\xff\xff\xff\xff\x0f", 5) + body.substr(7);
+    std::string longText =
+        body.substr(0, 6) + std::string("\xff\xff\xff\xff\x0f", 5) + body.substr(7);
     struct Case {
         const char* what;
         std::string bytes;
