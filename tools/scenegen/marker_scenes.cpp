@@ -406,6 +406,14 @@ SceneFile parkingScene(bool bike) {
     plan.timerClass = bike ? "TimeControllerBikeParking" : "TimeControllerParking";
     plan.ui.startEffect = true;
     plan.ui.startText = bike ? "PARK THE BIKE" : "PARK THE CAR";
+    plan.ui.tutorialText =
+        bike ? "Ride the motorbike into the green bay and stop inside it until the ring round "
+               "the bay fills. Each touch of a wall, a cone or a barrier costs one of the three "
+               "HITS LEFT; one more fails the level. Page up and page down change gear. Park "
+               "before the time runs out."
+             : "Drive the car into the green bay and stop inside it until the ring round the bay "
+               "fills. Each touch of a wall, a cone or a barrier costs one of the three HITS "
+               "LEFT; one more fails the level. Park before the time runs out.";
     plan.uiFields[bike ? "start_effect" : "starteffect"] = objRef("starteffect");
     // Bike parking sets no camera target at start: the scene points the camera at the bike.
     if (bike) plan.carCameraTarget = "v0";
@@ -488,6 +496,10 @@ SceneFile offroadScene() {
     plan.timerClass = "TimeHandler_Offroad";
     plan.ui.startEffect = true;
     plan.ui.startText = "REACH THE FLAG";
+    plan.ui.tutorialText =
+        "Follow the trail to the flag and drive through it before the time runs out. Keep out "
+        "of the red zones beside the trail: driving into one fails the level. RESET puts the "
+        "jeep back on its wheels.";
     plan.uiFields["starteffect"] = objRef("starteffect");
     VehiclePlan v{"v0", "Jeep", {0, 0, 3}, 0, "paint5", false, true};
     // Centre of mass down near the axles: the jeep leans over the terrain's bumps instead of

@@ -95,6 +95,8 @@ SceneFile menuScene() {
                          clicks({call("home", "QuitGame")}), rgba(0.6f, 0.2f, 0.18f)));
     Obj no = menuButton("exit_no", "No", "NO", rect("bottom-right", -280, -130, 220, 80),
                         clicks({call("exitpanel", "SetActive", false)}));
+    // Enter on a dialog that just opened must not quit: the keys start on NO.
+    no.add(component("FirstFocus"));
     box.child(std::move(cancelButton(no)));
     exitPanel.child(std::move(box));
     ui.child(std::move(exitPanel));
