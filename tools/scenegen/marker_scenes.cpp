@@ -502,6 +502,7 @@ SceneFile offroadScene() {
         "jeep back on its wheels.";
     plan.uiFields["starteffect"] = objRef("starteffect");
     VehiclePlan v{"v0", "Jeep", {0, 0, 3}, 0, "paint5", false, true};
+    v.style = BodyStyle::jeep;
     // Centre of mass down near the axles: the jeep leans over the terrain's bumps instead of
     // tipping onto its side. (Anti-roll bars much stiffer than the package's default
     // overcorrect on the ramps and can flip it.)

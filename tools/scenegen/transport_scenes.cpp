@@ -451,6 +451,7 @@ SceneFile transportScene(bool bike) {
                          "paint" + std::to_string(v % 6),
                          isBike && p.level < 5,
                          false};
+        look.style = styleFor(v);
         // The vehicle a level starts with watches for its park point from the start; a
         // level's second one is switched on when it takes over.
         bool starts = false;
