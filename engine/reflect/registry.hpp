@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/core/class_directory.hpp"
+#include "engine/core/file_read.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/reflect/value.hpp"
@@ -299,6 +300,22 @@ class ClassBuilder {
             return {};
         };
         c_->fields_.push_back(std::move(f));
+        return *this;
+    }
+
+    // A file name that data gives, looked up inside an asset folder: an absolute name or one
+    // leading out with ".." is refused like a value of the wrong type.
+    template <class B>
+    ClassBuilder fileName(std::string name, std::string B::*member) {
+        field(name, member);
+        c_->fields_.back().set = [member, n = std::move(name)](Object& o, const Value& v) {
+            std::string tmp;
+            if (!FieldTraits<std::string>::from(v, tmp)) return "wrong value type for " + n;
+            if (std::string why = assetNameProblem(tmp); !why.empty())
+                return n + " '" + tmp + "' " + why;
+            static_cast<B&>(static_cast<T&>(o)).*member = std::move(tmp);
+            return std::string();
+        };
         return *this;
     }
 
