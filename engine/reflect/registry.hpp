@@ -35,6 +35,9 @@ struct FieldInfo {
     std::function<Value(const Object&)> get;
     // Returns an error text, empty on success.
     std::function<std::string(Object&, const Value&)> set;
+    // A file name found inside an asset folder (ClassBuilder::fileName): the scene reader
+    // reports one that is absolute or leads out with "..".
+    bool isAssetFileName = false;
 };
 
 struct OpInfo {
@@ -308,6 +311,7 @@ class ClassBuilder {
     template <class B>
     ClassBuilder fileName(std::string name, std::string B::*member) {
         field(name, member);
+        c_->fields_.back().isAssetFileName = true;
         c_->fields_.back().set = [member, n = std::move(name)](Object& o, const Value& v) {
             std::string tmp;
             if (!FieldTraits<std::string>::from(v, tmp)) return "wrong value type for " + n;
