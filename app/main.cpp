@@ -20,6 +20,7 @@
 #include "engine/scenario/autoplay.hpp"
 #include "engine/scenario/autoplay_rules.hpp"
 #include "engine/scenario/bench_run.hpp"
+#include "engine/scenario/level_map.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/scene_check.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -51,11 +52,16 @@ struct Options {
     bool autoplayAll = false;
     bool autoplayAllModes = false;
     bool autoplayExact = false;
+    std::string mapScene;
+    int mapLevel = 0;  // as players number them, from 1
+    bool mapAll = false;
+    std::string mapFile;
     std::string screenshot;
     std::string startScene;  // instead of build index 0
     int width = 1280, height = 720;
     bool fullscreen = false;
     bool overlay = false;
+    int botLevel = 0;  // the driver bot plays this level (from 1) of --scene in the window
 };
 
 std::string defaultSceneDir() {
@@ -159,11 +165,24 @@ int runHeadless(const Options& o) {
     return 0;
 }
 
+// --bot N: the level is chosen as its button would, in a store of the run's own, and the
+// driver bot takes the wheel.
+bool startBot(World& world, const Options& o) {
+    const AutoplayCatalog::Entry* e = AutoplayCatalog::global().find(o.startScene);
+    if (!e || o.botLevel > e->mode.levelCount) {
+        log::error("--bot: the driver cannot play level {} of '{}'", o.botLevel, o.startScene);
+        return false;
+    }
+    world.store().setInt(e->mode.levelKey, o.botLevel - 1);
+    return world.system<AutoplayDriver>().drive(e->mode.scene);
+}
+
 int runWindowed(const Options& o) {
     // Without sound cards ALSA prints a screenful while the audio layer probes it.
     if (!fs::exists("/dev/snd")) setenv("ALSOFT_DRIVERS", "pulse,null", 0);
     Game g;
-    if (!g.setUp(o, false)) return 2;
+    if (!g.setUp(o, o.botLevel > 0)) return 2;
+    if (o.botLevel > 0 && !startBot(g.world, o)) return 2;
     // A screenshot run draws the defaults, whatever the player chose.
     if (o.settingsPath.empty() && o.screenshot.empty())
         Settings::of(g.world).load(Settings::defaultPath());
@@ -226,6 +245,27 @@ int runAutoplayCommand(const Options& o) {
     a.level = o.autoplayAll ? -1 : o.autoplayLevel;
     a.exact = o.autoplayExact;
     return runAutoplay(g.world, a, std::cout);
+}
+
+int runMapCommand(const Options& o) {
+    const AutoplayCatalog::Entry* e = AutoplayCatalog::global().find(o.mapScene);
+    if (!e) {
+        log::error("map: the driver cannot play {}", o.mapScene);
+        return 2;
+    }
+    if (!o.mapAll && (o.mapLevel < 1 || o.mapLevel > e->mode.levelCount)) {
+        log::error("map: {} has levels 1 to {}: pass --level 1..{} or --all", o.mapScene,
+                   e->mode.levelCount, e->mode.levelCount);
+        return 2;
+    }
+    Game g;
+    if (!g.setUp(o, true)) return 2;
+    LevelMapOptions m;
+    m.scene = o.mapScene;
+    m.level = o.mapLevel - 1;
+    m.all = o.mapAll;
+    m.file = o.mapFile;
+    return runLevelMap(g.world, m, std::cout);
 }
 
 int runDemo(const Options& o) {
@@ -311,9 +351,16 @@ int main(int argc, char** argv) {
     app.add_option("--height", o.height, "window height")->check(CLI::Range(240, 4320));
     app.add_flag("--fullscreen", o.fullscreen, "start in fullscreen (F11 toggles)");
     app.add_flag("--overlay", o.overlay, "start with the developer overlay (F1 toggles)");
+    app.add_option("--bot", o.botLevel,
+                   "the driver bot plays level N (from 1) of the --scene in the window")
+        ->check(CLI::PositiveNumber)
+        ->excludes(headless);
 
     auto* run = app.add_subcommand("run", "run a scenario script headless");
-    run->add_option("script", o.script, "the .hps file")->required();
+    auto* script = run->add_option("script", o.script, "the .hps file");
+    bool listCommands = false;
+    run->add_flag("--commands", listCommands, "print the commands a script may use")
+        ->excludes(script);
     auto* check = app.add_subcommand("check-scenes", "validate every scene of a folder");
     check->add_option("dir", o.checkDir, "folder (default: the game's scenes)");
 
@@ -328,6 +375,12 @@ int main(int argc, char** argv) {
         ->excludes(sceneOpt, levelOpt, allOpt);
     autoplay->add_flag("--exact", o.autoplayExact,
                        "also print each end position to the last bit and the frame count");
+    auto* map = app.add_subcommand("map", "draw a level from above with the bot's route, as PNG");
+    map->add_option("--scene", o.mapScene, "level scene, e.g. G160_Parking")->required();
+    auto* mapLevelOpt = map->add_option("--level", o.mapLevel, "level number, from 1");
+    map->add_flag("--all", o.mapAll, "every level of the scene on one sheet")
+        ->excludes(mapLevelOpt);
+    map->add_option("file", o.mapFile, "the PNG to write")->required()->check(nonEmpty);
     auto* demo = app.add_subcommand("demo", "the driver bot plays level 1 of every mode it can");
 
     bool benchOneLevel = false;
@@ -355,10 +408,19 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (*run && listCommands) {
+        std::cout << scenarioCommandList();
+        return 0;
+    }
+    if (*run && o.script.empty()) {
+        log::error("run: needs a script file (.hps), or --commands");
+        return 2;
+    }
     if (*run) return runScript(o);
     if (*check) return checkScenes(o);
     if (*autoplay) return runAutoplayCommand(o);
     if (*demo) return runDemo(o);
+    if (*map) return runMapCommand(o);
     if (*bench) return runBenchCommand(o, !benchOneLevel, !benchAsWindow);
     if (o.headless) return runHeadless(o);
     if (!hasDisplay() && o.screenshot.empty()) {

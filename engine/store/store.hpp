@@ -1,5 +1,6 @@
 #pragma once
-// The player's progress store: a small key/value store on SQLite.
+// The player's progress store: a small key/value store on SQLite, read and written by key with
+// an int or a text value.
 //
 // File and durability
 //   One table `progress(key TEXT PRIMARY KEY, int_value INTEGER, text_value TEXT)` (created
@@ -7,7 +8,7 @@
 //   in WAL journal mode with synchronous=FULL. Every set* is committed in its own transaction
 //   (an upsert) before it returns, so it has been fsync'ed: it survives a crash of the process
 //   and a power cut; except while writes are held (holdWrites), when they wait in memory and
-//   go in one transaction at releaseWrites (a level's end: one commit, not three), and while
+//   go in one transaction at releaseWrites (all of a level's end in one commit), and while
 //   the file is busy (below). Only prepared statements are used (prepared once
 //   on open, kept, reset after each use); keys and values are always bound, never spliced
 //   into SQL. Values are visible to the next get* at once, and to other processes using the

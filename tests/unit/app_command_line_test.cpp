@@ -43,6 +43,9 @@ TEST(CommandLine, OptionsUsageErrorsAndRefusedInputs) {
         {"--version", "0", "haulpark 0.1"},
         // Game options stand after the subcommand as well as before it.
         {"run --store " + store + " " + scenes + ok, "0", "1 passed, 0 failed"},
+        // The command list is the runner's own table.
+        {"run --commands", "0", "expect field Type.field == VALUE"},
+        {"run", "2", "needs a script file"},
         {"--bogus", "2", "--bogus"},
         {"--headless --frames 0", "2", "--frames: must be at least 1"},
         {"--headless --frames -5", "2", "--frames: must be at least 1"},

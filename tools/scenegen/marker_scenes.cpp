@@ -123,9 +123,8 @@ Obj parkingLevel(int i, const ParkingLevel& row, bool bike, float& estimate, std
     return group;
 }
 
-const char* trailOf(int env) {
-    return env == 0 ? "ice" : env == 1 ? "mud" : "sand";
-}
+// Every level's track, hills and banks: the one material the chosen environment restyles.
+constexpr const char* trackMaterial = "offroad_track";
 
 // Deterministic scatter: the same level always looks the same.
 struct Scatter {
@@ -156,9 +155,10 @@ Obj offroadLevel(int i, const OffroadLevel& row, float& estimate, std::string& g
     if (selfOverlaps(path, 26))
         throw std::runtime_error("off-road level " + std::to_string(i) + " overlaps itself");
 
-    // Every level's ground is the one material the chosen environment restyles (Material_Inv).
+    // Every level's ground and track are the materials the chosen environment restyles
+    // (Material_Inv).
     group.child(terrainField(prefix + "_terrain", path, trail, i, "offroad_ground"));
-    b.strips(path, trail, trailOf(row.environment));
+    b.strips(path, trail, trackMaterial);
     group.child(startMarker(prefix + "_start", path));
 
     // Hills across the trail, spread over the straights that have room for them.
@@ -178,11 +178,10 @@ Obj offroadLevel(int i, const OffroadLevel& row, float& estimate, std::string& g
         for (int k = 0; k < want; ++k) {
             const float along = len / 2 + (k - (want - 1) / 2.f) * footprint;
             const V3 at = a + direction(path.headings[s]) * along;
-            b.hill(at, path.headings[s], trail + 2, row.height, row.slope,
-                   trailOf(row.environment));
+            b.hill(at, path.headings[s], trail + 2, row.height, row.slope, trackMaterial);
             if (placed == 0)
                 cheeringFigures(b, group, at + V3{0, row.height, 0}, path.headings[s], trail + 2,
-                                trailOf(row.environment));
+                                trackMaterial);
             ++placed;
         }
         // Zones sit 3 m off the trail; one that would reach another straight tries the other
@@ -441,6 +440,18 @@ void offroadEnvironment(SceneFile& s) {
         {"sky_snow", rgba(0.72f, 0.8f, 0.9f)},        {"sky_forest", rgba(0.45f, 0.68f, 0.9f)},
         {"sky_desert", rgba(0.85f, 0.72f, 0.5f)}};
     for (const auto& l : looks) s.assets[l.name] = {{"type", "Material"}, {"color", l.color}};
+    // Each track looks like its ground, worn: packed snow, forest dirt, desert sand. Until a
+    // look is chosen the track is forest dirt under the forest ground.
+    const struct {
+        const char* name;
+        Json color;
+        const char* picture;
+    } tracks[] = {{"offroad_track", rgba(0.45f, 0.34f, 0.22f), "ground/dirt"},
+                  {"track_snow", rgba(0.66f, 0.66f, 0.68f), "ground/packedsnow"},
+                  {"track_forest", rgba(0.45f, 0.34f, 0.22f), "ground/dirt"},
+                  {"track_desert", rgba(0.72f, 0.56f, 0.36f), "ground/sand"}};
+    for (const auto& t : tracks)
+        s.assets[t.name] = {{"type", "Material"}, {"color", t.color}, {"texture", t.picture}};
     s.assets["ground_shader"] = {{"type", "Material"}, {"shader", "Standard"}};
     Obj env("environment", "Environment");
     env.add(component("Material_Inv",
@@ -454,7 +465,10 @@ void offroadEnvironment(SceneFile& s) {
                        {"DesertR", assetRef("rock_desert")},
                        {"skybox", Json::array({assetRef("sky_snow"), assetRef("sky_forest"),
                                                assetRef("sky_desert")})},
-                       {"mat", assetRef("ground_shader")}}));
+                       {"mat", assetRef("ground_shader")},
+                       {"track", assetRef("offroad_track")},
+                       {"Tracks", Json::array({assetRef("track_snow"), assetRef("track_forest"),
+                                               assetRef("track_desert")})}}));
     s.add(std::move(env));
 }
 

@@ -99,6 +99,13 @@ Obj window(const std::string& id, const std::string& name, const std::string& ti
     return panel;
 }
 
+// The level's stars, gold, just above the completion window.
+Obj starsLabel() {
+    Obj o("starstext", "Stars");
+    o.add(rect("top", -240, -100, 480, 96)).add(text("", 80, rgba(1, 0.8f, 0.18f)));
+    return o;
+}
+
 Json slot(int i) {
     return rect("top", -170, 130 + i * 90, 340, 74);
 }
@@ -208,12 +215,12 @@ Obj levelCanvas(const UiPlan& plan) {
     ui.child(std::move(pausePanel));
     // The completion panel's time line and the failure panel's reason sit under the title.
     Obj completeHome = button("complete_home", "Home", "HOME", slot(2), clickOn("HomeButton"));
-    Obj complete =
-        window("completepanel", "CompletePannel", "LEVEL COMPLETE",
-               {button("next", "Next", "NEXT LEVEL", slot(0), clickOn("NextLevelButton")),
-                button("complete_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
-                std::move(completeHome.add(component("CancelButton"))),
-                label("resulttext", "", 24, rect("top", -240, 86, 480, 34), "Result")});
+    Obj complete = window(
+        "completepanel", "CompletePannel", "LEVEL COMPLETE",
+        {button("next", "Next", "NEXT LEVEL", slot(0), clickOn("NextLevelButton")),
+         button("complete_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
+         std::move(completeHome.add(component("CancelButton"))),
+         label("resulttext", "", 24, rect("top", -240, 86, 480, 34), "Result"), starsLabel()});
     complete.add(component("ShowInterstitialAds", {{"DestroyAds", false}}))
         .add(component("LevelEventReporter", {{"Event", "Completed"}}));
     ui.child(std::move(complete));
@@ -251,6 +258,7 @@ Obj levelCanvas(const UiPlan& plan) {
                                   {"Hud", std::move(hud)},
                                   {"FailReasonText", objRef("failreason")},
                                   {"ResultText", objRef("resulttext")},
+                                  {"StarsText", objRef("starstext")},
                                   {"HitsText", objRef("hitsleft")},
                                   {"SpeedText", objRef("speedreadout")}}));
     return ui;
