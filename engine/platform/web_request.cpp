@@ -96,8 +96,7 @@ void setTransferOptions(CURL* curl, const WebRequestOptions& options, BodySink& 
 }
 
 // Reads the transfer's outcome into `r`.
-void finish(CURL* curl, CURLcode rc, const BodySink& sink, const char* errorText,
-            WebResponse& r) {
+void finish(CURL* curl, CURLcode rc, const BodySink& sink, const char* errorText, WebResponse& r) {
     const bool stoppedForStatus = rc == CURLE_WRITE_ERROR && sink.statusTaken;
     if (rc == CURLE_OK || stoppedForStatus) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);

@@ -131,7 +131,7 @@ class WebRequests : public System {
     uint64_t lastTicket_ = 0;
     std::unordered_map<uint64_t, WebResponse> handedIn_;
 
-    std::mutex mutex_;  // guards waiting_, stopping_ and every job's `done`
+    std::mutex mutex_;                  // guards waiting_, stopping_ and every job's `done`
     std::condition_variable wake_;      // workers: a job is waiting, or stop
     std::condition_variable finished_;  // main thread: a job is done
     std::deque<Job*> waiting_;

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "engine/core/class_directory.hpp"
-#include "engine/core/file_read.hpp"
 #include "engine/core/component.hpp"
+#include "engine/core/file_read.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/reflect/value.hpp"
 

@@ -1,5 +1,5 @@
-#include "engine/core/file_read.hpp"
 #include "engine/render/audio_output.hpp"
+#include "engine/core/file_read.hpp"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -91,7 +91,8 @@ bool AudioOutput::loadWav(const AudioClip& clip, std::vector<int16_t>& samples, 
     SDL_AudioSpec wav;
     Uint8* data = nullptr;
     Uint32 len = 0;
-    SDL_RWops* wavBytes = SDL_RWFromConstMem(read.bytes.data(), static_cast<int>(read.bytes.size()));
+    SDL_RWops* wavBytes =
+        SDL_RWFromConstMem(read.bytes.data(), static_cast<int>(read.bytes.size()));
     if (!wavBytes || !SDL_LoadWAV_RW(wavBytes, 1, &wav, &data, &len)) {
         log::error("audio: cannot read {}: {}", path.string(), SDL_GetError());
         return false;

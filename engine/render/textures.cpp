@@ -1,5 +1,5 @@
-#include "engine/core/file_read.hpp"
 #include "engine/render/textures.hpp"
+#include "engine/core/file_read.hpp"
 
 #include <stb_image.h>
 

@@ -564,7 +564,7 @@ bool PlayerStore::prepare() {
         sqlite3_stmt** stmt;
         const char* sql;
     } items[] = {
-        {&get_, kGetSql},     {&setInt_, kSetIntSql},  {&setText_, kSetTextSql},
+        {&get_, kGetSql},     {&setInt_, kSetIntSql}, {&setText_, kSetTextSql},
         {&clear_, kClearSql}, {&addInt_, kAddIntSql},
     };
     for (auto& it : items) {

@@ -117,8 +117,8 @@ std::string AdsConsentFirstController::location(std::string_view fileName) const
     // A URL stays as it is; a plain folder becomes a file URL with every odd byte of the
     // path (a space, '#', '?', '%') encoded.
     if (folder.find("://") != std::string::npos) return folder + "/" + id + std::string(fileName);
-    return fileUrl(std::filesystem::absolute(std::filesystem::path(folder) /
-                                             (id + std::string(fileName))));
+    return fileUrl(
+        std::filesystem::absolute(std::filesystem::path(folder) / (id + std::string(fileName))));
 }
 
 void AdsConsentFirstController::UserSplashScreen() {

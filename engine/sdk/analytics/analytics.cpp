@@ -69,8 +69,9 @@ void Analytics::setDataFolder(fs::path dir) {
         const fs::path file = folder_ / "analytics-settings.json";
         // Only a regular file of a settings file's size (never a FIFO or a device).
         std::error_code ec;
-        FileRead in = fs::exists(fs::symlink_status(file, ec)) ? readRegularFile(file, fileLimit::settings)
-                                                              : FileRead{{}, "absent"};
+        FileRead in = fs::exists(fs::symlink_status(file, ec))
+                          ? readRegularFile(file, fileLimit::settings)
+                          : FileRead{{}, "absent"};
         if (!in.ok() && in.error != "absent")
             log::warn("analytics: {} not read: {}", file.string(), in.error);
         if (in.ok()) {
