@@ -168,7 +168,7 @@ int runAutoplay(World& world, const AutoplayOptions& o, std::ostream& out) {
                                   r.endPosition.y, r.endPosition.z, r.frames)
                     : "";
         out << fmt::format("{} level {}: {}, {:.1f} s game time{}, {} hits{}, {:.2f} s wall{}\n",
-                           o.scene, level, nameOf(r.outcome), r.gameSeconds,
+                           o.scene, level + 1, nameOf(r.outcome), r.gameSeconds,
                            shareText(r.gameSeconds, r.timeAllowed), r.hits, exact, r.wallSeconds,
                            r.error.empty() ? "" : " (" + r.error + ")");
     }

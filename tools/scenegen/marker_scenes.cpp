@@ -406,9 +406,20 @@ SceneFile parkingScene(bool bike) {
     plan.timerClass = bike ? "TimeControllerBikeParking" : "TimeControllerParking";
     plan.ui.startEffect = true;
     plan.ui.startText = bike ? "PARK THE BIKE" : "PARK THE CAR";
+    plan.ui.tutorialText =
+        bike ? "Ride the motorbike into the green bay and stop inside it until the ring round "
+               "the bay fills. Each touch of a wall, a cone or a barrier costs one of the three "
+               "HITS LEFT; one more fails the level. Page up and page down change gear. Park "
+               "before the time runs out."
+             : "Drive the car into the green bay and stop inside it until the ring round the bay "
+               "fills. Each touch of a wall, a cone or a barrier costs one of the three HITS "
+               "LEFT; one more fails the level. Park before the time runs out.";
     plan.uiFields[bike ? "start_effect" : "starteffect"] = objRef("starteffect");
     // Bike parking sets no camera target at start: the scene points the camera at the bike.
     if (bike) plan.carCameraTarget = "v0";
+    // Bike parking's second controller answers the end panels' buttons, so every scene change
+    // out of a finished level goes through one controller and its one-change latch.
+    if (bike) plan.secondUiClass = "UiManagerBikeParking";
     VehiclePlan v{"v0", bike ? "Motorbike" : "Car", {0, 0, 3}, 0, "paint0", false, true};
     Obj vehicle = bike ? motorbike(v) : car(v);
     vehicle.add(hitCounter(bike));
@@ -419,6 +430,7 @@ SceneFile parkingScene(bool bike) {
     if (bike) {
         rideWithBikeCamera(s);
         s.add(skidmarks());
+        s.add(bikeFrameTimeDisplay());
     }
     if (!bike) {
         addLevelColours(s);
@@ -488,8 +500,13 @@ SceneFile offroadScene() {
     plan.timerClass = "TimeHandler_Offroad";
     plan.ui.startEffect = true;
     plan.ui.startText = "REACH THE FLAG";
+    plan.ui.tutorialText =
+        "Follow the trail to the flag and drive through it before the time runs out. Keep out "
+        "of the red zones beside the trail: driving into one fails the level. RESET puts the "
+        "jeep back on its wheels.";
     plan.uiFields["starteffect"] = objRef("starteffect");
     VehiclePlan v{"v0", "Jeep", {0, 0, 3}, 0, "paint5", false, true};
+    v.style = BodyStyle::jeep;
     // Centre of mass down near the axles: the jeep leans over the terrain's bumps instead of
     // tipping onto its side. (Anti-roll bars much stiffer than the package's default
     // overcorrect on the ramps and can flip it.)
