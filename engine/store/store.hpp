@@ -65,6 +65,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/core/log.hpp"
 
@@ -102,6 +103,14 @@ class PlayerStore {
     int32_t addInt(std::string_view key, int32_t delta, int32_t def);
     // Deletes every key (the scenario runner's `store clear`; the game never deletes keys).
     void clear();
+    // Every readable key with its value, by key: what a recorded run starts from.
+    struct Entry {
+        std::string key;
+        bool isText = false;
+        int32_t value = 0;
+        std::string text;
+    };
+    std::vector<Entry> entries() const;
 
     // Writes wait in memory from holdWrites until the matching releaseWrites, which commits
     // them in one transaction. Holds nest.
