@@ -417,6 +417,9 @@ SceneFile parkingScene(bool bike) {
     plan.uiFields[bike ? "start_effect" : "starteffect"] = objRef("starteffect");
     // Bike parking sets no camera target at start: the scene points the camera at the bike.
     if (bike) plan.carCameraTarget = "v0";
+    // Bike parking's second controller answers the end panels' buttons, so every scene change
+    // out of a finished level goes through one controller and its one-change latch.
+    if (bike) plan.secondUiClass = "UiManagerBikeParking";
     VehiclePlan v{"v0", bike ? "Motorbike" : "Car", {0, 0, 3}, 0, "paint0", false, true};
     Obj vehicle = bike ? motorbike(v) : car(v);
     vehicle.add(hitCounter(bike));
@@ -427,6 +430,7 @@ SceneFile parkingScene(bool bike) {
     if (bike) {
         rideWithBikeCamera(s);
         s.add(skidmarks());
+        s.add(bikeFrameTimeDisplay());
     }
     if (!bike) {
         addLevelColours(s);

@@ -482,6 +482,7 @@ SceneFile transportScene(bool bike) {
     if (bike) {
         s.add(bikeCamera("bikecam", kBikeSightLayers));
         s.add(skidmarks());
+        s.add(bikeFrameTimeDisplay());
         Obj siren("policesiren", "PoliceSiren");
         siren.inactive().add(component(
             "AudioSource", {{"clip", assetRef("siren")}, {"loop", true}, {"volume", 0.4}}));

@@ -219,20 +219,23 @@ Obj levelCanvas(const UiPlan& plan) {
     pausePanel.child(settingsPanel("settings", {"pauseads"}));
     ui.child(std::move(pausePanel));
     // The completion panel's time line and the failure panel's reason sit under the title.
-    Obj completeHome = button("complete_home", "Home", "HOME", slot(2), clickOn("HomeButton"));
+    auto endClick = [&](const char* op) {
+        return Json::array({call(plan.endPanelsController, op)});
+    };
+    Obj completeHome = button("complete_home", "Home", "HOME", slot(2), endClick("HomeButton"));
     Obj complete = window(
         "completepanel", "CompletePannel", "LEVEL COMPLETE",
-        {button("next", "Next", "NEXT LEVEL", slot(0), clickOn("NextLevelButton")),
-         button("complete_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
+        {button("next", "Next", "NEXT LEVEL", slot(0), endClick("NextLevelButton")),
+         button("complete_restart", "Restart", "RESTART", slot(1), endClick("RestartButton")),
          std::move(completeHome.add(component("CancelButton"))),
          label("resulttext", "", 24, rect("top", -240, 86, 480, 34), "Result"), starsLabel()});
     complete.add(component("ShowInterstitialAds", {{"DestroyAds", false}}))
         .add(component("LevelEventReporter", {{"Event", "Completed"}}));
     ui.child(std::move(complete));
-    Obj failHome = button("fail_home", "Home", "HOME", slot(2), clickOn("HomeButton"));
+    Obj failHome = button("fail_home", "Home", "HOME", slot(2), endClick("HomeButton"));
     Obj fail =
         window("failpanel", "FailPannel", "LEVEL FAILED",
-               {button("fail_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
+               {button("fail_restart", "Restart", "RESTART", slot(1), endClick("RestartButton")),
                 std::move(failHome.add(component("CancelButton"))),
                 label("failreason", "", 26, rect("top", -240, 86, 480, 34), "FailReason")});
     // The countdown shows its message here when the time runs out: inside the window, between

@@ -21,6 +21,7 @@ struct UiPlan {
     // controllers have none, and the button opens the panel itself.
     bool tutorialByController = false;
     Json timer;  // the countdown timer component, on the "timer" object
+    std::string endPanelsController = "uictl";  // what the completion and failure panels call
 };
 
 // Ids: controls, bikecontrols, gas, pause, pausepanel, completepanel, failpanel, timeuppanel,
