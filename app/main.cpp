@@ -14,6 +14,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/platform/application.hpp"
+#include "engine/platform/data_files.hpp"
 #include "engine/platform/settings.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/render/window_app.hpp"
@@ -21,6 +22,8 @@
 #include "engine/scenario/autoplay_rules.hpp"
 #include "engine/scenario/bench_run.hpp"
 #include "engine/scenario/level_map.hpp"
+#include "engine/scenario/run_recorder.hpp"
+#include "engine/scenario/run_replay.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/scene_check.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -52,6 +55,9 @@ struct Options {
     bool autoplayAll = false;
     bool autoplayAllModes = false;
     bool autoplayExact = false;
+    std::string recordDir;  // autoplay --record
+    std::vector<std::string> replayFiles;
+    std::string runsDir;  // where the last and best runs of each level are kept
     std::string mapScene;
     int mapLevel = 0;  // as players number them, from 1
     bool mapAll = false;
@@ -111,6 +117,13 @@ struct Game {
             analytics::Analytics::of(world).setDataFolder(PlayerStore::defaultPath().parent_path());
         }
         world.setStore(&*store);
+        // Every level run is recorded; the player's are kept beside their progress, other
+        // runs keep theirs in memory.
+        RunRecorder::of(world);
+        if (!o.runsDir.empty())
+            DataFiles::of(world).setFolder(o.runsDir);
+        else if (o.storePath.empty() && !temporaryStore)
+            DataFiles::of(world).setFolder(PlayerStore::defaultPath().parent_path() / "runs");
         // Runs without a window depend only on their inputs, not on this machine's network:
         // they see a network (scripts change that with `net reachable`).
         if (temporaryStore || o.headless)
@@ -208,7 +221,8 @@ int runScript(const Options& o) {
     Game g;
     if (!g.setUp(o, true)) return 2;
     ScenarioRunner runner(g.world, std::cout);
-    return runner.runFile(o.script).ok() ? 0 : 1;
+    const ScenarioResult r = runner.runFile(o.script);
+    return r.ok() && !r.testedNothing() ? 0 : 1;
 }
 
 int runAutoplayCommand(const Options& o) {
@@ -216,7 +230,7 @@ int runAutoplayCommand(const Options& o) {
         Game g;
         if (!g.setUp(o, true)) return 2;
         return runAutoplayAllModes(g.world, AutoplayCatalog::global().entries(), std::cout,
-                                   o.autoplayExact);
+                                   o.autoplayExact, o.recordDir);
     }
     if (o.autoplayScene.empty()) {
         log::error("autoplay: pass --scene NAME (with --level N or --all) or --all-modes");
@@ -231,9 +245,9 @@ int runAutoplayCommand(const Options& o) {
         return 2;
     }
     const AutoplayMode& mode = e->mode;
-    if (!o.autoplayAll && (o.autoplayLevel < 0 || o.autoplayLevel >= mode.levelCount)) {
-        log::error("autoplay: {} has levels 1 to {}: pass --level 0..{} or --all", mode.scene,
-                   mode.levelCount, mode.levelCount - 1);
+    if (!o.autoplayAll && (o.autoplayLevel < 1 || o.autoplayLevel > mode.levelCount)) {
+        log::error("autoplay: {} has levels 1 to {}: pass --level 1..{} or --all", mode.scene,
+                   mode.levelCount, mode.levelCount);
         return 2;
     }
     Game g;
@@ -242,9 +256,17 @@ int runAutoplayCommand(const Options& o) {
     a.scene = mode.scene;
     a.levelKey = mode.levelKey;
     a.levelCount = mode.levelCount;
-    a.level = o.autoplayAll ? -1 : o.autoplayLevel;
+    // The player's level numbers start at 1; the driver counts from 0.
+    a.level = o.autoplayAll ? -1 : o.autoplayLevel - 1;
     a.exact = o.autoplayExact;
+    a.recordDir = o.recordDir;
     return runAutoplay(g.world, a, std::cout);
+}
+
+int runReplayCommand(const Options& o) {
+    Game g;
+    if (!g.setUp(o, true)) return 2;
+    return runReplayFiles(g.world, {o.replayFiles.begin(), o.replayFiles.end()}, std::cout);
 }
 
 int runMapCommand(const Options& o) {
@@ -301,6 +323,23 @@ bool hasDisplay() {
     return false;
 }
 
+// Help lines name each value by what it is (PATH, N) instead of its C++ type and validators,
+// and say what an option cannot go with in words at the end of its description.
+class HelpFormatter : public CLI::Formatter {
+  public:
+    std::string make_option_opts(const CLI::Option* opt) const override {
+        if (!opt->get_option_text().empty()) return " " + opt->get_option_text();
+        return opt->get_type_name().empty() ? "" : " VALUE";
+    }
+    std::string make_option_desc(const CLI::Option* opt) const override {
+        std::string d = opt->get_description();
+        std::string others;
+        for (const CLI::Option* x : opt->get_excludes())
+            others += (others.empty() ? "" : ", ") + x->get_name();
+        return others.empty() ? d : d + " (not with " + others + ")";
+    }
+};
+
 // Every level change frees a scene's worth of small objects and builds the next: keep that
 // memory in the process rather than handing it back and faulting fresh pages in at each load.
 void keepFreedMemory() {
@@ -316,23 +355,29 @@ int main(int argc, char** argv) {
     // Options of the game stand before or after a subcommand alike.
     app.fallthrough();
     app.set_version_flag("--version", "haulpark " HP_VERSION);
+    app.formatter(std::make_shared<HelpFormatter>());
     const CLI::Validator nonEmpty(
         [](std::string& v) { return v.empty() ? std::string("must not be empty") : ""; }, "TEXT");
     Options o;
-    app.add_option("--seed", o.seed, "seed of the game's random numbers");
+    app.add_option("--seed", o.seed, "seed of the game's random numbers")->option_text("N");
     app.add_option("--store", o.storePath,
                    "progress store file (default under $XDG_DATA_HOME/haulpark)")
-        ->check(nonEmpty);
+        ->check(nonEmpty)
+        ->option_text("PATH");
     app.add_option("--settings", o.settingsPath,
                    "settings file (default $XDG_CONFIG_HOME/haulpark/settings.toml)")
-        ->check(nonEmpty);
+        ->check(nonEmpty)
+        ->option_text("PATH");
     app.add_option("--log-level", o.logLevel, "debug, info, warn, error or off (default warn)")
-        ->check(CLI::IsMember({"debug", "info", "warn", "error", "off"}));
+        ->check(CLI::IsMember({"debug", "info", "warn", "error", "off"}))
+        ->option_text("LEVEL");
     app.add_flag("-v,--verbose", o.verbose, "more log lines: -v info, -vv debug");
     app.add_option("--scenes", o.sceneDir, "folder with scenes.json and the scene files")
-        ->check(CLI::ExistingDirectory);
+        ->check(CLI::ExistingDirectory)
+        ->option_text("DIR");
     app.add_option("--extra-scenes", o.extraSceneDirs, "more folders to find scenes in by name")
-        ->check(CLI::ExistingDirectory);
+        ->check(CLI::ExistingDirectory)
+        ->option_text("DIR ...");
     auto* headless = app.add_flag("--headless", o.headless, "run without a window");
     app.add_option("--frames", o.frames, "stop after N frames (N >= 1)")
         ->check(CLI::Validator(
@@ -341,33 +386,48 @@ int main(int argc, char** argv) {
                 return CLI::detail::lexical_cast(v, n) && n >= 1 ? std::string()
                                                                  : "must be at least 1";
             },
-            "N"));
+            "N"))
+        ->option_text("N");
     app.add_option("--scene", o.startScene, "start in this scene instead of build index 0")
-        ->check(nonEmpty);
+        ->check(nonEmpty)
+        ->option_text("NAME");
     app.add_option("--screenshot", o.screenshot,
-                   "draw --frames N frames and write the last as PNG (needs the window)")
-        ->excludes(headless);
-    app.add_option("--width", o.width, "window width")->check(CLI::Range(320, 7680));
-    app.add_option("--height", o.height, "window height")->check(CLI::Range(240, 4320));
+                   "draw --frames N frames in the window and write the last as PNG")
+        ->excludes(headless)
+        ->option_text("FILE");
+    app.add_option("--width", o.width, "window width, 320 to 7680")
+        ->check(CLI::Range(320, 7680))
+        ->option_text("W");
+    app.add_option("--height", o.height, "window height, 240 to 4320")
+        ->check(CLI::Range(240, 4320))
+        ->option_text("H");
     app.add_flag("--fullscreen", o.fullscreen, "start in fullscreen (F11 toggles)");
     app.add_flag("--overlay", o.overlay, "start with the developer overlay (F1 toggles)");
+    app.add_option("--runs", o.runsDir,
+                   "folder of the kept runs (default under $XDG_DATA_HOME/haulpark/runs)")
+        ->check(nonEmpty);
     app.add_option("--bot", o.botLevel,
                    "the driver bot plays level N (from 1) of the --scene in the window")
         ->check(CLI::PositiveNumber)
-        ->excludes(headless);
+        ->excludes(headless)
+        ->option_text("N");
 
     auto* run = app.add_subcommand("run", "run a scenario script headless");
-    auto* script = run->add_option("script", o.script, "the .hps file");
+    auto* script = run->add_option("script", o.script, "the .hps file")->option_text("FILE");
     bool listCommands = false;
     run->add_flag("--commands", listCommands, "print the commands a script may use")
         ->excludes(script);
     auto* check = app.add_subcommand("check-scenes", "validate every scene of a folder");
-    check->add_option("dir", o.checkDir, "folder (default: the game's scenes)");
+    check->add_option("dir", o.checkDir, "folder (default: the game's scenes)")->option_text("DIR");
 
     auto* autoplay = app.add_subcommand("autoplay", "let the driver bot play levels headless");
     auto* sceneOpt =
-        autoplay->add_option("--scene", o.autoplayScene, "level scene, e.g. G160_Parking");
-    auto* levelOpt = autoplay->add_option("--level", o.autoplayLevel, "zero-based level index");
+        autoplay->add_option("--scene", o.autoplayScene, "level scene, e.g. G160_Parking")
+            ->option_text("NAME");
+    auto* levelOpt = autoplay
+                         ->add_option("--level", o.autoplayLevel,
+                                      "level number as the player sees it, 1 the first")
+                         ->option_text("N");
     auto* allOpt =
         autoplay->add_flag("--all", o.autoplayAll, "every level of the scene")->excludes(levelOpt);
     autoplay
@@ -375,12 +435,22 @@ int main(int argc, char** argv) {
         ->excludes(sceneOpt, levelOpt, allOpt);
     autoplay->add_flag("--exact", o.autoplayExact,
                        "also print each end position to the last bit and the frame count");
+    autoplay->add_option("--record", o.recordDir, "also write each level's run into this folder")
+        ->check(nonEmpty);
+    auto* replay = app.add_subcommand("replay", "play a recorded run headless and print its end");
+    replay->add_option("files", o.replayFiles, "the .hprun files (or folders of them)")->required();
     auto* map = app.add_subcommand("map", "draw a level from above with the bot's route, as PNG");
-    map->add_option("--scene", o.mapScene, "level scene, e.g. G160_Parking")->required();
-    auto* mapLevelOpt = map->add_option("--level", o.mapLevel, "level number, from 1");
+    map->add_option("--scene", o.mapScene, "level scene, e.g. G160_Parking")
+        ->required()
+        ->option_text("NAME");
+    auto* mapLevelOpt =
+        map->add_option("--level", o.mapLevel, "level number, from 1")->option_text("N");
     map->add_flag("--all", o.mapAll, "every level of the scene on one sheet")
         ->excludes(mapLevelOpt);
-    map->add_option("file", o.mapFile, "the PNG to write")->required()->check(nonEmpty);
+    map->add_option("file", o.mapFile, "the PNG to write")
+        ->required()
+        ->check(nonEmpty)
+        ->option_text("FILE");
     auto* demo = app.add_subcommand("demo", "the driver bot plays level 1 of every mode it can");
 
     bool benchOneLevel = false;
@@ -420,6 +490,7 @@ int main(int argc, char** argv) {
     if (*check) return checkScenes(o);
     if (*autoplay) return runAutoplayCommand(o);
     if (*demo) return runDemo(o);
+    if (*replay) return runReplayCommand(o);
     if (*map) return runMapCommand(o);
     if (*bench) return runBenchCommand(o, !benchOneLevel, !benchAsWindow);
     if (o.headless) return runHeadless(o);

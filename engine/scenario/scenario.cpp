@@ -177,6 +177,7 @@ ScenarioResult ScenarioRunner::runText(const std::string& text, const std::strin
                 pass();
         }
     }
+    if (result_.testedNothing()) out_ << label_ << ": nothing was tested (no expect lines)\n";
     out_ << fmt::format("{} passed, {} failed\n", result_.passed, result_.failed);
     return result_;
 }

@@ -23,6 +23,8 @@ struct ScenarioResult {
     int passed = 0;
     int failed = 0;
     bool ok() const { return failed == 0; }
+    // A script without a single expectation proves nothing, even though nothing failed.
+    bool testedNothing() const { return passed == 0 && failed == 0; }
 };
 
 // Scripts are small text files; anything else (a folder, a device, a huge file) is refused.

@@ -33,6 +33,7 @@ void CountdownTimer::start() {
     latch = true;
     remainder = controller().levelIndex() % levelsPerTimeTable;
     timeToCompleteLevel = static_cast<float>(HP_AT(timeToCompleteLevels, remainder));
+    controller().setTimeAllowed(timeToCompleteLevel);
     latch = false;
 }
 
