@@ -49,6 +49,7 @@ class PhysicsWorld final : public System {
     static PhysicsWorld& of(World& w) { return w.system<PhysicsWorld>(); }
 
     void fixedStep(float dt) override;
+    void sceneStarting(Scene& scene) override;
 
     // Drawing between steps (the window): moving bodies' objects stand at the pose between
     // their last two steps that the frame's time falls on, so motion advances every frame
@@ -148,6 +149,7 @@ class PhysicsWorld final : public System {
     };
 
   private:
+    void makeBulletWorld();
     struct Pair {
         Ref<Collider> a, b;
         bool trigger = false;

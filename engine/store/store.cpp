@@ -588,6 +588,35 @@ int32_t PlayerStore::getInt(std::string_view key, int32_t def) const {
     }
 }
 
+std::vector<PlayerStore::Entry> PlayerStore::entries() const {
+    std::vector<Entry> out;
+    if (!db_) return out;
+    sqlite3_stmt* all = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT key, int_value, text_value FROM progress ORDER BY key", -1,
+                           &all, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(all);
+        return out;
+    }
+    while (sqlite3_step(all) == SQLITE_ROW) {
+        Entry e;
+        e.key = columnText(all, 0);
+        if (sqlite3_column_type(all, 1) == SQLITE_INTEGER) {
+            const int64_t v = sqlite3_column_int64(all, 1);
+            if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+                continue;
+            e.value = static_cast<int32_t>(v);
+        } else if (sqlite3_column_type(all, 2) == SQLITE_TEXT) {
+            e.isText = true;
+            e.text = columnText(all, 2);
+        } else {
+            continue;
+        }
+        out.push_back(std::move(e));
+    }
+    sqlite3_finalize(all);
+    return out;
+}
+
 std::string PlayerStore::getString(std::string_view key, std::string_view def) const {
     ResetOnExit reset{get_};
     if (lookup(key) != SQLITE_ROW) return std::string(def);

@@ -55,6 +55,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/core/log.hpp"
 
@@ -87,6 +88,14 @@ class PlayerStore {
     bool hasKey(std::string_view key) const;
     // Deletes every key (the scenario runner's `store clear`; the game never deletes keys).
     void clear();
+    // Every readable key with its value, by key: what a recorded run starts from.
+    struct Entry {
+        std::string key;
+        bool isText = false;
+        int32_t value = 0;
+        std::string text;
+    };
+    std::vector<Entry> entries() const;
 
     // The file behind the store; empty for an in-memory store (including a fallback one).
     std::filesystem::path path() const { return path_; }
