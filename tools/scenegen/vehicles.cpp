@@ -67,6 +67,7 @@ Obj carBody(const std::string& p, const VehiclePlan& v) {
     const BodyEnds ends = bodyEnds(v.style);
     Obj body(p + "_body", "Body");
     body.child(meshPart(p + "_shell", "Shell", shape + "_shell", v.paint));
+    body.child(contactShadow(p, 2.4f, 4.6f, 0.1f));
     for (float z : {1.3f, -1.3f})
         for (float side : {-1.f, 1.f})
             body.child(part(p + "_arch" + (z > 0 ? "_f" : "_r") + (side < 0 ? "l" : "r"), "Arch",
@@ -97,6 +98,16 @@ Obj carCabin(const std::string& p, const VehiclePlan& v) {
 }
 
 }  // namespace
+
+Obj contactShadow(const std::string& prefix, float width, float length, float groundY) {
+    Obj o(prefix + "_contactshadow", "Contact Shadow");
+    o.at({0, groundY, 0}).scale({width, 1, length});
+    o.add(component("MeshFilter", {{"primitive", "plane"}}));
+    o.add(component("MeshRenderer", {{"materials", Json::array({assetRef("contactshadow")})},
+                                     {"castShadows", false},
+                                     {"receiveShadows", false}}));
+    return o;
+}
 
 Obj car(const VehiclePlan& v) {
     const std::string& p = v.id;
@@ -185,18 +196,24 @@ void vehicleAssets(Json& assets) {
     } mats[] = {{"paint0", rgba(0.8f, 0.1f, 0.1f)},    {"paint1", rgba(0.1f, 0.3f, 0.8f)},
                 {"paint2", rgba(0.95f, 0.95f, 0.95f)}, {"paint3", rgba(0.1f, 0.1f, 0.12f)},
                 {"paint4", rgba(0.95f, 0.7f, 0.1f)},   {"paint5", rgba(0.2f, 0.6f, 0.25f)},
-                {"glass", rgba(0.2f, 0.3f, 0.4f)},     {"tyre", rgba(0.08f, 0.08f, 0.08f)},
-                {"shirt", rgba(0.2f, 0.35f, 0.7f)},    {"skin", rgba(0.9f, 0.72f, 0.58f)},
-                {"helmet", rgba(0.95f, 0.95f, 0.95f)}, {"police", rgba(0.1f, 0.12f, 0.3f)},
-                {"cab", rgba(0.25f, 0.25f, 0.28f)},    {"rim", rgba(0.78f, 0.8f, 0.83f)},
-                {"hub", rgba(0.35f, 0.36f, 0.4f)},     {"trim", rgba(0.12f, 0.12f, 0.13f)},
-                {"grille", rgba(0.05f, 0.05f, 0.06f)}};
+                {"tyre", rgba(0.08f, 0.08f, 0.08f)},   {"shirt", rgba(0.2f, 0.35f, 0.7f)},
+                {"skin", rgba(0.9f, 0.72f, 0.58f)},    {"helmet", rgba(0.95f, 0.95f, 0.95f)},
+                {"police", rgba(0.1f, 0.12f, 0.3f)},   {"cab", rgba(0.25f, 0.25f, 0.28f)},
+                {"rim", rgba(0.78f, 0.8f, 0.83f)},     {"hub", rgba(0.35f, 0.36f, 0.4f)},
+                {"trim", rgba(0.12f, 0.12f, 0.13f)},   {"grille", rgba(0.05f, 0.05f, 0.06f)}};
     for (const auto& m : mats) assets[m.name] = {{"type", "Material"}, {"color", m.color}};
+    // Tinted glass with a faint sky reflection.
+    assets["glass"] = {{"type", "Material"},
+                       {"color", rgba(0.14f, 0.2f, 0.28f)},
+                       {"emission", rgba(0.05f, 0.08f, 0.12f)}};
     assets["headlamp"] = {
         {"type", "Material"}, {"color", rgba(1, 1, 0.9f)}, {"emission", rgba(1, 1, 0.85f)}};
     assets["taillamp"] = {{"type", "Material"},
                           {"color", rgba(0.9f, 0.05f, 0.05f)},
                           {"emission", rgba(0.9f, 0.05f, 0.02f)}};
+    // Soft darkening where a vehicle meets the ground.
+    assets["contactshadow"] = {
+        {"type", "Material"}, {"color", rgba(0, 0, 0, 0.55f)}, {"texture", "fx/smoke"}};
     carShapeAssets(assets);
     assets["sirenred"] = {
         {"type", "Material"}, {"color", rgba(1, 0.1f, 0.1f)}, {"emission", rgba(1, 0, 0)}};
