@@ -1,5 +1,5 @@
 #pragma once
-// Web requests on libcurl: http, https and file locations, fetched on a worker thread and
+// Web requests: http, https and file locations, fetched on a worker thread and
 // handed back on the main thread.
 //
 //   webGet(world, url, [self = Ref<Probe>(this)](const WebResponse& r) {
@@ -38,11 +38,14 @@ struct WebRequestOptions {
     float timeoutSeconds = 10;
 };
 
+// The location's scheme in lower case ("https" for "HTTPS://host/").
+std::string webSchemeOf(const std::string& url);
 // True for http://, https:// and file:// locations (case-insensitive scheme).
 bool webSchemeAllowed(const std::string& url);
 
 // One blocking transfer, for worker threads only. Redirects are followed over http and https
-// only. `cancel`, when given, aborts the transfer soon after it turns true.
+// only. `cancel`, when given, aborts the transfer soon after it turns true. libcurl on the
+// desktop (desktop/web_fetch.cpp), the browser's fetch in the browser (browser/web_fetch.cpp).
 WebResponse webFetch(const WebRequestOptions& options, const std::atomic<bool>* cancel = nullptr);
 
 // GET off the main thread; onDone runs on the main thread in a later frame of `world`
