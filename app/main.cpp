@@ -20,6 +20,7 @@
 #include "engine/scenario/autoplay.hpp"
 #include "engine/scenario/autoplay_rules.hpp"
 #include "engine/scenario/bench_run.hpp"
+#include "engine/scenario/level_map.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/scene_check.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -51,11 +52,16 @@ struct Options {
     bool autoplayAll = false;
     bool autoplayAllModes = false;
     bool autoplayExact = false;
+    std::string mapScene;
+    int mapLevel = 0;  // as players number them, from 1
+    bool mapAll = false;
+    std::string mapFile;
     std::string screenshot;
     std::string startScene;  // instead of build index 0
     int width = 1280, height = 720;
     bool fullscreen = false;
     bool overlay = false;
+    int botLevel = 0;  // the driver bot plays this level (from 1) of --scene in the window
 };
 
 std::string defaultSceneDir() {
@@ -159,11 +165,24 @@ int runHeadless(const Options& o) {
     return 0;
 }
 
+// --bot N: the level is chosen as its button would, in a store of the run's own, and the
+// driver bot takes the wheel.
+bool startBot(World& world, const Options& o) {
+    const AutoplayCatalog::Entry* e = AutoplayCatalog::global().find(o.startScene);
+    if (!e || o.botLevel > e->mode.levelCount) {
+        log::error("--bot: the driver cannot play level {} of '{}'", o.botLevel, o.startScene);
+        return false;
+    }
+    world.store().setInt(e->mode.levelKey, o.botLevel - 1);
+    return world.system<AutoplayDriver>().drive(e->mode.scene);
+}
+
 int runWindowed(const Options& o) {
     // Without sound cards ALSA prints a screenful while the audio layer probes it.
     if (!fs::exists("/dev/snd")) setenv("ALSOFT_DRIVERS", "pulse,null", 0);
     Game g;
-    if (!g.setUp(o, false)) return 2;
+    if (!g.setUp(o, o.botLevel > 0)) return 2;
+    if (o.botLevel > 0 && !startBot(g.world, o)) return 2;
     // A screenshot run draws the defaults, whatever the player chose.
     if (o.settingsPath.empty() && o.screenshot.empty())
         Settings::of(g.world).load(Settings::defaultPath());
@@ -189,7 +208,8 @@ int runScript(const Options& o) {
     Game g;
     if (!g.setUp(o, true)) return 2;
     ScenarioRunner runner(g.world, std::cout);
-    return runner.runFile(o.script).ok() ? 0 : 1;
+    const ScenarioResult r = runner.runFile(o.script);
+    return r.ok() && !r.testedNothing() ? 0 : 1;
 }
 
 int runAutoplayCommand(const Options& o) {
@@ -212,9 +232,9 @@ int runAutoplayCommand(const Options& o) {
         return 2;
     }
     const AutoplayMode& mode = e->mode;
-    if (!o.autoplayAll && (o.autoplayLevel < 0 || o.autoplayLevel >= mode.levelCount)) {
-        log::error("autoplay: {} has levels 1 to {}: pass --level 0..{} or --all", mode.scene,
-                   mode.levelCount, mode.levelCount - 1);
+    if (!o.autoplayAll && (o.autoplayLevel < 1 || o.autoplayLevel > mode.levelCount)) {
+        log::error("autoplay: {} has levels 1 to {}: pass --level 1..{} or --all", mode.scene,
+                   mode.levelCount, mode.levelCount);
         return 2;
     }
     Game g;
@@ -223,9 +243,31 @@ int runAutoplayCommand(const Options& o) {
     a.scene = mode.scene;
     a.levelKey = mode.levelKey;
     a.levelCount = mode.levelCount;
-    a.level = o.autoplayAll ? -1 : o.autoplayLevel;
+    // The player's level numbers start at 1; the driver counts from 0.
+    a.level = o.autoplayAll ? -1 : o.autoplayLevel - 1;
     a.exact = o.autoplayExact;
     return runAutoplay(g.world, a, std::cout);
+}
+
+int runMapCommand(const Options& o) {
+    const AutoplayCatalog::Entry* e = AutoplayCatalog::global().find(o.mapScene);
+    if (!e) {
+        log::error("map: the driver cannot play {}", o.mapScene);
+        return 2;
+    }
+    if (!o.mapAll && (o.mapLevel < 1 || o.mapLevel > e->mode.levelCount)) {
+        log::error("map: {} has levels 1 to {}: pass --level 1..{} or --all", o.mapScene,
+                   e->mode.levelCount, e->mode.levelCount);
+        return 2;
+    }
+    Game g;
+    if (!g.setUp(o, true)) return 2;
+    LevelMapOptions m;
+    m.scene = o.mapScene;
+    m.level = o.mapLevel - 1;
+    m.all = o.mapAll;
+    m.file = o.mapFile;
+    return runLevelMap(g.world, m, std::cout);
 }
 
 int runDemo(const Options& o) {
@@ -261,6 +303,23 @@ bool hasDisplay() {
     return false;
 }
 
+// Help lines name each value by what it is (PATH, N) instead of its C++ type and validators,
+// and say what an option cannot go with in words at the end of its description.
+class HelpFormatter : public CLI::Formatter {
+  public:
+    std::string make_option_opts(const CLI::Option* opt) const override {
+        if (!opt->get_option_text().empty()) return " " + opt->get_option_text();
+        return opt->get_type_name().empty() ? "" : " VALUE";
+    }
+    std::string make_option_desc(const CLI::Option* opt) const override {
+        std::string d = opt->get_description();
+        std::string others;
+        for (const CLI::Option* x : opt->get_excludes())
+            others += (others.empty() ? "" : ", ") + x->get_name();
+        return others.empty() ? d : d + " (not with " + others + ")";
+    }
+};
+
 // Every level change frees a scene's worth of small objects and builds the next: keep that
 // memory in the process rather than handing it back and faulting fresh pages in at each load.
 void keepFreedMemory() {
@@ -276,23 +335,29 @@ int main(int argc, char** argv) {
     // Options of the game stand before or after a subcommand alike.
     app.fallthrough();
     app.set_version_flag("--version", "haulpark " HP_VERSION);
+    app.formatter(std::make_shared<HelpFormatter>());
     const CLI::Validator nonEmpty(
         [](std::string& v) { return v.empty() ? std::string("must not be empty") : ""; }, "TEXT");
     Options o;
-    app.add_option("--seed", o.seed, "seed of the game's random numbers");
+    app.add_option("--seed", o.seed, "seed of the game's random numbers")->option_text("N");
     app.add_option("--store", o.storePath,
                    "progress store file (default under $XDG_DATA_HOME/haulpark)")
-        ->check(nonEmpty);
+        ->check(nonEmpty)
+        ->option_text("PATH");
     app.add_option("--settings", o.settingsPath,
                    "settings file (default $XDG_CONFIG_HOME/haulpark/settings.toml)")
-        ->check(nonEmpty);
+        ->check(nonEmpty)
+        ->option_text("PATH");
     app.add_option("--log-level", o.logLevel, "debug, info, warn, error or off (default warn)")
-        ->check(CLI::IsMember({"debug", "info", "warn", "error", "off"}));
+        ->check(CLI::IsMember({"debug", "info", "warn", "error", "off"}))
+        ->option_text("LEVEL");
     app.add_flag("-v,--verbose", o.verbose, "more log lines: -v info, -vv debug");
     app.add_option("--scenes", o.sceneDir, "folder with scenes.json and the scene files")
-        ->check(CLI::ExistingDirectory);
+        ->check(CLI::ExistingDirectory)
+        ->option_text("DIR");
     app.add_option("--extra-scenes", o.extraSceneDirs, "more folders to find scenes in by name")
-        ->check(CLI::ExistingDirectory);
+        ->check(CLI::ExistingDirectory)
+        ->option_text("DIR ...");
     auto* headless = app.add_flag("--headless", o.headless, "run without a window");
     app.add_option("--frames", o.frames, "stop after N frames (N >= 1)")
         ->check(CLI::Validator(
@@ -301,26 +366,45 @@ int main(int argc, char** argv) {
                 return CLI::detail::lexical_cast(v, n) && n >= 1 ? std::string()
                                                                  : "must be at least 1";
             },
-            "N"));
+            "N"))
+        ->option_text("N");
     app.add_option("--scene", o.startScene, "start in this scene instead of build index 0")
-        ->check(nonEmpty);
+        ->check(nonEmpty)
+        ->option_text("NAME");
     app.add_option("--screenshot", o.screenshot,
-                   "draw --frames N frames and write the last as PNG (needs the window)")
-        ->excludes(headless);
-    app.add_option("--width", o.width, "window width")->check(CLI::Range(320, 7680));
-    app.add_option("--height", o.height, "window height")->check(CLI::Range(240, 4320));
+                   "draw --frames N frames in the window and write the last as PNG")
+        ->excludes(headless)
+        ->option_text("FILE");
+    app.add_option("--width", o.width, "window width, 320 to 7680")
+        ->check(CLI::Range(320, 7680))
+        ->option_text("W");
+    app.add_option("--height", o.height, "window height, 240 to 4320")
+        ->check(CLI::Range(240, 4320))
+        ->option_text("H");
     app.add_flag("--fullscreen", o.fullscreen, "start in fullscreen (F11 toggles)");
     app.add_flag("--overlay", o.overlay, "start with the developer overlay (F1 toggles)");
+    app.add_option("--bot", o.botLevel,
+                   "the driver bot plays level N (from 1) of the --scene in the window")
+        ->check(CLI::PositiveNumber)
+        ->excludes(headless)
+        ->option_text("N");
 
     auto* run = app.add_subcommand("run", "run a scenario script headless");
-    run->add_option("script", o.script, "the .hps file")->required();
+    auto* script = run->add_option("script", o.script, "the .hps file")->option_text("FILE");
+    bool listCommands = false;
+    run->add_flag("--commands", listCommands, "print the commands a script may use")
+        ->excludes(script);
     auto* check = app.add_subcommand("check-scenes", "validate every scene of a folder");
-    check->add_option("dir", o.checkDir, "folder (default: the game's scenes)");
+    check->add_option("dir", o.checkDir, "folder (default: the game's scenes)")->option_text("DIR");
 
     auto* autoplay = app.add_subcommand("autoplay", "let the driver bot play levels headless");
     auto* sceneOpt =
-        autoplay->add_option("--scene", o.autoplayScene, "level scene, e.g. G160_Parking");
-    auto* levelOpt = autoplay->add_option("--level", o.autoplayLevel, "zero-based level index");
+        autoplay->add_option("--scene", o.autoplayScene, "level scene, e.g. G160_Parking")
+            ->option_text("NAME");
+    auto* levelOpt = autoplay
+                         ->add_option("--level", o.autoplayLevel,
+                                      "level number as the player sees it, 1 the first")
+                         ->option_text("N");
     auto* allOpt =
         autoplay->add_flag("--all", o.autoplayAll, "every level of the scene")->excludes(levelOpt);
     autoplay
@@ -328,6 +412,18 @@ int main(int argc, char** argv) {
         ->excludes(sceneOpt, levelOpt, allOpt);
     autoplay->add_flag("--exact", o.autoplayExact,
                        "also print each end position to the last bit and the frame count");
+    auto* map = app.add_subcommand("map", "draw a level from above with the bot's route, as PNG");
+    map->add_option("--scene", o.mapScene, "level scene, e.g. G160_Parking")
+        ->required()
+        ->option_text("NAME");
+    auto* mapLevelOpt =
+        map->add_option("--level", o.mapLevel, "level number, from 1")->option_text("N");
+    map->add_flag("--all", o.mapAll, "every level of the scene on one sheet")
+        ->excludes(mapLevelOpt);
+    map->add_option("file", o.mapFile, "the PNG to write")
+        ->required()
+        ->check(nonEmpty)
+        ->option_text("FILE");
     auto* demo = app.add_subcommand("demo", "the driver bot plays level 1 of every mode it can");
 
     bool benchOneLevel = false;
@@ -355,10 +451,19 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (*run && listCommands) {
+        std::cout << scenarioCommandList();
+        return 0;
+    }
+    if (*run && o.script.empty()) {
+        log::error("run: needs a script file (.hps), or --commands");
+        return 2;
+    }
     if (*run) return runScript(o);
     if (*check) return checkScenes(o);
     if (*autoplay) return runAutoplayCommand(o);
     if (*demo) return runDemo(o);
+    if (*map) return runMapCommand(o);
     if (*bench) return runBenchCommand(o, !benchOneLevel, !benchAsWindow);
     if (o.headless) return runHeadless(o);
     if (!hasDisplay() && o.screenshot.empty()) {

@@ -45,24 +45,28 @@ target_include_directories(PkgConfig::BULLET SYSTEM INTERFACE ${HP_WEB_DEPS}/inc
 hp_web_static_library(SDL2::SDL2 SDL2)
 target_include_directories(SDL2::SDL2 SYSTEM INTERFACE ${HP_WEB_DEPS}/include/SDL2)
 
-# Dear ImGui with its SDL and OpenGL 3 back ends, built here from the source package's files,
-# and the picture readers and writer Debian's libstb holds on the desktop.
-set(HP_IMGUI ${HP_WEB_DEPS}/imgui)
+# The picture readers and writer Debian's libstb holds on the desktop.
 file(WRITE ${CMAKE_BINARY_DIR}/stb_implementation.c.in
   "#define STB_IMAGE_IMPLEMENTATION\n#include <stb_image.h>\n"
   "#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb_image_write.h>\n")
 configure_file(${CMAKE_BINARY_DIR}/stb_implementation.c.in ${CMAKE_BINARY_DIR}/stb_implementation.c
   COPYONLY)
-add_library(hp_web_imgui STATIC ${CMAKE_BINARY_DIR}/stb_implementation.c
-  ${HP_IMGUI}/imgui.cpp ${HP_IMGUI}/imgui_draw.cpp
+add_library(hp_web_stb STATIC ${CMAKE_BINARY_DIR}/stb_implementation.c)
+target_include_directories(hp_web_stb SYSTEM PUBLIC ${HP_WEB_HEADERS}/stb)
+target_compile_options(hp_web_stb PRIVATE -w)
+add_library(PkgConfig::STB ALIAS hp_web_stb)
+
+# Dear ImGui with its SDL and OpenGL 3 back ends, built here from the source package's files.
+set(HP_IMGUI ${HP_WEB_DEPS}/imgui)
+add_library(hp_web_imgui STATIC ${HP_IMGUI}/imgui.cpp ${HP_IMGUI}/imgui_draw.cpp
   ${HP_IMGUI}/imgui_tables.cpp ${HP_IMGUI}/imgui_widgets.cpp ${HP_IMGUI}/imgui_demo.cpp
   ${HP_IMGUI}/imgui_stdlib.cpp ${HP_IMGUI}/backends/imgui_impl_sdl.cpp
   ${HP_IMGUI}/backends/imgui_impl_opengl3.cpp)
-target_include_directories(hp_web_imgui SYSTEM PUBLIC ${HP_IMGUI} ${HP_WEB_HEADERS}/stb)
+target_include_directories(hp_web_imgui SYSTEM PUBLIC ${HP_IMGUI})
 # WebGL 2 is OpenGL ES 3.0 to the OpenGL 3 back end.
 target_compile_definitions(hp_web_imgui PUBLIC IMGUI_IMPL_OPENGL_ES3)
 target_compile_options(hp_web_imgui PRIVATE -w)
-target_link_libraries(hp_web_imgui PUBLIC SDL2::SDL2)
+target_link_libraries(hp_web_imgui PUBLIC SDL2::SDL2 hp_web_stb)
 add_library(PkgConfig::IMGUI ALIAS hp_web_imgui)
 
 # The layers link each other whole (their components register in static initialisers);

@@ -22,7 +22,8 @@ Vec3 absVec(const Vec3& v) {
     return {std::abs(v.x), std::abs(v.y), std::abs(v.z)};
 }
 
-// Round shapes take the largest scale across their axis, as the host engine does.
+// Round shapes take the largest scale across their axis: a scaled sphere stays a sphere that
+// covers the scaled object.
 float crossScale(const Vec3& s, int axis) {
     Vec3 a = absVec(s);
     if (axis == 0) return std::max(a.y, a.z);

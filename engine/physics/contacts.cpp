@@ -2,6 +2,8 @@
 // with the step before, and the callbacks that follow.
 #include "engine/physics/contacts.hpp"
 
+#include <algorithm>
+
 #include "engine/core/world.hpp"
 #include "engine/physics/bullet_util.hpp"
 #include "engine/physics/collider.hpp"
@@ -31,7 +33,54 @@ Vec3 velocityAt(const btCollisionObject* o, const btVector3& p) {
            glm::cross(rb->preAngularVelocity(), bt::v(p - body->getCenterOfMassPosition()));
 }
 
+bool isBelow(const GameObject& o, const GameObject& root) {
+    for (const GameObject* up = &o; up; up = up->parent())
+        if (up == &root) return true;
+    return false;
+}
+
 }  // namespace
+
+std::vector<PhysicsWorld::Touch> PhysicsWorld::touchesBelow(const GameObject& root) const {
+    std::vector<Touch> out;
+    // In pair order, so that what a caller does first does not hang on the map's history.
+    std::vector<uint64_t> keys;
+    for (const auto& entry : pairs_) keys.push_back(entry.first);
+    std::sort(keys.begin(), keys.end());
+    for (uint64_t key : keys) {
+        const Pair& pair = pairs_.at(key);
+        Collider* a = pair.a.tryGet();
+        Collider* b = pair.b.tryGet();
+        if (!a || !b) continue;
+        const bool aBelow = isBelow(a->gameObject(), root), bBelow = isBelow(b->gameObject(), root);
+        if (aBelow == bBelow) continue;
+        out.push_back(aBelow ? Touch{pair.a, pair.b, pair.trigger}
+                             : Touch{pair.b, pair.a, pair.trigger});
+    }
+    return out;
+}
+
+bool PhysicsWorld::within(const Collider& a, const Collider& b, float distance) {
+    auto objectOf = [](const Collider& c) -> btCollisionObject* {
+        if (c.object_) return c.object_.get();
+        return c.body_ ? c.body_->body_.get() : nullptr;
+    };
+    btCollisionObject* oa = objectOf(a);
+    btCollisionObject* ob = objectOf(b);
+    if (!oa || !ob || oa == ob || !oa->getBroadphaseHandle() || !ob->getBroadphaseHandle())
+        return false;
+    struct Found : btCollisionWorld::ContactResultCallback {
+        bool any = false;
+        btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper*, int, int,
+                                 const btCollisionObjectWrapper*, int, int) override {
+            any = true;
+            return 0;
+        }
+    } found;
+    found.m_closestDistanceThreshold = distance;
+    dynamics_->contactPairTest(oa, ob, found);
+    return found.any;
+}
 
 void PhysicsWorld::updateContacts() {
     ++stamp_;

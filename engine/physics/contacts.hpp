@@ -3,9 +3,10 @@
 // colliders that touch (or overlap, for triggers) with those of the step before and raises
 // onTriggerEnter / onTriggerExit / onCollisionEnter once per begin and end, on the components
 // of each collider's object and of its body's object. A collider that is disabled, deactivated
-// or loses its body stops touching, so its pairs end (exits are raised) at the next step.
-// As in the host engine, callbacks reach every component of an active object, also components
-// that are disabled; none reach an inactive object.
+// or loses its body stops touching, so its pairs end (exits are raised) at the next step. A
+// destroyed one's pairs end without callbacks: there is no collider left to hand over.
+// Callbacks reach every component of an active object, also components that are disabled;
+// none reach an inactive object.
 #include "engine/core/gameobject.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"

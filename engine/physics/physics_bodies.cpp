@@ -352,7 +352,7 @@ void PhysicsWorld::rebuildBody(Rigidbody& rb) {
         body.setInvInertiaDiagLocal(inv);
     }
     body.setCollisionFlags(flags);
-    // No gyroscopic terms (the host engine has none, and they misbehave with locked axes).
+    // No gyroscopic terms: the tuning assumes none, and they misbehave with locked axes.
     body.setFlags((body.getFlags() | BT_DISABLE_WORLD_GRAVITY) &
                   ~(BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT |
                     BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD |

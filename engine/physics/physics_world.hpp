@@ -92,6 +92,18 @@ class PhysicsWorld final : public System {
     // same order. For tests.
     bool boxQueryAgrees(const Vec3& lo, const Vec3& hi);
 
+    // What touches (or, for a trigger pair, overlaps) a collider on `root` or below it, as of
+    // the last step: one entry per pair with a collider outside that hierarchy. Contacts are
+    // raised per collider pair; a game rule about a whole vehicle asks here.
+    struct Touch {
+        Ref<Collider> own, other;
+        bool trigger = false;
+    };
+    std::vector<Touch> touchesBelow(const GameObject& root) const;
+    // Whether two colliders come within `distance` of each other (for a collider on a body,
+    // the body's whole shape counts), as they stand after the last step.
+    bool within(const Collider& a, const Collider& b, float distance);
+
     World& world() const { return world_; }
     size_t bodyCount() const { return bodies_.size(); }
 
@@ -118,6 +130,11 @@ class PhysicsWorld final : public System {
     struct RayCandidate {
         btCollisionObject* object;
         Vec3 lo, hi;
+        // Whether this box meets lo..hi (NaN meets everything, as in the broadphase walk).
+        bool touches(const Vec3& l, const Vec3& h) const {
+            return !(h.x < lo.x || h.y < lo.y || h.z < lo.z || l.x > hi.x || l.y > hi.y ||
+                     l.z > hi.z);
+        }
     };
 
   private:

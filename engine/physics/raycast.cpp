@@ -1,4 +1,5 @@
-// Ray casts against the physics world.
+// Ray casts against the physics world, and the box queries that find what a ray may reach
+// (the wheels' batched rays are in wheel_rays.cpp).
 #include "engine/physics/raycast.hpp"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -12,7 +13,6 @@
 #include "engine/physics/heightfield_shape.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigidbody.hpp"
-#include "engine/physics/wheel_collider.hpp"
 
 namespace hp {
 namespace {
@@ -134,7 +134,7 @@ struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
-        // Rays that start inside a shape report it at fraction 0: the host engine ignores those.
+        // Rays that start inside a shape report it at fraction 0: such a shape is not hit.
         if (r.m_hitFraction <= btScalar(0)) return m_closestHitFraction;
         int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         Collider* c = PhysicsWorld::colliderOf(r.m_collisionObject, child);
@@ -256,12 +256,6 @@ struct TreeLeaves : btDbvt::ICollide {
 // How far a kept fixed-set query reaches beyond the box that asked for it.
 constexpr float kFixedQueryMargin = 3;
 
-// Whether a candidate's box meets lo..hi (NaN meets everything, as in the broadphase walk).
-inline bool touches(const PhysicsWorld::RayCandidate& r, const Vec3& lo, const Vec3& hi) {
-    return !(hi.x < r.lo.x || hi.y < r.lo.y || hi.z < r.lo.z || lo.x > r.hi.x || lo.y > r.hi.y ||
-             lo.z > r.hi.z);
-}
-
 }  // namespace
 
 const std::vector<PhysicsWorld::RayCandidate>& PhysicsWorld::fixedCandidates(const Vec3& lo,
@@ -324,7 +318,7 @@ void PhysicsWorld::boxCandidates(const Vec3& lo, const Vec3& hi, const btCollisi
     }
     movingCandidates_ = out.size();
     for (const RayCandidate& r : fixedCandidates(lo, hi))
-        if (touches(r, lo, hi) && wanted(r.object)) out.push_back(r);
+        if (r.touches(lo, hi) && wanted(r.object)) out.push_back(r);
 #ifndef NDEBUG
     std::vector<RayCandidate> fresh;
     BoxCandidates gather(fresh, exclude, triggers);
@@ -342,74 +336,6 @@ bool PhysicsWorld::boxQueryAgrees(const Vec3& lo, const Vec3& hi) {
     return sameCandidates(kept, fresh);
 }
 
-void PhysicsWorld::castWheelRays() {
-    takeWheelFrames();
-    if (!gatherWheelCandidates) {
-        for (WheelCollider* w : wheels_) w->castRay(*this);
-        return;
-    }
-    wheelRays_.clear();
-    for (WheelCollider* w : wheels_) {
-        Vec3 from, to;
-        if (w->prepareRay(from, to)) wheelRays_.push_back({w, from, to, false});
-    }
-    for (size_t i = 0; i < wheelRays_.size(); ++i) {
-        if (wheelRays_[i].done) continue;
-        const Rigidbody* rb = wheelRays_[i].wheel->attached_;
-        const btCollisionObject* self = rb->body_.get();
-        Vec3 lo = glm::min(wheelRays_[i].from, wheelRays_[i].to);
-        Vec3 hi = glm::max(wheelRays_[i].from, wheelRays_[i].to);
-        for (size_t j = i + 1; j < wheelRays_.size(); ++j) {
-            if (wheelRays_[j].wheel->attached_ != rb) continue;
-            lo = glm::min(lo, glm::min(wheelRays_[j].from, wheelRays_[j].to));
-            hi = glm::max(hi, glm::max(wheelRays_[j].from, wheelRays_[j].to));
-        }
-        boxCandidates(lo, hi, self, false, rayCandidates_);
-        const size_t moving = movingCandidates_;
-        for (size_t j = i; j < wheelRays_.size(); ++j) {
-            WheelRay& r = wheelRays_[j];
-            if (r.done || r.wheel->attached_ != rb) continue;
-            r.done = true;
-            Collider* c = nullptr;
-            Vec3 point, normal;
-            // The exact tests reach only what touches the ray's own box. When none of that
-            // moves, an unchanged fixed set meets an unchanged ray as it did last time.
-            const Vec3 rlo = glm::min(r.from, r.to), rhi = glm::max(r.from, r.to);
-            bool movingNear = false;
-            for (size_t k = 0; k < moving && !movingNear; ++k)
-                movingNear = touches(rayCandidates_[k], rlo, rhi);
-            WheelCollider::KeptHit& kept = r.wheel->kept_;
-            if (keepWheelHits && !movingNear && kept.valid && kept.exclude == self &&
-                kept.fixedChanges == fixedChanges_ && (!kept.hit || kept.collider.tryGet())) {
-                c = kept.collider.tryGet();
-                point = kept.point;
-                normal = kept.normal;
-#ifndef NDEBUG
-                Collider* fc = nullptr;
-                Vec3 fp, fn;
-                float ff = 0;
-                if (!castRayAmong(rayCandidates_, r.from, r.to, kDefaultRaycastLayers, false, self,
-                                  fc, fp, fn, ff))
-                    fc = nullptr;
-                assert(fc == c && (!c || (fp == point && fn == normal)));
-#endif
-            } else {
-                float fraction = 0;
-                if (!castRayAmong(rayCandidates_, r.from, r.to, kDefaultRaycastLayers, false, self,
-                                  c, point, normal, fraction))
-                    c = nullptr;
-                kept.valid = !movingNear;
-                kept.hit = c != nullptr;
-                kept.collider = c ? Ref<Collider>(c) : Ref<Collider>();
-                if (c) kept.point = point, kept.normal = normal;
-                kept.fixedChanges = fixedChanges_;
-                kept.exclude = self;
-            }
-            r.wheel->takeRay(c, point, normal);
-        }
-    }
-}
-
 bool PhysicsWorld::castRayAmong(const std::vector<RayCandidate>& candidates, const Vec3& from,
                                 const Vec3& to, int32_t layerMask, bool triggers,
                                 const btCollisionObject* exclude, Collider*& collider, Vec3& point,
@@ -419,7 +345,7 @@ bool PhysicsWorld::castRayAmong(const std::vector<RayCandidate>& candidates, con
     // What the broadphase's ray walk does for each object it reaches. The walk never reaches
     // an object whose box the ray's own box misses; the other wheels' rays gathered those.
     for (const RayCandidate& r : candidates) {
-        if (!touches(r, lo, hi)) continue;
+        if (!r.touches(lo, hi)) continue;
         btCollisionObject* o = r.object;
         if (!cb.needsCollision(o->getBroadphaseHandle())) continue;  // boxes are tested there
         // The identity basis as is: building it from the identity quaternion gives the same.
@@ -453,9 +379,9 @@ bool PhysicsWorld::taggedNear(std::string_view tag, const Vec3& lo, const Vec3& 
     const auto leafTouches = [&](const btCollisionObject* o) {
         const auto* proxy = o ? static_cast<const btDbvtProxy*>(o->getBroadphaseHandle()) : nullptr;
         if (!proxy || !proxy->leaf) return false;
-        return touches(
-            {nullptr, bt::v(proxy->leaf->volume.Mins()), bt::v(proxy->leaf->volume.Maxs())}, lo,
-            hi);
+        return RayCandidate{nullptr, bt::v(proxy->leaf->volume.Mins()),
+                            bt::v(proxy->leaf->volume.Maxs())}
+            .touches(lo, hi);
     };
     for (const Collider* c : index.colliders) {
         if (leafTouches(c->object_.get())) return true;

@@ -13,7 +13,7 @@ class Rigidbody;
 
 // Layers a ray sees unless told otherwise: all but layer 2 ("Ignore Raycast").
 constexpr int32_t kDefaultRaycastLayers = ~(1 << 2);
-// Whether rays see trigger volumes (they do unless told otherwise, as the host engine does).
+// Whether rays see trigger volumes (they do unless told otherwise).
 enum class QueryTriggers { collide, ignore };
 
 struct RaycastHit {

@@ -56,7 +56,7 @@ class Rigidbody final : public Component {
     void setFreezeRotationX(bool f) { setFreeze(0, f); }
     void setFreezeRotationY(bool f) { setFreeze(1, f); }
     void setFreezeRotationZ(bool f) { setFreeze(2, f); }
-    // Largest angular speed in radians per second (the host engine's default is 7).
+    // Largest angular speed in radians per second (7 unless a scene sets it).
     float maxAngularVelocity() const { return maxAngularVelocity_; }
     void setMaxAngularVelocity(float w);
 

@@ -12,8 +12,8 @@ namespace {
 
 constexpr float kUiSizes[] = {16, 24, 36, 54, 80, 120};
 constexpr float kOverlaySize = 15;
-// Latin-1 plus the arrows and triangles the HUD points with.
-constexpr ImWchar kUiGlyphs[] = {0x0020, 0x00FF, 0x2190, 0x2193, 0x25B2, 0x25C0, 0};
+// Latin-1 plus the arrows and triangles the HUD points with and the stars of a level's result.
+constexpr ImWchar kUiGlyphs[] = {0x0020, 0x00FF, 0x2190, 0x2193, 0x25B2, 0x25C0, 0x2605, 0x2606, 0};
 
 std::filesystem::path findFont(const std::vector<std::filesystem::path>& dirs,
                                const std::string& name) {

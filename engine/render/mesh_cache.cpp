@@ -107,6 +107,9 @@ void MeshCache::upload(GpuMesh& gpu, const MeshData& data) {
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<void*>(offsetof(RenderVertex, color)));
+        glEnableVertexAttribArray(9);
+        glVertexAttribPointer(9, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(RenderVertex, normal)));
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
         for (GLuint a = 3; a <= 8; ++a) {
             glEnableVertexAttribArray(a);

@@ -39,9 +39,19 @@ struct Builder {
     }
     MeshData done() {
         mesh.computeBounds();
+        mesh.computeNormals();
         return std::move(mesh);
     }
 };
+
+void setNormal(RenderVertex& v, Vec3 n) {
+    const float len = glm::length(n);
+    if (len < 1e-9f) return;
+    n /= len;
+    v.normal[0] = n.x;
+    v.normal[1] = n.y;
+    v.normal[2] = n.z;
+}
 
 MeshData box() {
     Builder b;
@@ -111,7 +121,13 @@ MeshData roundShape(float lift, int segments, int ringsPerHalf) {
             b.tri(rings[i][s], rings[i + 1][s], rings[i + 1][s + 1]);
             b.tri(rings[i][s], rings[i + 1][s + 1], rings[i][s + 1]);
         }
-    return b.done();
+    // Exact normals, from the centre of each half: the seam's repeated vertices match.
+    MeshData m = b.done();
+    for (RenderVertex& v : m.vertices) {
+        const Vec3 p(v.position[0], v.position[1], v.position[2]);
+        setNormal(v, p - Vec3(0, std::clamp(p.y, -lift, lift), 0));
+    }
+    return m;
 }
 
 MeshData cylinder(int segments) {
@@ -135,7 +151,14 @@ MeshData cylinder(int segments) {
         b.tri(sideTop[s], sideBottom[s], sideBottom[s + 1]);
         b.tri(sideTop[s], sideBottom[s + 1], sideTop[s + 1]);
     }
-    return b.done();
+    // The side's exact normals, so its seam does not show.
+    MeshData m = b.done();
+    for (const auto* side : {&sideTop, &sideBottom})
+        for (uint32_t i : *side) {
+            RenderVertex& v = m.vertices[i];
+            setNormal(v, Vec3(v.position[0], 0, v.position[2]));
+        }
+    return m;
 }
 
 MeshData wedge() {
@@ -167,6 +190,30 @@ void MeshData::computeBounds() {
         Vec3 p{v.position[0], v.position[1], v.position[2]};
         boundsMin = glm::min(boundsMin, p);
         boundsMax = glm::max(boundsMax, p);
+    }
+}
+
+void MeshData::computeNormals() {
+    std::vector<Vec3> sum(vertices.size(), Vec3(0));
+    auto at = [&](uint32_t i) {
+        const auto& v = vertices[i].position;
+        return Vec3(v[0], v[1], v[2]);
+    };
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const uint32_t a = indices[t], b = indices[t + 1], c = indices[t + 2];
+        if (a >= vertices.size() || b >= vertices.size() || c >= vertices.size()) continue;
+        // cross(b-a, c-a) points inwards for our winding; its length is twice the area.
+        const Vec3 n = -glm::cross(at(b) - at(a), at(c) - at(a));
+        sum[a] += n;
+        sum[b] += n;
+        sum[c] += n;
+    }
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const float len = glm::length(sum[i]);
+        const Vec3 n = len > 1e-12f ? sum[i] / len : Vec3(0, 1, 0);
+        vertices[i].normal[0] = n.x;
+        vertices[i].normal[1] = n.y;
+        vertices[i].normal[2] = n.z;
     }
 }
 
@@ -206,6 +253,7 @@ MeshData buildCustomMesh(const Mesh& mesh) {
     out.indices.reserve(mesh.indices().size());
     for (int32_t i : mesh.indices()) out.indices.push_back(static_cast<uint32_t>(i));
     out.computeBounds();
+    out.computeNormals();
     return out;
 }
 
@@ -224,20 +272,31 @@ MeshData buildHeightfield(const std::vector<float>& heights, int resolutionX, in
         return Vec3(static_cast<float>(x) * dx, std::clamp(h, 0.f, 1.f) * size.y,
                     static_cast<float>(z) * dz);
     };
+    // Smooth ground: each corner's normal from the heights around it.
+    auto gridNormal = [&](int x, int z) {
+        const Vec3 ddx = at(std::min(x + 1, resolutionX - 1), z) - at(std::max(x - 1, 0), z);
+        const Vec3 ddz = at(x, std::min(z + 1, resolutionZ - 1)) - at(x, std::max(z - 1, 0));
+        return glm::normalize(glm::cross(ddz, ddx));
+    };
     // Cells carry their own corners so each can be shaded by its slope.
     out.vertices.reserve(static_cast<size_t>(resolutionX - 1) * (resolutionZ - 1) * 4);
     for (int z = 0; z + 1 < resolutionZ; ++z)
         for (int x = 0; x + 1 < resolutionX; ++x) {
-            Vec3 p00 = at(x, z), p10 = at(x + 1, z), p01 = at(x, z + 1), p11 = at(x + 1, z + 1);
+            const Vec3 p00 = at(x, z), p10 = at(x + 1, z), p01 = at(x, z + 1);
             Vec3 n = glm::normalize(glm::cross(p01 - p00, p10 - p00));  // up, left-handed
             float shade = 1.f - 0.22f * clamp01((1.f - std::abs(n.y)) * 2.5f);
             Color c{shade, shade, shade, 1};
             auto base = static_cast<uint32_t>(out.vertices.size());
-            for (Vec3 p : {p00, p10, p11, p01})
+            const int corners[4][2] = {{x, z}, {x + 1, z}, {x + 1, z + 1}, {x, z + 1}};
+            for (const auto& [cx, cz] : corners) {
+                const Vec3 p = at(cx, cz);
+                const Vec3 g = gridNormal(cx, cz);
                 out.vertices.push_back(
                     {{p.x, p.y, p.z},
                      {p.x / std::max(size.x, 1e-6f), p.z / std::max(size.z, 1e-6f)},
-                     {c.r, c.g, c.b, c.a}});
+                     {c.r, c.g, c.b, c.a},
+                     {g.x, g.y, g.z}});
+            }
             // Counter-clockwise seen from above in our left-handed world.
             out.indices.insert(out.indices.end(),
                                {base, base + 1, base + 2, base, base + 2, base + 3});

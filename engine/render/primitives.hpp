@@ -1,6 +1,8 @@
 #pragma once
 // CPU-side geometry for the renderer: the built-in primitive shapes, heightfield terrain and
 // game-written meshes, in one vertex format. No GL here, so shapes can be checked headless.
+// Round shapes share their vertices, so their normals come out smooth; boxes, caps and wedges
+// repeat them at the edges, which stay sharp.
 //
 // Primitive sizes match the physics colliders' defaults, so a MeshFilter and a collider of the
 // same name line up without extra scaling:
@@ -24,6 +26,7 @@ struct RenderVertex {
     float position[3];
     float uv[2];
     float color[4];
+    float normal[3] = {0, 1, 0};
 };
 
 struct MeshData {
@@ -35,6 +38,10 @@ struct MeshData {
 
     size_t triangleCount() const { return indices.size() / 3; }
     void computeBounds();
+    // Vertex normals from the triangles that share each vertex, weighted by area: smooth where
+    // the mesh shares vertices, sharp where it repeats them along an edge. Triangles wind
+    // counter-clockwise seen from outside.
+    void computeNormals();
 };
 
 // `coarse`: fewer facets on round shapes, for things far away and for the shadow map.

@@ -1,6 +1,6 @@
 #pragma once
-// GLSL for the 3D pass. Attributes 0..2 are the mesh's vertex (position, uv, colour), 3..8 the
-// instance (model matrix columns, colour, emission with w = 1 for unlit).
+// GLSL for the 3D pass. Attributes 0..2 and 9 are the mesh's vertex (position, uv, colour,
+// normal), 3..8 the instance (model matrix columns, colour, emission with w = 1 for unlit).
 namespace hp::shaders {
 
 inline constexpr const char* kLitVertex = R"(#version 330 core
@@ -10,9 +10,11 @@ layout(location = 2) in vec4 aColor;
 layout(location = 3) in mat4 iModel;
 layout(location = 7) in vec4 iColor;
 layout(location = 8) in vec4 iEmission;
+layout(location = 9) in vec3 aNormal;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 out vec3 vWorld;
+out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 out vec4 vEmission;
@@ -20,6 +22,8 @@ out vec4 vLight;
 void main() {
     vec4 w = iModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
+    // Scaled parts keep their normals square to the surface.
+    vNormal = transpose(inverse(mat3(iModel))) * aNormal;
     vUv = aUv;
     vColor = aColor * iColor;
     vEmission = iEmission;
@@ -28,8 +32,8 @@ void main() {
 }
 )";
 
-// Faceted shading: the normal comes from screen-space derivatives of the world position, which
-// gives every triangle one flat normal (the low-poly look) without normals in the vertex data.
+// The mesh's normals: smooth across round surfaces, sharp at the edges the mesh repeats its
+// vertices along. A face seen from behind (double-sided meshes) turns its normal round.
 //
 // Built in variants, chosen per draw: TEXTURE (0 none, 1 by uv, 2 laid by world position),
 // LOCAL_LIGHTS, SHADOWS and SHADOW_TAPS. A software rasteriser runs both sides of a branch for
@@ -37,6 +41,7 @@ void main() {
 // The #version line comes first, then the defines.
 inline constexpr const char* kLitFragment = R"(
 in vec3 vWorld;
+in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 in vec4 vEmission;
@@ -106,8 +111,8 @@ float shadowAt(vec3 n) {
 
 void main() {
     vec3 toCamera = uCameraPos - vWorld;
-    vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
-    if (dot(n, toCamera) < 0.0) n = -n;
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
     vec4 base = vColor;
 #if TEXTURE == 1
     base *= texture(uTexture, vUv);

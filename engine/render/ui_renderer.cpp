@@ -93,17 +93,12 @@ void UiRenderer::draw(World& world, ImDrawList& list, float unit) {
             ++drawn_;
         }
     }
-    // The keyboard and gamepad focus: a white frame round the focused button.
+    // The keyboard and gamepad focus: an amber frame between two dark ones, so it reads on
+    // white cards and dark panels alike.
     if (UiFocus* focus = world.findSystem<UiFocus>())
         if (Button* b = focus->focused())
-            if (const RectTransform* rt = b->getComponent<RectTransform>()) {
-                const Rect r = rt->screenRect();
-                const float pad = 4 * scale;
-                list.AddRect(ImVec2((r.x - pad) * unit, (r.y - pad) * unit),
-                             ImVec2((r.right() + pad) * unit, (r.bottom() + pad) * unit),
-                             IM_COL32(255, 255, 255, 255), 10.f * scale * unit, 0,
-                             4.f * scale * unit);
-            }
+            if (const RectTransform* rt = b->getComponent<RectTransform>())
+                drawFocusRing(list, rt->screenRect(), scale);
     for (const GuiLabel& l : GuiLabels::of(world).labels()) {
         Rect r = l.rect;
         auto placed = layoutText(fonts_, {{l.text, l.fontSize}}, 1.f, r, TextAlignment::upperLeft);
@@ -111,6 +106,20 @@ void UiRenderer::draw(World& world, ImDrawList& list, float unit) {
             list.AddText(p.font, p.size * unit, ImVec2(p.pos.x * unit, p.pos.y * unit),
                          col(l.color), p.text.c_str());
         ++drawn_;
+    }
+}
+
+void UiRenderer::drawFocusRing(ImDrawList& list, const Rect& r, float scale) {
+    const float u = unit_;
+    const struct {
+        float pad, thickness;
+        ImU32 colour;
+    } rings[] = {{7, 8, IM_COL32(10, 12, 20, 255)}, {7, 4, IM_COL32(255, 184, 0, 255)}};
+    for (const auto& ring : rings) {
+        const float pad = ring.pad * scale;
+        list.AddRect(ImVec2((r.x - pad) * u, (r.y - pad) * u),
+                     ImVec2((r.right() + pad) * u, (r.bottom() + pad) * u), ring.colour,
+                     10.f * scale * u, 0, ring.thickness * scale * u);
     }
 }
 

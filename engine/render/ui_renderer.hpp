@@ -29,6 +29,7 @@ class UiRenderer {
     int elementsDrawn() const { return drawn_; }
 
   private:
+    void drawFocusRing(ImDrawList& list, const Rect& r, float scale);
     void drawImage(ImDrawList& list, const Image& image, const Rect& r, Color tint, float rounding);
     void drawText(ImDrawList& list, GameObject& o, const Rect& r, float scale);
     void drawSlider(ImDrawList& list, GameObject& o, const Rect& r, float scale);

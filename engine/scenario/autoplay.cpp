@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <ostream>
 #include <string_view>
@@ -37,6 +39,8 @@ struct LevelResult {
     AutoplayOutcome outcome = AutoplayOutcome::timedOut;
     double gameSeconds = 0;
     int hits = 0;
+    double timeAllowed = 0;
+    std::vector<Vec3> track;
     double wallSeconds = 0;
     double frameWallSeconds = 0;
     long long frames = 0;
@@ -55,6 +59,8 @@ LevelResult playLevel(World& world, const AutoplayOptions& o, AutoplayRules& rul
     const float dt = 1.f / o.fps;
     world.frame(dt);
     rules.levelLoaded(world);
+    r.timeAllowed = rules.timeAllowed(world);
+    const long long trackEvery = std::max(1LL, std::llround(o.fps / 10));
     // A hand-over to another vehicle (transport levels) gives that one the next leg.
     int leg = 0;
     Ref<GameObject> driving;
@@ -80,6 +86,9 @@ LevelResult playLevel(World& world, const AutoplayOptions& o, AutoplayRules& rul
             world.frame(dt);
         }
         ++r.frames;
+        if (o.recordTrack && r.frames % trackEvery == 0)
+            if (const GameObject* v = driving.tryGet())
+                r.track.push_back(v->transform().position());
         if (o.afterFrame) o.afterFrame(world);
         r.outcome = rules.outcome(world);
         if (r.outcome == AutoplayOutcome::playing && r.gameSeconds > o.maxGameSeconds)
@@ -103,6 +112,21 @@ LevelResult playLevel(World& world, const AutoplayOptions& o, AutoplayRules& rul
 std::unique_ptr<AutoplayRules> rulesFor(std::string_view scene) {
     const AutoplayCatalog::Entry* e = AutoplayCatalog::global().find(scene);
     return e ? e->make() : nullptr;
+}
+
+// "42% of 80 s", or nothing for a level without a limit.
+std::string shareText(double gameSeconds, double allowed) {
+    if (allowed <= 0) return "";
+    return fmt::format(", {:.0f}% of {:.0f} s", 100 * gameSeconds / allowed, allowed);
+}
+
+// The shares of the limit the driver used, level by level, as whole percents.
+std::string shareCurve(const std::vector<AutoplayLevelResult>& results) {
+    std::string curve;
+    for (const AutoplayLevelResult& r : results)
+        curve += r.timeAllowed > 0 ? fmt::format(" {:.0f}", 100 * r.gameSeconds / r.timeAllowed)
+                                   : std::string(" -");
+    return curve;
 }
 
 long peakMemoryKiB() {
@@ -129,23 +153,32 @@ int runAutoplay(World& world, const AutoplayOptions& o, std::ostream& out) {
     const int last = o.level < 0 ? o.levelCount - 1 : o.level;
     int notWon = 0;
     double game = 0, wall = 0;
+    std::vector<AutoplayLevelResult> played;
     for (int level = first; level <= last; ++level) {
-        const LevelResult r = playLevel(world, o, *rules, level);
+        LevelResult r = playLevel(world, o, *rules, level);
         game += r.gameSeconds;
         wall += r.wallSeconds;
         if (r.outcome != AutoplayOutcome::won) ++notWon;
-        if (o.results)
-            o.results->push_back({level, nameOf(r.outcome), r.gameSeconds, r.hits, r.endPosition,
-                                  r.frames, r.frameWallSeconds, r.wallSeconds});
+        played.push_back({level, nameOf(r.outcome), r.gameSeconds, r.hits, r.timeAllowed,
+                          r.endPosition, std::move(r.track), r.frames, r.frameWallSeconds,
+                          r.wallSeconds});
+        if (o.quiet) continue;
         const std::string exact =
             o.exact ? fmt::format(", end {:a} {:a} {:a} after {} frames", r.endPosition.x,
                                   r.endPosition.y, r.endPosition.z, r.frames)
                     : "";
-        out << fmt::format("{} level {}: {}, {:.1f} s game time, {} hits{}, {:.2f} s wall{}\n",
-                           o.scene, level, nameOf(r.outcome), r.gameSeconds, r.hits, exact,
-                           r.wallSeconds, r.error.empty() ? "" : " (" + r.error + ")");
+        out << fmt::format("{} level {}: {}, {:.1f} s game time{}, {} hits{}, {:.2f} s wall{}\n",
+                           o.scene, level + 1, nameOf(r.outcome), r.gameSeconds,
+                           shareText(r.gameSeconds, r.timeAllowed), r.hits, exact, r.wallSeconds,
+                           r.error.empty() ? "" : " (" + r.error + ")");
     }
     world.setDrawsPicture(drewPicture);
+    if (!o.quiet && played.size() > 1)
+        out << fmt::format("autoplay {}: % of the time limit used, level by level:{}\n", o.scene,
+                           shareCurve(played));
+    if (o.results)
+        for (AutoplayLevelResult& r : played) o.results->push_back(std::move(r));
+    if (o.quiet) return notWon == 0 ? 0 : 1;
     out << fmt::format(
         "autoplay {}: {} of {} won, {:.1f} s of game time in {:.2f} s wall, {:.1f} game s per "
         "wall s, peak memory {} KiB\n",
@@ -180,6 +213,27 @@ int runAutoplayAllModes(World& world, const std::vector<const AutoplayCatalog::E
         "per wall s, peak memory {} KiB\n",
         won, played, game, wall, wall > 0 ? game / wall : 0.0, peakMemoryKiB());
     return played > 0 && won == played ? 0 : 1;
+}
+
+bool AutoplayDriver::drive(std::string scene) {
+    rules_ = rulesFor(scene);
+    scene_ = std::move(scene);
+    loaded_ = false;
+    leg_ = -1;
+    return rules_ != nullptr;
+}
+
+void AutoplayDriver::frameEnded() {
+    if (!rules_ || world_.activeScene().name() != scene_) return;
+    if (!loaded_) {
+        loaded_ = true;
+        rules_->levelLoaded(world_);
+    }
+    GameObject* now = rules_->currentVehicle(world_);
+    if (!now || now == driving_.tryGet()) return;
+    driving_ = Ref<GameObject>(now);
+    if (const std::string error = rules_->giveRoute(world_, *now, ++leg_); !error.empty())
+        log::warn("autoplay: {}", error);
 }
 
 int runAutoplayDemo(World& world, std::ostream& out) {

@@ -32,6 +32,8 @@ class AutoplayRules {
     virtual std::string giveRoute(World&, GameObject& vehicle, int leg) = 0;
     // Hits the player took in the level, for the report.
     virtual int hits(World&) { return 0; }
+    // Seconds the level allows, read once after the load; 0 when the mode has no limit.
+    virtual double timeAllowed(World&) { return 0; }
 };
 
 // The first object called `name` that is active in the hierarchy, depth first over every scene:

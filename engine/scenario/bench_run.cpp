@@ -148,15 +148,15 @@ int runBench(World& world, const BenchOptions& options, std::ostream& out) {
 
         const Frame f = timeFrame(world, l, o);
         if (!f.ok) {
-            out << fmt::format("{} level {}: could not be timed\n", l.label, l.level);
+            out << fmt::format("{} level {}: could not be timed\n", l.label, l.level + 1);
             ++problems;
             continue;
         }
         out << fmt::format(
             "{} level {} frame: {:.2f} us a physics step, plain Bullet {:.2f} us ({} objects, {} "
             "wheel rays, {} sub-steps): ratio {:.2f}\n",
-            l.label, l.level, f.fullPerStep * 1e6, f.barePerStep * 1e6, f.bareObjects, f.bareWheels,
-            f.substeps, f.fullPerStep / f.barePerStep);
+            l.label, l.level + 1, f.fullPerStep * 1e6, f.barePerStep * 1e6, f.bareObjects,
+            f.bareWheels, f.substeps, f.fullPerStep / f.barePerStep);
     }
     out << "plain Bullet: same bodies, colliders, triggers, shapes, groups, gravity, step and "
            "sub-steps, the car moved along the path it drove; wheel rays through the broadphase "

@@ -25,84 +25,6 @@ bool isDigits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(c); });
 }
 
-constexpr const char* kComparisons[] = {"==", "!=", "<", "<=", ">", ">=", "~="};
-bool isComparison(std::string_view s) {
-    for (auto* c : kComparisons)
-        if (s == c) return true;
-    return false;
-}
-
-struct Shape {
-    const char* command;
-    const char* sub;       // second word, or null
-    int minArgs, maxArgs;  // words after command (and sub)
-    const char* usage;
-};
-
-constexpr Shape kShapes[] = {
-    {"store", "clear", 0, 0, "store clear"},
-    {"store", "set", 2, 2, "store set KEY INT"},
-    {"store", "settext", 2, 2, "store settext KEY TEXT"},
-    {"seed", nullptr, 1, 1, "seed N"},
-    {"fps", nullptr, 1, 1, "fps N"},
-    {"net", "reachable", 1, 1, "net reachable true|false"},
-    {"load", nullptr, 1, 1, "load SCENE | load #INDEX"},
-    {"frames", nullptr, 1, 1, "frames N"},
-    {"seconds", nullptr, 1, 1, "seconds S"},
-    {"timescale", nullptr, 1, 1, "timescale S"},
-    {"input", "axis", 2, 2, "input axis NAME VALUE"},
-    {"input", "button", 2, 2, "input button NAME down|up"},
-    {"input", "key", 2, 2, "input key NAME press|down|up"},
-    {"click", nullptr, 1, 1, "click OBJ"},
-    {"activate", nullptr, 2, 2, "activate OBJ true|false"},
-    {"place", nullptr, 2, 2, "place OBJ OBJ"},
-    {"place", nullptr, 4, 4, "place OBJ X Y Z"},
-    {"call", nullptr, 1, 2, "call Type.Op [ARG]"},
-    {"set", nullptr, 2, 2, "set Type.field VALUE"},
-    {"dump", nullptr, 0, 1, "dump [OBJ]"},
-    {"expect", "store", 3, 3, "expect store KEY == INT"},
-    {"expect", "storetext", 3, 3, "expect storetext KEY == TEXT"},
-    {"expect", "nostore", 1, 1, "expect nostore KEY"},
-    {"expect", "active", 2, 2, "expect active OBJ true|false"},
-    {"expect", "field", 3, 3, "expect field Type.field == VALUE"},
-    {"expect", "enabled", 2, 2, "expect enabled OBJ:Type true|false"},
-    {"expect", "text", 3, 3, "expect text OBJ == TEXT"},
-    {"expect", "animparam", 4, 4, "expect animparam OBJ NAME == VALUE"},
-    {"expect", "scene", 1, 1, "expect scene NAME"},
-    {"expect", "timescale", 1, 2, "expect timescale [OP] VALUE"},
-    {"expect", "log", 1, 1, "expect log TEXT"},
-    {"expect", "nolog", 1, 1, "expect nolog TEXT"},
-};
-
-// Empty when the words make a known command of the right shape, else what is wrong.
-std::string checkShape(const std::vector<std::string>& w) {
-    bool commandKnown = false;
-    for (const Shape& s : kShapes) {
-        if (w[0] != s.command) continue;
-        commandKnown = true;
-        size_t skip = 1;
-        if (s.sub) {
-            if (w.size() < 2 || w[1] != s.sub) continue;
-            skip = 2;
-        }
-        int args = static_cast<int>(w.size() - skip);
-        if (args < s.minArgs || args > s.maxArgs) {
-            if (s.sub) return fmt::format("usage: {}", s.usage);
-            continue;  // another shape of the same command may fit
-        }
-        // Comparisons stand where the usage shows them.
-        std::string_view usage = s.usage;
-        if (usage.find("==") != std::string_view::npos && !isComparison(w[w.size() - 2]))
-            return fmt::format("expected a comparison (==, !=, <, <=, >, >=, ~=) in: {}", s.usage);
-        return {};
-    }
-    if (!commandKnown) return fmt::format("unknown command '{}'", w[0]);
-    std::string usages;
-    for (const Shape& s : kShapes)
-        if (w[0] == s.command) usages += fmt::format("{}{}", usages.empty() ? "" : " | ", s.usage);
-    return fmt::format("usage: {}", usages);
-}
-
 }  // namespace
 
 std::vector<std::string> splitScenarioLine(const std::string& line, std::string& error) {
@@ -235,7 +157,9 @@ ScenarioResult ScenarioRunner::runText(const std::string& text, const std::strin
             continue;
         }
         if (l.words.empty()) continue;
-        if (std::string shape = checkShape(l.words); !shape.empty()) {
+        std::string shape;
+        l.command = matchScenarioCommand(l.words, shape);
+        if (!l.command) {
             fail(l, shape);
             syntaxOk = false;
             continue;
@@ -245,14 +169,15 @@ ScenarioResult ScenarioRunner::runText(const std::string& text, const std::strin
     if (syntaxOk) {
         for (const Line& l : lines) {
             std::string error;
-            bool isExpect = l.words[0] == "expect";
-            bool ok = isExpect ? expect(l, error) : execute(l, error);
+            const bool isExpect = l.words[0] == "expect";
+            const bool ok = l.command->run(*this, l.words, error);
             if (!ok)
                 fail(l, error);
             else if (isExpect)
                 pass();
         }
     }
+    if (result_.testedNothing()) out_ << label_ << ": nothing was tested (no expect lines)\n";
     out_ << fmt::format("{} passed, {} failed\n", result_.passed, result_.failed);
     return result_;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Scenario scripts (*.hps): drive a headless world line by line and check what happens.
-// The command set is documented in the README; each failed expectation is printed with its
-// line number and the run ends with "N passed, M failed".
+// The command set is one table (scenario_commands.cpp; `haulpark run --commands` prints it);
+// each failed expectation is printed with its line number and the run ends with
+// "N passed, M failed".
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -22,12 +23,32 @@ struct ScenarioResult {
     int passed = 0;
     int failed = 0;
     bool ok() const { return failed == 0; }
+    // A script without a single expectation proves nothing, even though nothing failed.
+    bool testedNothing() const { return passed == 0 && failed == 0; }
 };
 
 // Scripts are small text files; anything else (a folder, a device, a huge file) is refused.
 inline constexpr uintmax_t kMaxScriptBytes = 4u << 20;
 // Why `path` cannot be run as a script, or empty when it can.
 std::string scriptFileProblem(const std::string& path);
+
+class ScenarioRunner;
+
+// One command or expectation of a script: its shape, what runs it and how it is written.
+struct ScenarioCommand {
+    const char* command;
+    const char* sub;       // second word, or null
+    int minArgs, maxArgs;  // words after command (and sub)
+    const char* usage;
+    const char* note;  // what the usage does not say, or empty
+    bool (*run)(ScenarioRunner& runner, const std::vector<std::string>& words, std::string& error);
+};
+
+// The row a line's words fit, or null with what is wrong with them.
+const ScenarioCommand* matchScenarioCommand(const std::vector<std::string>& words,
+                                            std::string& error);
+// Every command's usage and note, a line each: what `haulpark run --commands` prints.
+std::string scenarioCommandList();
 
 class ScenarioRunner {
   public:
@@ -42,9 +63,11 @@ class ScenarioRunner {
     GameObject* resolveObject(const std::string& ref, std::string& error);
 
   private:
+    friend struct ScenarioCommands;
     struct Line {
         int number = 0;
         std::vector<std::string> words;
+        const ScenarioCommand* command = nullptr;
     };
     struct FieldTarget {
         Component* component = nullptr;
@@ -52,8 +75,6 @@ class ScenarioRunner {
         int index = -1;  // element of a list field, or -1
     };
 
-    bool execute(const Line& line, std::string& error);
-    bool expect(const Line& line, std::string& error);
     void pass() { ++result_.passed; }
     void fail(const Line& line, const std::string& message);
     void advanceFrames(long long frames);

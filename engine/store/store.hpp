@@ -1,11 +1,12 @@
 #pragma once
-// The player's progress store (DESIGN.md §4): a small key/value store on SQLite, in the
-// manner of a phone engine's PlayerPrefs.
+// The player's progress store: a small key/value store on SQLite, read and written by key with
+// an int or a text value.
 //
 // File and durability
 //   One table `progress(key TEXT PRIMARY KEY, int_value INTEGER, text_value TEXT)` (created
 //   WITHOUT ROWID; a hand-made table with the same columns is accepted too) in a SQLite file
-//   in WAL journal mode with synchronous=FULL and a 2 s busy timeout. Every set* is its own
+//   in WAL journal mode with synchronous=FULL and a busy timeout
+//   (kBusyTimeoutMs in store.cpp). Every set* is its own
 //   autocommit transaction (an upsert), so a set* that returns has been fsync'ed: it survives
 //   a crash of the process and a power cut. Only prepared statements are used (prepared once
 //   on open, kept, reset after each use); keys and values are always bound, never spliced

@@ -13,6 +13,7 @@ namespace hp {
 
 HP_REGISTER(CancelButton);
 HP_REGISTER(NoNavigation);
+HP_REGISTER(FirstFocus);
 
 namespace {
 
@@ -51,8 +52,13 @@ void UiFocus::move(Vec2 d) {
     for (Button* b : buttonsShowing(world_)) {
         if (b == from || !takesPart(*b)) continue;
         if (!from) {
-            best = b;
-            break;
+            // The first button showing, unless the page names the one to start on.
+            if (!best) best = b;
+            if (b->getComponent<FirstFocus>()) {
+                best = b;
+                break;
+            }
+            continue;
         }
         const Vec2 v = centre(*b) - centre(*from);
         const float along = v.x * d.x + v.y * d.y;

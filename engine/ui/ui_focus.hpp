@@ -6,8 +6,8 @@
 // A button takes part when it is interactable, has click bindings, carries no NoNavigation and
 // is what a mouse would hit at its centre (so buttons under an open panel, under a lock or off
 // screen are left out). The focus moves to the nearest button in the pressed direction; once a
-// menu key was used, a newly opened page focuses its first button. Keys are read at the end of
-// each frame, after the game's own steps, from the world's Input.
+// menu key was used, a newly opened page focuses its FirstFocus button, else its first one. Keys
+// are read at the end of each frame, after the game's own steps, from the world's Input.
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
@@ -21,6 +21,8 @@ class Button;
 class CancelButton : public Component {};
 // Keeps a button out of the arrow-key focus (in-level buttons while driving with the arrows).
 class NoNavigation : public Component {};
+// The button a page's focus starts on instead of its first one (the safe answer of a dialog).
+class FirstFocus : public Component {};
 
 class UiFocus : public System {
   public:

@@ -52,6 +52,16 @@ class BikeAutoplayRules final : public AutoplayRules {
         return driver->goal.empty() ? "empty route leg" : std::string();
     }
 
+    double timeAllowed(World& world) override {
+        double allowed = 0;
+        world.forEachObjectHolding<CountdownTimer>([&](GameObject& o) {
+            for (const auto& c : o.components())
+                if (const auto* t = dynamic_cast<const CountdownTimer*>(c.get()); t && allowed == 0)
+                    allowed = t->allowed();
+        });
+        return allowed;
+    }
+
     int hits(World&) override {
         const auto* counter = UnCompleteBikeParking::instance.tryGet();
         return counter ? counter->starscount : 0;

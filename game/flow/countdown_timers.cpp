@@ -33,7 +33,13 @@ void CountdownTimer::start() {
     latch = true;
     remainder = controller().levelIndex() % levelsPerTimeTable;
     timeToCompleteLevel = static_cast<float>(HP_AT(timeToCompleteLevels, remainder));
+    controller().setTimeAllowed(timeToCompleteLevel);
     latch = false;
+}
+
+float CountdownTimer::allowed() const {
+    const bool known = remainder >= 0 && remainder < static_cast<int>(timeToCompleteLevels.size());
+    return known ? static_cast<float>(timeToCompleteLevels[static_cast<size_t>(remainder)]) : 0.f;
 }
 
 void CountdownTimer::update() {

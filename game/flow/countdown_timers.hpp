@@ -38,6 +38,9 @@ class CountdownTimer : public Component {
     // Fails the level after t seconds of game time.
     void Delay(float t);
 
+    // Seconds this level allows (the entry in use), 0 when the table has none for it.
+    float allowed() const;
+
     // "0" + minutes + ":" + two-digit seconds, e.g. 02:05 for 125.7 s and 010:00 for 600 s.
     static std::string display(float seconds);
 

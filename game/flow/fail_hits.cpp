@@ -6,6 +6,7 @@
 #include "engine/media/audio.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/contacts.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/reflect/registry.hpp"
@@ -40,11 +41,47 @@ MeshRenderer& rendererOf(GameObject& o) {
 
 void HitCounter::onCollisionEnter(Collision& c) {
     GameObject* other = c.gameObject.tryGet();
-    if (other && other->compareTag("Hurdles")) hit(*other, false);
+    if (other && other->compareTag("Hurdles")) touch(*other, false);
 }
 
 void HitCounter::onTriggerEnter(Collider& other) {
-    if (other.compareTag("barrier")) hit(other.gameObject(), true);
+    if (other.compareTag("barrier")) touch(other.gameObject(), true);
+}
+
+void HitCounter::fixedUpdate() {
+    PhysicsWorld& physics = PhysicsWorld::of(world());
+    const double now = world().time().timeSinceLevelLoad;
+    for (const PhysicsWorld::Touch& t : physics.touchesBelow(gameObject())) {
+        Collider* other = t.other.tryGet();
+        if (!other) continue;
+        if (t.trigger ? other->compareTag("barrier") : other->compareTag("Hurdles")) {
+            Touch& on = touch(other->gameObject(), t.trigger);
+            on.own = t.own;
+            on.other = t.other;
+        }
+    }
+    // Out of contact but still close: the touch goes on.
+    for (Touch& t : touches_) {
+        const Collider* own = t.own.tryGet();
+        const Collider* other = t.other.tryGet();
+        if (t.lastContact < now && own && other && physics.within(*own, *other, clearance))
+            t.lastContact = now;
+    }
+    std::erase_if(touches_, [&](const Touch& t) {
+        return !t.struck.tryGet() || now - t.lastContact > sameTouchSeconds;
+    });
+}
+
+HitCounter::Touch& HitCounter::touch(GameObject& struck, bool isBarrier) {
+    const double now = world().time().timeSinceLevelLoad;
+    for (Touch& t : touches_)
+        if (t.struck.tryGet() == &struck) {
+            t.lastContact = now;
+            return t;
+        }
+    touches_.push_back({Ref<GameObject>(&struck), now, {}, {}});
+    hit(struck, isBarrier);
+    return touches_.back();
 }
 
 void HitCounter::hit(GameObject& struck, bool isBarrier) {
@@ -55,6 +92,7 @@ void HitCounter::hit(GameObject& struck, bool isBarrier) {
     orignal_material = look.materials;
     look.materials = override_material;
     log::debug("hit {} on {}", starscount + 1, struck.path());
+    levelUi().countHit();
     world().application().vibrate();
     hit_effects->setActive(true);
     if (isBarrier) {

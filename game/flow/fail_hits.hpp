@@ -3,6 +3,12 @@
 // by collision) and barriers ("barrier", by trigger) three times, each with sound, vibration,
 // hit effect and flashing; the fourth strike freezes the vehicle and fails the level 3 s later.
 // Fail (car parking) and UnCompleteBikeParking (bike parking) differ by a row of HitRules.
+//
+// One touch is one hit: a touch is the contact of any collider of the vehicle (the component's
+// object and everything below it, the rider too) with one struck object. It counts when it
+// begins and again only once the vehicle has been more than clearance away from that object
+// for sameTouchSeconds, so a scrape along a wall, or a push against it that bounces and
+// flickers, counts once.
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +38,8 @@ class HitCounter : public Component {
     static constexpr float hitEffectSeconds = 1.5f;
     static constexpr float barrierStopSeconds = 3;
     static constexpr float failureDelay = 3;
+    static constexpr float sameTouchSeconds = 0.3f;
+    static constexpr float clearance = 0.25f;
 
     std::vector<Ref<Material>> override_material;  // the hit look
     int32_t starscount = 0;                        // hits taken so far
@@ -43,6 +51,9 @@ class HitCounter : public Component {
 
     void onCollisionEnter(Collision& c) override;
     void onTriggerEnter(Collider& other) override;
+    // Keeps the touches going on, and starts those of colliders below the vehicle's own
+    // object (the rider's body), whose contacts are raised on them and not here.
+    void fixedUpdate() override;
 
     void wait();
     void failure();
@@ -57,9 +68,17 @@ class HitCounter : public Component {
     virtual void showHits(int32_t) {}
 
   private:
+    struct Touch {
+        Ref<GameObject> struck;
+        double lastContact;
+        Ref<Collider> own, other;  // the last pair in contact, when known
+    };
+    // A contact with a struck object: a hit unless it continues a touch.
+    Touch& touch(GameObject& struck, bool isBarrier);
     void hit(GameObject& struck, bool isBarrier);
     void failureShow();
     const HitRules& rules_;
+    std::vector<Touch> touches_;
 };
 
 // A mode's hit counter, telling the mode's UI controller of the failure.

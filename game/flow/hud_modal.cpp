@@ -97,11 +97,14 @@ void HudModal::restore() {
 void HudModal::fillTexts(const LevelUiController* ui) {
     if (!ui) return;
     if (Text* t = FailReasonText.tryGet()) t->text = std::string(failReasonText(ui->failCause()));
-    if (Text* t = ResultText.tryGet())
-        t->text = ui->resultHundredths() > 0
-                      ? fmt::format("TIME {}   BEST {}", formatHundredths(ui->resultHundredths()),
-                                    formatHundredths(ui->bestHundredths()))
-                      : "";
+    if (Text* t = ResultText.tryGet()) {
+        const std::string time = formatHundredths(ui->resultHundredths());
+        t->text = ui->resultHundredths() <= 0 ? ""
+                  : ui->beatBest()            ? fmt::format("TIME {}   NEW BEST TIME!", time)
+                                              : fmt::format("TIME {}   BEST {}", time,
+                                                            formatHundredths(ui->bestHundredths()));
+    }
+    if (Text* t = StarsText.tryGet()) t->text = ui->stars() > 0 ? starLine(ui->stars()) : "";
     // Hits left before the one that fails the level.
     const Fail* hits = Fail::instance.tryGet();
     show(HitsText,
@@ -125,5 +128,6 @@ HP_REGISTER(HudModal)
     .field("Hud", &HudModal::Hud)
     .field("FailReasonText", &HudModal::FailReasonText)
     .field("ResultText", &HudModal::ResultText)
+    .field("StarsText", &HudModal::StarsText)
     .field("HitsText", &HudModal::HitsText)
     .field("SpeedText", &HudModal::SpeedText);

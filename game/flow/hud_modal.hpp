@@ -4,7 +4,7 @@
 // images, texts and controls are disabled, and enabled again once no panel is up. Objects are
 // never deactivated here, so the level flow's own showing and hiding stays authoritative.
 //
-// It also fills the HUD's texts: why the level failed, the time and best time on completion,
+// It also fills the HUD's texts: why the level failed, the time, best time and stars on completion,
 // hits left (car parking) and the car's speed and gear.
 #include <vector>
 
@@ -26,6 +26,7 @@ class HudModal final : public Component {
     std::vector<Ref<GameObject>> Hud;     // hidden while any panel is up
     Ref<Text> FailReasonText;
     Ref<Text> ResultText;
+    Ref<Text> StarsText;  // the completed level's stars
     Ref<Text> HitsText;   // car parking
     Ref<Text> SpeedText;  // cars
 

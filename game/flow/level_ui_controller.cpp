@@ -238,9 +238,14 @@ void LevelUiController::SuccessPannel() {
 }
 
 void LevelUiController::keepResult() {
+    PlayerStore& store = world().store();
+    const std::string bestKey = bestTimeKey(mode().scene, levelIndex_);
+    const int32_t before = store.getInt(bestKey, 0);
     resultHundredths_ = toHundredths(levelSeconds());
-    bestHundredths_ =
-        keepBestTime(world().store(), bestTimeKey(mode().scene, levelIndex_), resultHundredths_);
+    bestHundredths_ = keepBestTime(store, bestKey, resultHundredths_);
+    beatBest_ = before > 0 && resultHundredths_ > 0 && resultHundredths_ < before;
+    stars_ = starsFor(levelSeconds(), timeAllowed_, hits_);
+    keepStars(store, starsKey(mode().scene, levelIndex_), stars_);
 }
 
 void LevelUiController::completeLevel() {

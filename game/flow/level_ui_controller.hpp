@@ -102,6 +102,16 @@ class LevelUiController : public Component {
     // both 0 until the level is won.
     int32_t resultHundredths() const { return resultHundredths_; }
     int32_t bestHundredths() const { return bestHundredths_; }
+    // Whether the completed level beat a best time kept before.
+    bool beatBest() const { return beatBest_; }
+    // Stars the completed level won (0 until it is won).
+    int32_t stars() const { return stars_; }
+
+    // What the stars are counted from: the level's countdown says how long the level allows,
+    // the hit counter counts each hit.
+    void setTimeAllowed(double seconds) { timeAllowed_ = seconds; }
+    void countHit() { ++hits_; }
+    int32_t hits() const { return hits_; }
 
   protected:
     // `levelIndex` is the class's own level-index field; `startEffect` its start-effect field,
@@ -150,6 +160,10 @@ class LevelUiController : public Component {
     double finishTime_ = -1;  // below 0 while the level runs
     int32_t resultHundredths_ = 0;
     int32_t bestHundredths_ = 0;
+    bool beatBest_ = false;
+    int32_t stars_ = 0;
+    double timeAllowed_ = 0;
+    int32_t hits_ = 0;
     bool leaving_ = false;  // a scene change is on its way
 };
 

@@ -14,6 +14,7 @@
 #include "engine/vehicle/autopilot.hpp"
 #include "engine/vehicle/car_controller.hpp"
 #include "engine/vehicle/vehicle_manager.hpp"
+#include "game/flow/countdown_timers.hpp"
 #include "game/foundation/modes.hpp"
 
 namespace hp::game {
@@ -132,6 +133,11 @@ class CarAutoplayRules final : public AutoplayRules {
         pilot->cruiseSpeed = 6;
         pilot->Restart();
         return {};
+    }
+
+    double timeAllowed(World&) override {
+        const auto* timer = dynamic_cast<const CountdownTimer*>(timer_.tryGet());
+        return timer ? timer->allowed() : 0.0;
     }
 
     int hits(World& world) override {

@@ -55,7 +55,8 @@ void GameControlerBike::beginWith(const LevelStart& row) {
         BikeCamera->setActive(true);
         BikeController->setActive(true);
         showLevelUi();
-        // Last: until the motorbike issue brings its camera, only the target is lost.
+        // Last: when the camera refuses the target (a scene error), the level is already set
+        // up and only the camera's target is lost.
         setBikeCameraTarget(*BikeCamera, vehicle);
         return;
     }

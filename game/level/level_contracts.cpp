@@ -42,7 +42,14 @@ struct ModeContract {
     std::string_view detector = "";
     std::string_view vehicleRoot = "";
     std::string_view holder = "";
+    // Bike parking's second UI controller, which the end panels' buttons call.
+    std::string_view secondUi = "";
+    // Components the scene carries somewhere: the developer's frame-time label.
+    std::span<const std::string_view> carries = {};
 };
+
+constexpr std::string_view carFrameTime[] = {"fpsDisplay1"};
+constexpr std::string_view bikeFrameTime[] = {"FPS"};
 
 // The children of a car the game indexes; bike transport also hides one of a delivered car.
 constexpr int carParts[] = {parts::carFirst, parts::carHidden};
@@ -76,7 +83,8 @@ constexpr ModeContract contracts[] = {
      .levelTag = "",
      .goalTag = "ParkPoint",
      .containerEntries = 0,
-     .detector = "ParkingPointColliderBike"},
+     .detector = "ParkingPointColliderBike",
+     .carries = bikeFrameTime},
     {.mode = Mode::carParking,
      .levels = parkingLevelCount,
      .markers = true,
@@ -87,7 +95,8 @@ constexpr ModeContract contracts[] = {
      .carChildren = carParts,
      .levelTag = "Hurdles",
      .goalTag = "",
-     .containerEntries = 0},
+     .containerEntries = 0,
+     .carries = carFrameTime},
     {.mode = Mode::bikeParking,
      .levels = parkingLevelCount,
      .markers = true,
@@ -98,7 +107,9 @@ constexpr ModeContract contracts[] = {
      .carChildren = carParts,
      .levelTag = "Hurdles",
      .goalTag = "",
-     .containerEntries = 0},
+     .containerEntries = 0,
+     .secondUi = "UiManagerBikeParking",
+     .carries = bikeFrameTime},
     {.mode = Mode::offroad,
      .levels = transportLevelCount,
      .markers = true,
@@ -209,13 +220,23 @@ class Checker : public ContractCheck {
              {"bikeWheels.wheels.wheelFront", "bikeWheels.wheels.wheelBack",
               "bikeSetting.MainBody"});
         need(rider, "BikeAnimation", {"myBike", "player"});
+        // The swingarm follows the rear axle.
+        const DocComponent* arm = componentBelow(o, "RearLookAt");
+        if (!arm)
+            report(&o, "", "a motorbike needs a RearLookAt (its swingarm)");
+        else if (!ref(*arm, "target"))
+            report(&o, "RearLookAt.target", "not set: the swingarm follows it");
     }
 
-    bool holdsComponent(const DocObject& o, std::string_view type) const {
-        if (o.component(type)) return true;
+    const DocComponent* componentBelow(const DocObject& o, std::string_view type) const {
+        if (const DocComponent* c = o.component(type)) return c;
         for (int k : o.children)
-            if (holdsComponent(doc_.objects[static_cast<size_t>(k)], type)) return true;
-        return false;
+            if (const DocComponent* c = componentBelow(doc_.objects[static_cast<size_t>(k)], type))
+                return c;
+        return nullptr;
+    }
+    bool holdsComponent(const DocObject& o, std::string_view type) const {
+        return componentBelow(o, type) != nullptr;
     }
 
     // The delivery sequence switches each vehicle's detector and reaches the car's pick-up
@@ -263,6 +284,15 @@ class Checker : public ContractCheck {
         const DocObject* analyticsObject = nullptr;
         single("AnalyticsHandler", &analyticsObject);
         if (ui) uiChecks(m, *uiObject, *ui);
+        if (!m.secondUi.empty()) {
+            const DocObject* secondObject = nullptr;
+            if (const DocComponent* second = single(m.secondUi, &secondObject))
+                references(*secondObject, *second);
+        }
+        for (std::string_view type : m.carries) {
+            const DocObject* owner = nullptr;
+            single(type, &owner);
+        }
         if (Registry::global().find(names.timer)) {
             const DocObject* timerObject = nullptr;
             if (const DocComponent* timer = single(names.timer, &timerObject)) {

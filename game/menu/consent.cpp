@@ -79,10 +79,19 @@ void AdsConsentFirstController::On_Untickbutton() {
 }
 
 void AdsConsentFirstController::Okbutton() {
+    leavePages(1);
+}
+
+void AdsConsentFirstController::NoThanksButton() {
+    leavePages(0);
+}
+
+void AdsConsentFirstController::leavePages(int32_t consent) {
     UserSplash->setActive(true);
     consenttad_tickpanel->setActive(false);
     consentad_untickpanel->setActive(false);
-    world().store().setInt(keys::ConsentAd, 1);
+    world().store().setInt(keys::ConsentAd, consent);
+    left_ = true;
     startRoutine(WaitForMainMenu());
 }
 
@@ -165,7 +174,7 @@ Routine AdsConsentFirstController::loadPicture(std::string url, Picture which) {
             Ref<Sprite>(static_cast<Sprite*>(&gameObject().scene()->addAsset(std::move(texture))));
         image->color = {1, 1, 1, 1};
     }
-    if (which == Picture::consent1 && world().store().getInt(keys::ConsentAd, 0) == 0)
+    if (which == Picture::consent1 && !left_ && world().store().getInt(keys::ConsentAd, 0) == 0)
         consentad_untickpanel->setActive(true);
 }
 
@@ -195,6 +204,7 @@ HP_REGISTER(AdsConsentFirstController)
     .op("On_tickbutton", &AdsConsentFirstController::On_tickbutton)
     .op("On_Untickbutton", &AdsConsentFirstController::On_Untickbutton)
     .op("Okbutton", &AdsConsentFirstController::Okbutton)
+    .op("NoThanksButton", &AdsConsentFirstController::NoThanksButton)
     .op("On_withdraw", &AdsConsentFirstController::On_withdraw)
     .op("On_consentokMainbutton", &AdsConsentFirstController::On_consentokMainbutton)
     .op("OnMoreButtonClicked", &AdsConsentFirstController::OnMoreButtonClicked)

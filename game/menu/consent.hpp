@@ -1,6 +1,7 @@
 #pragma once
 // The first scene: the game identifier (GameId) and the splash and advertising-consent pages
 // (AdsConsentFirstController), which lead on to the main menu.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,10 @@ class AdsConsentFirstController : public Component {
     void On_tickbutton();
     void On_Untickbutton();
     void Okbutton();
+    // The way on without agreeing: "ConsentAd" is stored as 0 and the game goes on as after
+    // OK. The ads are the game's own house ads either way, chosen with nothing about the
+    // player; the pages come back on the next launch.
+    void NoThanksButton();
     void On_withdraw();
     void On_consentokMainbutton();
     void OnMoreButtonClicked();
@@ -46,6 +51,9 @@ class AdsConsentFirstController : public Component {
 
   private:
     enum class Picture { splash, consent1, consent2 };
+    // Leaves the consent pages for the splash, keeping `consent`, and starts the wait.
+    void leavePages(int32_t consent);
+    bool left_ = false;  // a late consent picture must not bring its page back
     // The location of a picture, or empty (logged) when the stored identifier is unsafe.
     std::string location(std::string_view fileName) const;
     Routine loadPicture(std::string url, Picture which);

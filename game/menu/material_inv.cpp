@@ -20,6 +20,7 @@ void Material_Inv::awake() {
     g.copyPropertiesFrom(**ground[i]);
     g.shader = mat->shader;
     Rock->copyPropertiesFrom(**rocks[i]);
+    if (Material* t = track.tryGet()) t->copyPropertiesFrom(*HP_AT(Tracks, look - 1));
     Ref<Material> sky = HP_AT(skybox, look - 1);
     (void)*sky;  // a missing sky is a scene error here, not a silent default later
     RenderSettings::of(world()).skybox = sky;
@@ -39,4 +40,6 @@ HP_REGISTER(Material_Inv)
     .field("ForestR", &Material_Inv::ForestR)
     .field("DesertR", &Material_Inv::DesertR)
     .field("skybox", &Material_Inv::skybox)
-    .field("mat", &Material_Inv::mat);
+    .field("mat", &Material_Inv::mat)
+    .field("track", &Material_Inv::track)
+    .field("Tracks", &Material_Inv::Tracks);

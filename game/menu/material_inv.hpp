@@ -1,6 +1,6 @@
 #pragma once
-// The off-road scene's environment: snow, forest or desert ground, rocks and sky, as chosen on
-// the selection scene's environment buttons ("modeselect").
+// The off-road scene's environment: snow, forest or desert ground, track, rocks and sky, as
+// chosen on the selection scene's environment buttons ("modeselect").
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -20,6 +20,8 @@ class Material_Inv : public Component {
     Ref<Material> SnowR, ForestR, DesertR;
     std::vector<Ref<Material>> skybox;  // snow, forest, desert
     Ref<Material> mat;                  // its shader goes to the ground
+    Ref<Material> track;                // the levels' track; none: the scene has no track
+    std::vector<Ref<Material>> Tracks;  // snow, forest, desert
 
     void awake() override;
 };

@@ -5,6 +5,7 @@
 #include "engine/reflect/registry.hpp"
 #include "engine/store/store.hpp"
 #include "engine/ui/controls.hpp"
+#include "game/flow/level_result.hpp"
 #include "game/foundation/current_instance.hpp"
 #include "game/foundation/progress_keys.hpp"
 
@@ -46,7 +47,10 @@ void modeselction::start() {
     const int32_t Q = store.getInt(keys::UnlockedLevelsBikeParking, 0);
     invoke("animation1", 3);
     if (U >= 20) makeInteractable(*modeButton(2));
-    if (U >= 40) makeInteractable(*modeButton(6));
+    // The counters stop at 19 and 39 in the level lists, so 40 is out of reach: the two
+    // off-road shortcuts also open once the transport mode's last level has been won.
+    if (U >= 40 || lastLevelWon(store, modeInfo(Mode::carTransport)))
+        makeInteractable(*modeButton(6));
     if (U >= 20 && U <= 39) onlyFlare(2);
     if (B >= 20) {
         onlyFlare(3);
@@ -65,6 +69,7 @@ void modeselction::start() {
         onlyFlare(7);
         makeInteractable(*modeButton(7));
     }
+    if (lastLevelWon(store, modeInfo(Mode::bikeTransport))) makeInteractable(*modeButton(7));
 }
 
 void modeselction::mode_select(int32_t mode) {

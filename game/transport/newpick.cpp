@@ -1,10 +1,14 @@
 #include "game/transport/newpick.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/checked.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/media/animator.hpp"
 #include "engine/physics/collider.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/ui/canvas.hpp"
@@ -90,11 +94,13 @@ void newpick::Exicute() {
 Routine newpick::CutScene() {
     co_await WaitSeconds{waitBeforeGas};
     setGas(true);
+    loading_ = true;
     co_await WaitSeconds{gasSeconds};
     AnimaCam->setActive(false);
     currentUi<mode>().cam->setActive(true);
     truckAnimator(*StaticTruck).setEnabled(false);
     co_await WaitSeconds{cameraBack};
+    loading_ = false;
     setGas(false);
     setKinematic(true);
     co_await WaitSeconds{frozenSeconds};
@@ -113,6 +119,44 @@ Routine newpick::CutScene() {
     else
         ParkingPointCollider::instance->NextCarSelection();
     stopAllRoutines();
+}
+
+void newpick::fixedUpdate() {
+    if (loading_) driveToPlace();
+}
+
+// The throttle held blindly ran a car into the one loaded before it and up onto it. The car
+// keeps to a pace from which it can stop in the room it has, and is held once it has none.
+void newpick::driveToPlace() {
+    Rigidbody& body = required(getComponent<Rigidbody>(), "Rigidbody on " + gameObject().path());
+    if (body.isKinematic()) return;
+    const float speed = glm::dot(body.velocity(), transform().forward());
+    const float room = clearanceAhead(20) - stopGap;
+    if (room <= 0) {
+        setGas(false);
+        body.setIsKinematic(true);
+        return;
+    }
+    const float allowed = std::min(loadingSpeed, std::sqrt(2 * loadingBraking * room));
+    setGas(speed < allowed);
+    if (speed > allowed + 0.5f)
+        if (auto* car = getComponent<hp::CarController>()) car->pushTouch({.brake = true});
+}
+
+float newpick::clearanceAhead(float range) const {
+    // From the middle of the car's box, whose own faces a ray from inside does not hit.
+    const BoxCollider* box = getComponent<BoxCollider>();
+    if (!box) return range;
+    const Transform& t = transform();
+    const float half = box->size().z * t.lossyScale().z / 2;
+    RaycastHit hit;
+    if (!PhysicsWorld::of(world()).raycast(t.transformPoint(box->center()), t.forward(), hit,
+                                           half + range, kDefaultRaycastLayers,
+                                           QueryTriggers::ignore))
+        return range;
+    // The ramp and the deck rise under the car; a body ahead (a car) always blocks its way.
+    if (!hit.rigidbody() && glm::dot(hit.normal, t.up()) > 0.5f) return range;
+    return hit.distance - half;
 }
 
 void newpick::setGas(bool pressed) {

@@ -67,6 +67,7 @@ class TransportAutoplayRules final : public AutoplayRules {
     }
 
     int hits(World& world) override { return cars_ ? cars_->hits(world) : 0; }
+    double timeAllowed(World& world) override { return cars_ ? cars_->timeAllowed(world) : 0; }
 
   private:
     // The game holds the throttle itself (the loading cut scene): the bot lets go of the car

@@ -79,10 +79,11 @@ struct VirtualPadRoad : ::testing::Test {
 TEST_F(VirtualPadRoad, FromConsentToALevelAndBack) {
     ASSERT_TRUE(SceneManager::of(world).loadSceneNow(0));
     frames(3);
-    // Consent: down to the box, A ticks it, down to OK, A confirms.
+    // Consent: down to the box, A ticks it, down to NO THANKS, right to OK, A confirms.
     press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     press(SDL_CONTROLLER_BUTTON_A);
     press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
     press(SDL_CONTROLLER_BUTTON_A);
     EXPECT_EQ(store.getInt("ConsentAd", 0), 1) << "the pad did not reach the consent page";
     until("M160_Menu", 10.f);

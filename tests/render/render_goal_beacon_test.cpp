@@ -75,6 +75,8 @@ TEST_F(BeaconShot, BeaconShowsAboveABayHiddenFromTheStart) {
         const bool hidden =
             PhysicsWorld::of(world).raycast(eye, toBay, hit, glm::length(toBay) - 0.5f,
                                             kDefaultRaycastLayers, QueryTriggers::ignore);
+        // The column is what is looked at: the HUD's buttons would cover parts of it.
+        if (GameObject* hud = world.find("/Canvas")) hud->setActive(false);
         view_->render(world);
         glm::vec4 c = view_->scene().viewProjection() * glm::vec4(high, 1);
         if (!hidden || c.w <= 0) continue;

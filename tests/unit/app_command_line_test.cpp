@@ -36,6 +36,7 @@ TEST(CommandLine, OptionsUsageErrorsAndRefusedInputs) {
     const auto dir = std::filesystem::temp_directory_path() / "hp_command_line_test";
     std::filesystem::create_directories(dir / "empty");
     std::ofstream(dir / "ok.hps") << "expect timescale 1\n";
+    std::ofstream(dir / "untested.hps") << "# loads, checks nothing\nload M160_Menu\n";
     const std::string scenes = "--scenes " + builtSceneDir().string() + " ";
     const std::string ok = (dir / "ok.hps").string();
     const std::string store = (dir / "store.db").string();
@@ -43,6 +44,9 @@ TEST(CommandLine, OptionsUsageErrorsAndRefusedInputs) {
         {"--version", "0", "haulpark 0.1"},
         // Game options stand after the subcommand as well as before it.
         {"run --store " + store + " " + scenes + ok, "0", "1 passed, 0 failed"},
+        // The command list is the runner's own table.
+        {"run --commands", "0", "expect field Type.field == VALUE"},
+        {"run", "2", "needs a script file"},
         {"--bogus", "2", "--bogus"},
         {"--headless --frames 0", "2", "--frames: must be at least 1"},
         {"--headless --frames -5", "2", "--frames: must be at least 1"},
@@ -61,6 +65,11 @@ TEST(CommandLine, OptionsUsageErrorsAndRefusedInputs) {
         {"autoplay --scene M160_Menu --all", "2", "the driver cannot play M160_Menu"},
         {"autoplay --all-modes --scene G160_Parking", "2", "excludes"},
         {scenes + "autoplay", "2", "pass --scene NAME (with --level N or --all) or --all-modes"},
+        {scenes + "run " + (dir / "untested.hps").string(), "1", "nothing was tested"},
+        // Levels are numbered as the player sees them.
+        {scenes + "autoplay --scene G160_Parking --level 0", "2", "pass --level 1..50"},
+        {scenes + "autoplay --scene G160_Parking --level 51", "2", "pass --level 1..50"},
+        {scenes + "autoplay --scene G160_Parking --level 1", "0", "G160_Parking level 1: won"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c[0]);
@@ -69,6 +78,22 @@ TEST(CommandLine, OptionsUsageErrorsAndRefusedInputs) {
         EXPECT_NE(r.output.find(c[2]), std::string::npos) << r.output;
     }
     std::filesystem::remove_all(dir);
+}
+
+// Help names each value by what it is and says what an option excludes in words.
+TEST(CommandLine, HelpReadsAsText) {
+    for (const char* sub : {"", "autoplay ", "run ", "check-scenes ", "bench ", "map "}) {
+        SCOPED_TRACE(sub);
+        const Outcome r = haulpark(std::string(sub) + "--help");
+        EXPECT_EQ(r.code, 0) << r.output;
+        for (const char* noise : {"TEXT", "INT", "UINT", "Excludes:", ":{", "[320 - "})
+            EXPECT_EQ(r.output.find(noise), std::string::npos) << noise << " in\n" << r.output;
+    }
+    const Outcome top = haulpark("--help");
+    for (const char* line : {"--store PATH", "--frames N",
+                             "--headless                  run without "
+                             "a window (not with --screenshot"})
+        EXPECT_NE(top.output.find(line), std::string::npos) << line << " in\n" << top.output;
 }
 
 TEST(CommandLine, LogShowsWarningsByDefaultAndMoreWithVerbose) {

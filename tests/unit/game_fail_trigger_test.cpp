@@ -5,9 +5,12 @@
 #include "engine/physics/collider.hpp"
 #include "engine/physics/contacts.hpp"
 #include "engine/physics/rigidbody.hpp"
+#include "engine/platform/input.hpp"
+#include "engine/scene/scene_manager.hpp"
 #include "game/flow/fail_hits.hpp"
 #include "game/flow/fail_volumes.hpp"
 #include "game_goal_scene.hpp"
+#include "tests/unit/scene_test_util.hpp"
 
 namespace hp::test {
 namespace {
@@ -138,6 +141,21 @@ TEST_F(FailTest, ThreeHitsGoOnAndTheFourthFailsThreeSecondsLater) {
     }
 }
 
+// One touch is one hit: contacts with the same object while it lasts (and for a moment after)
+// add nothing; once clear of it for a while, the next contact counts again.
+TEST_F(FailTest, ContactsWithinOneTouchCountOnce) {
+    play(Mode::bikeParking, 0);
+    for (int i = 0; i < 5; ++i) {
+        strike(Mode::bikeParking, "/wall");
+        seconds(0.2f);
+    }
+    strike(Mode::bikeParking, "/gate");  // another object: a touch of its own
+    EXPECT_EQ(counter(Mode::bikeParking).starscount, 2);
+    seconds(0.5f);
+    strike(Mode::bikeParking, "/wall");
+    EXPECT_EQ(counter(Mode::bikeParking).starscount, 3);
+}
+
 TEST_F(FailTest, OtherTagsChangeNothing) {
     play(Mode::carParking, 0);
     strike(Mode::carParking, "/lamp");
@@ -180,6 +198,8 @@ TEST_F(FailTest, ChainsFollowTheLastObjectStruck) {
     // Struck again while it shows the hit look, the wall takes that look as its own.
     play(Mode::carParking, 0);
     strike(Mode::carParking, "/wall");
+    seconds(1.2f);  // a new touch, while the wall shows the hit look again
+    EXPECT_EQ(look("/wall"), struck());
     strike(Mode::carParking, "/wall");
     for (int i = 0; i < 6; ++i) {
         seconds(0.5f);
@@ -231,6 +251,58 @@ TEST_F(FailTest, WaterAndForbiddenVolumesFailAtOnceOnlyForThePlayer) {
             EXPECT_EQ(active("/Canvas/fail"), who == std::string("/probe")) << who;
         }
         EXPECT_FLOAT_EQ(timeScale(), 0);
+    }
+}
+
+// The built parking scenes driven with the player's inputs: steered into level 1's side wall and
+// held there, the vehicle hits it, scrapes along it and keeps pushing against it, and that is
+// one hit. Put back and driven in again, it is the second.
+TEST(HitsWhileDriving, PushingIntoAWallIsOneHit) {
+    const struct {
+        Mode mode;
+        float steer;
+    } cases[] = {{Mode::carParking, -1},
+                 {Mode::carParking, 1},
+                 {Mode::bikeParking, -1},
+                 {Mode::bikeParking, 1}};
+    constexpr float frame = 1.f / 60;
+    for (const auto& c : cases) {
+        const game::ModeInfo& info = game::modeInfo(c.mode);
+        SCOPED_TRACE(testing::Message() << info.scene << " steer " << c.steer);
+        PlayerStore store = PlayerStore::memory();
+        World world;
+        world.setStore(&store);
+        store.setInt(std::string(info.selectedLevelKey), 0);
+        ASSERT_TRUE(SceneManager::of(world).setBuildList(builtSceneDir() / "scenes.json"));
+        ASSERT_TRUE(SceneManager::of(world).loadSceneNow(std::string(info.scene)));
+        auto run = [&](float s) {
+            for (int i = 0; i < static_cast<int>(s * 60); ++i) world.frame(frame);
+        };
+        run(1);
+        game::HitCounter* counter =
+            c.mode == Mode::bikeParking
+                ? static_cast<game::HitCounter*>(game::UnCompleteBikeParking::instance.tryGet())
+                : game::Fail::instance.tryGet();
+        ASSERT_NE(counter, nullptr);
+        Rigidbody& body = *counter->getComponent<Rigidbody>();
+        const Vec3 start = counter->transform().position();
+        const Quat heading = counter->transform().rotation();
+        for (int32_t expected : {1, 2}) {
+            world.input().setAxis("Vertical", 1);
+            world.input().setAxis("Horizontal", c.steer);
+            run(4);
+            EXPECT_EQ(counter->starscount, expected);
+            ASSERT_NE(counter->hurdles.tryGet(), nullptr);
+            EXPECT_EQ(counter->hurdles->name(), "Wall");
+            world.input().setAxis("Vertical", 0);
+            world.input().setAxis("Horizontal", 0);
+            counter->transform().setPosition(start);
+            counter->transform().setRotation(heading);
+            body.setVelocity(Vec3(0));
+            body.setAngularVelocity(Vec3(0));
+            run(1);
+            EXPECT_EQ(counter->starscount, expected);
+        }
     }
 }
 

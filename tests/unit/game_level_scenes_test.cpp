@@ -114,6 +114,41 @@ TEST(LevelSceneContracts, ShortArraysAndMissingTagsInATransportScene) {
         << all;
 }
 
+// The components placed for the player and the developer are part of the contract: a bike
+// parking scene without its second controller, its frame-time label or the swingarm's
+// look-at is reported.
+TEST(LevelSceneContracts, BikeParkingPropsAreRequired) {
+    nlohmann::ordered_json doc;
+    std::ifstream(builtSceneDir() / "G160_BikeParking.scene.json") >> doc;
+    std::function<void(nlohmann::ordered_json&)> dropLookAt = [&](nlohmann::ordered_json& o) {
+        if (o.contains("components")) {
+            auto& cs = o["components"];
+            cs.erase(std::remove_if(cs.begin(), cs.end(),
+                                    [](const auto& c) { return c["type"] == "RearLookAt"; }),
+                     cs.end());
+        }
+        if (o.contains("children"))
+            for (auto& ch : o["children"]) dropLookAt(ch);
+    };
+    auto& objects = doc["objects"];
+    for (auto& o : objects) {
+        // The panels' buttons still find their operations on a first controller's class.
+        if (o["id"] == "uimanager") o["components"][0]["type"] = "UICheckerBikeParking";
+        if (o["id"] == "bikefps") o["components"] = nlohmann::ordered_json::array();
+        dropLookAt(o);
+    }
+    const fs::path dir =
+        fs::temp_directory_path() / ("hp_bike_contract_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "G160_BikeParking.scene.json") << doc.dump();
+    const std::string all = problemText(checkSceneFile(dir / "G160_BikeParking.scene.json"));
+    fs::remove_all(dir);
+    for (const char* expected :
+         {"needs one UiManagerBikeParking component, has 0", "needs one FPS component, has 0",
+          "a motorbike needs a RearLookAt (its swingarm)"})
+        EXPECT_NE(all.find(expected), std::string::npos) << expected << "\nin:\n" << all;
+}
+
 // Where the scenes ask for ads: the manager in the first scene only, a banner on the menu and
 // the pause panels, the medium rectangle on the pause panels, interstitials on the completion
 // panels only (never after a failure).

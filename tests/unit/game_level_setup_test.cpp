@@ -198,23 +198,6 @@ TEST_F(LevelScene, OnScreenControlsDriveWhileHeld) {
 
 // ---- car transport ----
 
-TEST_F(LevelScene, CarTransportLevelSixStartsWithVehicleTen) {
-    load("G160_CarTransfer", "SelectedLevelIndex", 6);
-    GameControl160& setup = *GameControl160::instance;
-    GameObject& car = *setup.vehicles[10];
-    EXPECT_TRUE(car.activeSelf());
-    EXPECT_TRUE(car.child(0).activeSelf());
-    EXPECT_TRUE(setup.endPositions[10]->activeSelf());
-    EXPECT_EQ(activeCount(setup.vehicles), 1);
-    EXPECT_EQ(activeCount(setup.endPositions), 1);
-    EXPECT_EQ(player(), car.getComponent<CarController>());
-    EXPECT_TRUE(car.getComponent<CarController>()->canControl);
-    EXPECT_EQ(followed(), &car);
-    EXPECT_TRUE(setup.CarCamera->activeSelf());
-    EXPECT_TRUE(setup.CarController->activeSelf());
-    EXPECT_TRUE(UIcONTROL160::instance->Pause->activeSelf());
-}
-
 TEST_F(LevelScene, CarTransportLevelFiveWaitsThirtyFourSecondsForItsIntro) {
     load("G160_CarTransfer", "SelectedLevelIndex", 5);
     GameControl160& setup = *GameControl160::instance;
@@ -248,45 +231,83 @@ TEST_F(LevelScene, CarTransportLevelFiveWaitsThirtyFourSecondsForItsIntro) {
     EXPECT_EQ(followed(), &car);
 }
 
-// ---- bike transport ----
+// ---- the transport modes: the level table picks the vehicle and its camera ----
 
-TEST_F(LevelScene, BikeTransportLevelZeroRidesTheFirstMotorbike) {
-    load("G160_BikeTransport", "SelectedLevelIndexBike", 0);
-    GameControlerBike& setup = *GameControlerBike::instance;
-    GameObject& bike = *setup.vehicles[0];
-    EXPECT_TRUE(bike.activeSelf());
-    EXPECT_TRUE(bike.child(0).activeSelf());
-    EXPECT_TRUE(setup.endPositions[0]->activeSelf());
-    EXPECT_TRUE(setup.BikeCamera->activeSelf());
-    EXPECT_TRUE(setup.BikeController->activeSelf());
-    EXPECT_FALSE(setup.CarController->activeSelf());
-    EXPECT_EQ(player(), nullptr);  // a motorbike is not the car package's
-    EXPECT_TRUE(UiCheckerBike::instance->Timer->activeSelf());
-    EXPECT_TRUE(UiCheckerBike::instance->Pause->activeSelf());
+// The fields both transport setups hold; the motorbike ones are null in car transport.
+struct TransportSetup {
+    std::vector<Ref<GameObject>>* vehicles = nullptr;
+    std::vector<Ref<GameObject>>* levels = nullptr;
+    std::vector<Ref<GameObject>>* endPositions = nullptr;
+    GameObject* carCamera = nullptr;
+    GameObject* carController = nullptr;
+    GameObject* bikeCamera = nullptr;
+    GameObject* bikeController = nullptr;
+    LevelUiController* ui = nullptr;
+};
+
+TransportSetup transportSetup(std::string_view scene) {
+    if (scene == "G160_CarTransfer") {
+        GameControl160& s = *GameControl160::instance;
+        return {&s.vehicles,           &s.Levels, &s.endPositions, s.CarCamera.get(),
+                s.CarController.get(), nullptr,   nullptr,         UIcONTROL160::instance.get()};
+    }
+    GameControlerBike& s = *GameControlerBike::instance;
+    return {&s.vehicles,
+            &s.Levels,
+            &s.endPositions,
+            s.CarCamera.get(),
+            s.CarController.get(),
+            s.BikeCamera.get(),
+            s.BikeController.get(),
+            UiCheckerBike::instance.get()};
 }
 
-TEST_F(LevelScene, BikeTransportLevelOneStartsWithCarTwo) {
-    load("G160_BikeTransport", "SelectedLevelIndexBike", 1);
-    GameControlerBike& setup = *GameControlerBike::instance;
-    GameObject& car = *setup.vehicles[2];
-    EXPECT_TRUE(car.activeSelf());
-    EXPECT_EQ(player(), car.getComponent<CarController>());
-    EXPECT_NE(player(), nullptr);
-    EXPECT_EQ(followed(), &car);
-    EXPECT_TRUE(setup.CarCamera->activeSelf());
-    EXPECT_TRUE(setup.CarController->activeSelf());
-    EXPECT_FALSE(setup.BikeController->activeSelf());
-    EXPECT_FALSE(setup.BikeCamera->activeSelf());
-}
-
-TEST_F(LevelScene, BikeTransportLevelFifteenSwitchesTheCarCameraOff) {
-    load("G160_BikeTransport", "SelectedLevelIndexBike", 15);
-    GameControlerBike& setup = *GameControlerBike::instance;
-    EXPECT_TRUE(setup.Levels[15]->activeSelf());
-    EXPECT_TRUE(setup.vehicles[25]->activeSelf());
-    EXPECT_FALSE(setup.CarCamera->activeSelf());
-    EXPECT_TRUE(setup.BikeCamera->activeSelf());
-    EXPECT_TRUE(setup.BikeController->activeSelf());
+TEST_F(LevelScene, TransportLevelsStartWithTheirVehicleAndCamera) {
+    struct Case {
+        const char* scene;
+        const char* key;
+        int level;
+        int vehicle;
+        bool carCamera, carControls, bikeCamera, bikeControls;
+        bool car;  // the car package drives it (a motorbike is not the package's)
+    } cases[] = {
+        {"G160_CarTransfer", "SelectedLevelIndex", 6, 10, true, true, false, false, true},
+        {"G160_BikeTransport", "SelectedLevelIndexBike", 0, 0, false, false, true, true, false},
+        {"G160_BikeTransport", "SelectedLevelIndexBike", 1, 2, true, true, false, false, true},
+        // A car level of bike transport that leaves the car camera off.
+        {"G160_BikeTransport", "SelectedLevelIndexBike", 15, 25, false, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.scene) + " level " + std::to_string(c.level));
+        load(c.scene, c.key, c.level);
+        const TransportSetup s = transportSetup(c.scene);
+        const auto vehicle = static_cast<size_t>(c.vehicle);
+        GameObject& v = *(*s.vehicles)[vehicle];
+        EXPECT_TRUE((*s.levels)[static_cast<size_t>(c.level)]->activeSelf());
+        EXPECT_EQ(activeCount(*s.levels), 1);
+        EXPECT_TRUE(v.activeSelf());
+        EXPECT_TRUE(v.child(0).activeSelf());
+        EXPECT_EQ(activeCount(*s.vehicles), 1);
+        EXPECT_TRUE((*s.endPositions)[vehicle]->activeSelf());
+        EXPECT_EQ(activeCount(*s.endPositions), 1);
+        EXPECT_EQ(s.carCamera->activeSelf(), c.carCamera);
+        EXPECT_EQ(s.carController->activeSelf(), c.carControls);
+        if (s.bikeCamera) {
+            EXPECT_EQ(s.bikeCamera->activeSelf(), c.bikeCamera);
+            EXPECT_EQ(s.bikeController->activeSelf(), c.bikeControls);
+        }
+        EXPECT_TRUE(s.ui->Timer->activeSelf());
+        EXPECT_TRUE(s.ui->Pause->activeSelf());
+        if (c.car) {
+            auto* car = v.getComponent<CarController>();
+            ASSERT_NE(car, nullptr);
+            EXPECT_EQ(player(), car);
+            EXPECT_TRUE(car->canControl);
+            EXPECT_EQ(followed(), &v);
+        } else {
+            EXPECT_EQ(player(), nullptr);
+        }
+    }
 }
 
 // ---- driving presets: the level setup and the UI controllers together ----

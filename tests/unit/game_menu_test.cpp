@@ -29,16 +29,17 @@ Material& material(World& world, const std::string& name, Color c) {
     return static_cast<Material&>(world.activeScene().addAsset(std::move(m)));
 }
 
-TEST(MaterialInv, TheChosenEnvironmentRestylesGroundRocksAndSky) {
-    const Color sceneGround{0.3f, 0.3f, 0.3f, 1}, sceneRock{0.4f, 0.4f, 0.4f, 1};
+TEST(MaterialInv, TheChosenEnvironmentRestylesGroundTrackRocksAndSky) {
+    const Color sceneGround{0.3f, 0.3f, 0.3f, 1}, sceneRock{0.4f, 0.4f, 0.4f, 1},
+        sceneTrack{0.2f, 0.2f, 0.2f, 1};
     const struct {
         int32_t look;
-        float ground, rock, sky;  // red channel of the look expected; 0: the scene's own
-    } cases[] = {{1, 0.91f, 0.81f, 0.71f},
-                 {2, 0.92f, 0.82f, 0.72f},
-                 {3, 0.93f, 0.83f, 0.73f},
-                 {7, 0, 0, 0},
-                 {0, 0, 0, 0}};
+        float ground, rock, sky, track;  // red channel of the look expected; 0: the scene's own
+    } cases[] = {{1, 0.91f, 0.81f, 0.71f, 0.61f},
+                 {2, 0.92f, 0.82f, 0.72f, 0.62f},
+                 {3, 0.93f, 0.83f, 0.73f, 0.63f},
+                 {7, 0, 0, 0, 0},
+                 {0, 0, 0, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.look);
         World world;
@@ -46,6 +47,8 @@ TEST(MaterialInv, TheChosenEnvironmentRestylesGroundRocksAndSky) {
         Material& ground = material(world, "ground", sceneGround);
         ground.shader = "Flat";
         Material& rock = material(world, "rock", sceneRock);
+        Material& track = material(world, "track", sceneTrack);
+        track.texture = "ground/asphalt";
         GameObject& o = world.createObject("Environment");
         o.setActive(false);
         auto& inv = o.addComponent<game::Material_Inv>();
@@ -58,7 +61,11 @@ TEST(MaterialInv, TheChosenEnvironmentRestylesGroundRocksAndSky) {
             *rocks[i] = Ref<Material>(&material(world, "r", {0.81f + 0.01f * i, 0, 0, 1}));
             inv.skybox.push_back(
                 Ref<Material>(&material(world, "s", {0.71f + 0.01f * i, 0, 0, 1})));
+            Material& t = material(world, "t", {0.61f + 0.01f * i, 0, 0, 1});
+            t.texture = i == 0 ? "ground/packedsnow" : "ground/dirt";
+            inv.Tracks.push_back(Ref<Material>(&t));
         }
+        inv.track = Ref<Material>(&track);
         Material& shader = material(world, "shader", {});
         shader.shader = "Terrain";
         inv.mat = Ref<Material>(&shader);
@@ -68,9 +75,13 @@ TEST(MaterialInv, TheChosenEnvironmentRestylesGroundRocksAndSky) {
             EXPECT_EQ(ground.color, sceneGround);
             EXPECT_EQ(ground.shader, "Flat");
             EXPECT_EQ(rock.color, sceneRock);
+            EXPECT_EQ(track.color, sceneTrack);
             EXPECT_EQ(sky, nullptr);
             continue;
         }
+        // The track takes its environment's colour and surface, never the scene's own.
+        EXPECT_FLOAT_EQ(track.color.r, c.track);
+        EXPECT_EQ(track.texture, c.look == 1 ? "ground/packedsnow" : "ground/dirt");
         EXPECT_FLOAT_EQ(ground.color.r, c.ground);
         EXPECT_EQ(ground.shader, "Terrain");
         EXPECT_FLOAT_EQ(rock.color.r, c.rock);

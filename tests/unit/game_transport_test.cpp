@@ -2,18 +2,23 @@
 // from the common steps, and deliveries the completion rule refuses.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "engine/core/world.hpp"
 #include "engine/physics/rigidbody.hpp"
+#include "engine/scenario/autoplay.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/store.hpp"
 #include "engine/vehicle/car_controller.hpp"
 #include "engine/vehicle/vehicle_manager.hpp"
 #include "game/flow/transport_ui_controllers.hpp"
+#include "game/foundation/modes.hpp"
 #include "game/foundation/static_variable.hpp"
 #include "game/level/game_control_160.hpp"
 #include "game/level/game_controler_bike.hpp"
+#include "game/transport/newpick.hpp"
 #include "game/transport/parking_point_collider.hpp"
 #include "game/transport/parking_point_collider_bike.hpp"
 #include "tests/unit/scene_test_util.hpp"
@@ -100,6 +105,47 @@ TEST_F(TransportScene, BikeDeliveriesTheRuleRefusesCompleteNothing) {
         EXPECT_FALSE(store.hasKey("UnlockedLevelsBike"));
         EXPECT_TRUE(v.getComponentInChildren<ParkingPointColliderBike>(true)->isInvoking(
             "NextCarSelection"));
+    }
+}
+
+// Both cars of level 1 driven to the truck by the driver bot, each then loaded by its cut scene
+// (at two frame rates: how far a car gets in the cut scene's time hangs on them): each stands
+// upright on the deck in a place of its own, behind the other, not on it.
+TEST_F(TransportScene, DeliveredCarsStandUprightInTheirOwnPlacesOnTheDeck) {
+    for (float fps : {60.f, 30.f}) {
+        SCOPED_TRACE(fps);
+        StaticVariable::count = 0;
+        const ModeInfo& info = modeInfo(Mode::carTransport);
+        AutoplayOptions o;
+        o.scene = std::string(info.scene);
+        o.levelKey = std::string(info.selectedLevelKey);
+        o.levelCount = info.levelCount;
+        o.level = 0;
+        o.fps = fps;
+        std::ostringstream out;
+        ASSERT_EQ(runAutoplay(world, o, out), 0) << out.str();
+        GameControl160& setup = *GameControl160::instance;
+        const Transform& truck = newpick::ins->StaticTruck->transform();
+        const Transform& deck = newpick::ins->StaticTruck->child(1).transform();
+        const Vec3 deckCentre = truck.inverseTransformPoint(deck.position());
+        const Vec3 deckSize = deck.lossyScale();
+        std::vector<Vec3> places;
+        for (size_t v : {0u, 1u}) {
+            const Transform& t = setup.vehicles.at(v)->transform();
+            SCOPED_TRACE(t.gameObject().path());
+            const Vec3 local = truck.inverseTransformPoint(t.position());
+            // Upright (within 3 degrees), facing the way the truck does, over the deck.
+            EXPECT_GT(glm::dot(t.up(), Vec3(0, 1, 0)), 0.9986f);
+            EXPECT_GT(glm::dot(t.forward(), truck.forward()), 0.995f);
+            EXPECT_LT(std::abs(local.x), deckSize.x / 2);
+            EXPECT_LT(std::abs(local.z - deckCentre.z), deckSize.z / 2);
+            places.push_back(local);
+        }
+        // On the deck, both at one height: neither stands on the other.
+        EXPECT_NEAR(places[0].y, places[1].y, 0.05f);
+        EXPECT_LT(places[0].y, deckCentre.y + deckSize.y / 2);
+        // Cars are 4.1 m long, bumpers included: their places do not overlap.
+        EXPECT_GT(places[0].z - places[1].z, 4.2f);
     }
 }
 

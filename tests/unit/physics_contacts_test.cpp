@@ -166,14 +166,28 @@ TEST_F(ContactsTest, AFailingCallbackIsLoggedAndTheOthersStillRun) {
 }
 
 TEST_F(ContactsTest, DestroyingTouchingObjectsMidContactIsSafe) {
+    // A destroyed collider's pairs end without callbacks: there is no collider left to name,
+    // so the survivor hears no exit, and the pair is gone (a new volume there is a fresh enter).
     makeZoneAndBall(Vec3(0));
     ball->transform().setPosition(Vec3(0));
     steps(2);
     world.destroy(*zone);
     steps(2);
+    EXPECT_EQ(logOf(ball).enters, std::vector<std::string>{"Zone"});
+    EXPECT_TRUE(logOf(ball).exits.empty());
+
+    GameObject& again = object("Zone2");
+    auto& t = again.addComponent<BoxCollider>();
+    t.setSize(Vec3(2, 2, 2));
+    t.setIsTrigger(true);
+    ContactLog& againLog = again.addComponent<ContactLog>();
+    steps(2);
+    EXPECT_EQ(logOf(ball).enters, (std::vector<std::string>{"Zone", "Zone2"}));
+    EXPECT_EQ(againLog.enters, std::vector<std::string>{"Ball"});
     world.destroy(*ball);
     steps(2);
-    SUCCEED();
+    EXPECT_TRUE(againLog.exits.empty());
+    EXPECT_EQ(againLog.enters.size(), 1u);
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ TEST(AutoplayRules, HandOverGivesTheNextLegAndTheRulesEndTheLevel) {
     std::ostringstream out;
     EXPECT_EQ(runAutoplay(world, o, out), 0) << out.str();
     EXPECT_EQ(g_routes, (std::vector<std::string>{"First 0", "Second 1"}));
-    EXPECT_NE(out.str().find("HandOver level 1: won, 0.2 s game time, 3 hits"), std::string::npos)
+    // The line names the level as the player numbers it: index 1 is level 2.
+    EXPECT_NE(out.str().find("HandOver level 2: won, 0.2 s game time, 3 hits"), std::string::npos)
         << out.str();
     EXPECT_EQ(store.getInt("HandOverLevel", -1), 1);
 
@@ -111,7 +112,7 @@ TEST(AutoplayRules, AllModesPlaysEveryLevelOfEachModeThroughItsOwnKeyAndWinsOnly
     std::ostringstream out;
     EXPECT_EQ(runAutoplayAllModes(world, {catalog.find("ModeA"), catalog.find("ModeB")}, out), 1);
     const std::string text = out.str();
-    for (const char* line : {"ModeA level 1: won", "ModeB level 1: failed", "ModeB level 2: won",
+    for (const char* line : {"ModeA level 1: won", "ModeB level 2: failed", "ModeB level 3: won",
                              "autoplay ModeA: 2 of 2 won", "autoplay ModeB: 2 of 3 won",
                              "all modes: 4 of 5 levels won"})
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;

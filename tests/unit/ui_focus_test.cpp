@@ -110,5 +110,23 @@ TEST_F(FocusTest, EscapePressesTheTopmostShowingCancelButton) {
     EXPECT_EQ(probe.pressed.size(), 2u);
 }
 
+TEST_F(FocusTest, APageThatOpensStartsOnItsFirstFocusButton) {
+    key("down");
+    EXPECT_EQ(focused(), "a");
+    // A dialog opens over everything: its NO, not its first button YES, takes the focus.
+    GameObject& dialog = element(canvas, "dialog", {0, 0, 1280, 720});
+    button(dialog, "yes", {300, 300, 200, 80});
+    button(dialog, "no", {700, 300, 200, 80}).gameObject().addComponent<FirstFocus>();
+    world.frame(1.f / 60);
+    EXPECT_EQ(focused(), "no");
+    key("return");
+    EXPECT_EQ(probe.pressed, std::vector<std::string>{"no"});
+    // Without a FirstFocus showing, the first button it is.
+    dialog.setActive(false);
+    world.find("/Canvas/a")->setActive(false);
+    world.frame(1.f / 60);
+    EXPECT_EQ(focused(), "b");
+}
+
 }  // namespace
 }  // namespace hp

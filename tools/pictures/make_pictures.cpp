@@ -134,7 +134,8 @@ void splash(Canvas& c, const Font& bold, const Font& regular) {
 }
 
 // The card sits in the middle 700 x 620 so it stays whole on a portrait screen. Box at
-// (320, 470) 56 x 56, OK button at (540, 590) 200 x 76, privacy link from (760, 650), all in
+// (320, 470) 56 x 56, NO THANKS at (320, 590) and OK at (540, 590), both 200 x 76, privacy
+// link from (760, 650), all in
 // 1280 x 720 picture pixels: the first scene's buttons lie over them.
 void consent(Canvas& c, const Font& bold, const Font& regular, bool ticked) {
     c.gradient({0.08f, 0.12f, 0.22f}, {0.04f, 0.06f, 0.12f}, 0, H);
@@ -157,6 +158,10 @@ void consent(Canvas& c, const Font& bold, const Font& regular, bool ticked) {
         c.line(346, 514, 368, 478, 8, {0.1f, 0.6f, 0.25f});
     }
     regular.draw(c, "I agree to personalised ads", 396, 510, 32, {0.15f, 0.15f, 0.18f});
+    // The way on without agreeing, on both pages.
+    c.rect(320, 590, 200, 76, {1, 1, 1});
+    c.frame(320, 590, 200, 76, 4, {0.1f, 0.14f, 0.3f});
+    bold.draw(c, "NO THANKS", 420 - bold.width("NO THANKS", 28) / 2, 638, 28, {0.1f, 0.14f, 0.3f});
     c.rect(540, 590, 200, 76, ticked ? Rgb{0.16f, 0.45f, 0.85f} : Rgb{0.55f, 0.6f, 0.7f});
     bold.centred(c, "OK", 642, 44, {1, 1, 1});
     regular.draw(c, "Privacy policy", 770, 650, 24, {0.16f, 0.35f, 0.75f});

@@ -75,6 +75,7 @@ SceneFile levelScene(const LevelScenePlan& plan) {
 
     const std::vector<int> times = levelTimes(plan.estimates);
     UiPlan ui = plan.ui;
+    if (!plan.secondUiClass.empty()) ui.endPanelsController = "uimanager";
     ui.timer = component(plan.timerClass, {{"timecounterText", objRef("timer")},
                                            {"TimeUptext", objRef("timeuptext")},
                                            {"timeToCompleteLevels", times},
@@ -95,8 +96,13 @@ SceneFile levelScene(const LevelScenePlan& plan) {
                 {"selectlevelshow", 0},
                 {plan.indexField, 0}};
     for (auto& [k, v] : plan.uiFields.items()) fields[k] = v;
+    if (!plan.secondUiClass.empty()) {
+        Obj second("uimanager", "UI Manager");
+        second.add(component(plan.secondUiClass, fields));
+        s.add(std::move(second));
+    }
     Obj uictl("uictl", "UI");
-    uictl.add(component(plan.uiClass, fields));
+    uictl.add(component(plan.uiClass, std::move(fields)));
     s.add(std::move(uictl));
     // The probe URL is the player's setting: empty, nothing is probed or reported.
     Obj analytics("analytics", "Analytics");

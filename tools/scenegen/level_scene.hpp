@@ -28,6 +28,9 @@ struct LevelScenePlan {
     std::vector<float> estimates;    // seconds a level takes, by level index
     bool carCameraOrbits = false;    // car transport's success circles the car with it
     std::string carCameraTarget;     // bike parking: the scene sets what the camera follows
+    // A second controller of the mode ("uimanager", same fields) that the completion and
+    // failure panels' buttons call instead of "uictl".
+    std::string secondUiClass;
 };
 
 // Seconds allowed per level index modulo 10: the slowest level sharing an entry, with room.

@@ -123,9 +123,8 @@ Obj parkingLevel(int i, const ParkingLevel& row, bool bike, float& estimate, std
     return group;
 }
 
-const char* trailOf(int env) {
-    return env == 0 ? "ice" : env == 1 ? "mud" : "sand";
-}
+// Every level's track, hills and banks: the one material the chosen environment restyles.
+constexpr const char* trackMaterial = "offroad_track";
 
 // Deterministic scatter: the same level always looks the same.
 struct Scatter {
@@ -156,9 +155,10 @@ Obj offroadLevel(int i, const OffroadLevel& row, float& estimate, std::string& g
     if (selfOverlaps(path, 26))
         throw std::runtime_error("off-road level " + std::to_string(i) + " overlaps itself");
 
-    // Every level's ground is the one material the chosen environment restyles (Material_Inv).
+    // Every level's ground and track are the materials the chosen environment restyles
+    // (Material_Inv).
     group.child(terrainField(prefix + "_terrain", path, trail, i, "offroad_ground"));
-    b.strips(path, trail, trailOf(row.environment));
+    b.strips(path, trail, trackMaterial);
     group.child(startMarker(prefix + "_start", path));
 
     // Hills across the trail, spread over the straights that have room for them.
@@ -178,11 +178,10 @@ Obj offroadLevel(int i, const OffroadLevel& row, float& estimate, std::string& g
         for (int k = 0; k < want; ++k) {
             const float along = len / 2 + (k - (want - 1) / 2.f) * footprint;
             const V3 at = a + direction(path.headings[s]) * along;
-            b.hill(at, path.headings[s], trail + 2, row.height, row.slope,
-                   trailOf(row.environment));
+            b.hill(at, path.headings[s], trail + 2, row.height, row.slope, trackMaterial);
             if (placed == 0)
                 cheeringFigures(b, group, at + V3{0, row.height, 0}, path.headings[s], trail + 2,
-                                trailOf(row.environment));
+                                trackMaterial);
             ++placed;
         }
         // Zones sit 3 m off the trail; one that would reach another straight tries the other
@@ -407,9 +406,20 @@ SceneFile parkingScene(bool bike) {
     plan.timerClass = bike ? "TimeControllerBikeParking" : "TimeControllerParking";
     plan.ui.startEffect = true;
     plan.ui.startText = bike ? "PARK THE BIKE" : "PARK THE CAR";
+    plan.ui.tutorialText =
+        bike ? "Ride the motorbike into the green bay and stop inside it until the ring round "
+               "the bay fills. Each touch of a wall, a cone or a barrier costs one of the three "
+               "HITS LEFT; one more fails the level. Page up and page down change gear. Park "
+               "before the time runs out."
+             : "Drive the car into the green bay and stop inside it until the ring round the bay "
+               "fills. Each touch of a wall, a cone or a barrier costs one of the three HITS "
+               "LEFT; one more fails the level. Park before the time runs out.";
     plan.uiFields[bike ? "start_effect" : "starteffect"] = objRef("starteffect");
     // Bike parking sets no camera target at start: the scene points the camera at the bike.
     if (bike) plan.carCameraTarget = "v0";
+    // Bike parking's second controller answers the end panels' buttons, so every scene change
+    // out of a finished level goes through one controller and its one-change latch.
+    if (bike) plan.secondUiClass = "UiManagerBikeParking";
     VehiclePlan v{"v0", bike ? "Motorbike" : "Car", {0, 0, 3}, 0, "paint0", false, true};
     Obj vehicle = bike ? motorbike(v) : car(v);
     vehicle.add(hitCounter(bike));
@@ -420,6 +430,7 @@ SceneFile parkingScene(bool bike) {
     if (bike) {
         rideWithBikeCamera(s);
         s.add(skidmarks());
+        s.add(bikeFrameTimeDisplay());
     }
     if (!bike) {
         addLevelColours(s);
@@ -441,6 +452,18 @@ void offroadEnvironment(SceneFile& s) {
         {"sky_snow", rgba(0.72f, 0.8f, 0.9f)},        {"sky_forest", rgba(0.45f, 0.68f, 0.9f)},
         {"sky_desert", rgba(0.85f, 0.72f, 0.5f)}};
     for (const auto& l : looks) s.assets[l.name] = {{"type", "Material"}, {"color", l.color}};
+    // Each track looks like its ground, worn: packed snow, forest dirt, desert sand. Until a
+    // look is chosen the track is forest dirt under the forest ground.
+    const struct {
+        const char* name;
+        Json color;
+        const char* picture;
+    } tracks[] = {{"offroad_track", rgba(0.45f, 0.34f, 0.22f), "ground/dirt"},
+                  {"track_snow", rgba(0.66f, 0.66f, 0.68f), "ground/packedsnow"},
+                  {"track_forest", rgba(0.45f, 0.34f, 0.22f), "ground/dirt"},
+                  {"track_desert", rgba(0.72f, 0.56f, 0.36f), "ground/sand"}};
+    for (const auto& t : tracks)
+        s.assets[t.name] = {{"type", "Material"}, {"color", t.color}, {"texture", t.picture}};
     s.assets["ground_shader"] = {{"type", "Material"}, {"shader", "Standard"}};
     Obj env("environment", "Environment");
     env.add(component("Material_Inv",
@@ -454,7 +477,10 @@ void offroadEnvironment(SceneFile& s) {
                        {"DesertR", assetRef("rock_desert")},
                        {"skybox", Json::array({assetRef("sky_snow"), assetRef("sky_forest"),
                                                assetRef("sky_desert")})},
-                       {"mat", assetRef("ground_shader")}}));
+                       {"mat", assetRef("ground_shader")},
+                       {"track", assetRef("offroad_track")},
+                       {"Tracks", Json::array({assetRef("track_snow"), assetRef("track_forest"),
+                                               assetRef("track_desert")})}}));
     s.add(std::move(env));
 }
 
@@ -474,8 +500,13 @@ SceneFile offroadScene() {
     plan.timerClass = "TimeHandler_Offroad";
     plan.ui.startEffect = true;
     plan.ui.startText = "REACH THE FLAG";
+    plan.ui.tutorialText =
+        "Follow the trail to the flag and drive through it before the time runs out. Keep out "
+        "of the red zones beside the trail: driving into one fails the level. RESET puts the "
+        "jeep back on its wheels.";
     plan.uiFields["starteffect"] = objRef("starteffect");
     VehiclePlan v{"v0", "Jeep", {0, 0, 3}, 0, "paint5", false, true};
+    v.style = BodyStyle::jeep;
     // Centre of mass down near the axles: the jeep leans over the terrain's bumps instead of
     // tipping onto its side. (Anti-roll bars much stiffer than the package's default
     // overcorrect on the ramps and can flip it.)

@@ -1,5 +1,7 @@
-// "M160_Menu": the main panel (play, more games, rate us, privacy, settings, exit), the loading
-// screen that the play button opens, the exit panel, the settings page and the menu music.
+// "M160_Menu": the main panel (play, more games, rate us, privacy, settings, exit) over the yard
+// backdrop, the loading screen that the play button opens, the exit panel, the settings page
+// and the menu music.
+#include "menu_backdrop.hpp"
 #include "menu_ui.hpp"
 #include "scenes.hpp"
 #include "settings_panel.hpp"
@@ -31,11 +33,12 @@ SceneFile menuScene() {
     SceneFile s;
     s.name = "M160_Menu";
     menuAssets(s.assets);
-    s.add(menuCamera(rgba(0.12f, 0.16f, 0.24f)));
+    addMenuBackdrop(s);
 
     Obj ui("ui", "Canvas");
     ui.add(component("Canvas"));
-    Obj main = page("mainpanel", "MainPanel", rgba(0.1f, 0.14f, 0.24f), true);
+    // See-through: the yard shows behind the menu.
+    Obj main = page("mainpanel", "MainPanel", rgba(0.05f, 0.08f, 0.16f, 0.25f), true);
     main.child(label("title", "haulpark", 110,
                      lowerInPortrait(rect("top", -420, 50, 840, 150), portraitDrop)));
     main.child(label("subtitle", "park - deliver - drive off-road", 34,
@@ -95,6 +98,8 @@ SceneFile menuScene() {
                          clicks({call("home", "QuitGame")}), rgba(0.6f, 0.2f, 0.18f)));
     Obj no = menuButton("exit_no", "No", "NO", rect("bottom-right", -280, -130, 220, 80),
                         clicks({call("exitpanel", "SetActive", false)}));
+    // Enter on a dialog that just opened must not quit: the keys start on NO.
+    no.add(component("FirstFocus"));
     box.child(std::move(cancelButton(no)));
     exitPanel.child(std::move(box));
     ui.child(std::move(exitPanel));

@@ -95,8 +95,15 @@ Obj mainBody(const VehiclePlan& v) {
                      {12, 0, 0}));
     frame.child(part(p + "_tail", "Tail", "wedge", v.paint, {0, 0.86f, -0.7f}, {0.26f, 0.16f, 0.4f},
                      {0, 180, 0}));
-    frame.child(part(p + "_swingarm", "Swingarm", "box", "chrome", {0.12f, 0.52f, -0.42f},
-                     {0.05f, 0.06f, 0.62f}, {-6, 0, 0}));
+    // The swingarm turns about its pivot to follow the rear axle up and down the suspension;
+    // `position` takes out the pivot's offset to the side. The arm reaches back to the axle.
+    Obj swingarm(p + "_swingarm", "Swingarm");
+    swingarm.at({0.12f, 0.55f, -0.11f});
+    swingarm.add(component("RearLookAt",
+                           {{"target", objRef(p + "_axle_b")}, {"position", vec({-0.12f, 0, 0})}}));
+    swingarm.child(
+        part(p + "_swingarm_arm", "Arm", "box", "chrome", {0, 0, -0.31f}, {0.05f, 0.06f, 0.62f}));
+    frame.child(std::move(swingarm));
     frame.child(part(p + "_exhaustpipe", "Exhaust", "cylinder", "chrome", {0.2f, 0.48f, -0.45f},
                      {0.1f, 0.35f, 0.1f}, {96, 0, 0}));
     body.child(std::move(frame));

@@ -172,4 +172,12 @@ Obj frameTimeDisplay() {
     return o;
 }
 
+Obj bikeFrameTimeDisplay() {
+    Obj o("bikefps", "Frame Time");
+    Json c = component("FPS", {{"Fontsize", 2}, {"TextColor", rgba(1, 1, 1)}});
+    c["enabled"] = false;
+    o.add(std::move(c));
+    return o;
+}
+
 }  // namespace scenegen

@@ -25,7 +25,9 @@ void beaconAssets(Json& assets);
 // A canvas under the HUD with the arrow that points to the running level's beacon while it is
 // off screen (GoalArrow).
 Obj goalArrowCanvas(const std::vector<std::string>& beaconIds);
-// A frame-time label, off until a developer turns it on.
+// A frame-time label, off until a developer turns it on (in the overlay's inspector): the car
+// scenes' fpsDisplay1 and the motorbike scenes' FPS.
 Obj frameTimeDisplay();
+Obj bikeFrameTimeDisplay();
 
 }  // namespace scenegen

@@ -14,6 +14,7 @@ namespace {
 struct ModeList {
     const char* id;  // page id
     const char* title;
+    int mode;             // mode number
     const char* levelOp;  // Home_160 operation of its level buttons
     int levels;           // levels the mode has
     int entries;          // entries of the list
@@ -25,31 +26,57 @@ struct ModeList {
 
 // By mode number - 1.
 constexpr std::array<ModeList, 5> lists{{
-    {"levels_cartransport", "CAR TRANSPORT", "SelectLevel", 20, 20, 1},
-    {"levels_biketransport", "BIKE TRANSPORT", "SelectLevelBike", 20, 40, 0},
-    {"levels_parking", "CAR PARKING", "SelectLevelParking", 50, 50, 0},
-    {"levels_bikeparking", "BIKE PARKING", "SelectLevelBikeParking", 50, 50, 0},
-    {"levels_offroad", "OFF-ROAD", "OFfroadLevels", 20, 20, 0},
+    {"levels_cartransport", "CAR TRANSPORT", 1, "SelectLevel", 20, 20, 1},
+    {"levels_biketransport", "BIKE TRANSPORT", 2, "SelectLevelBike", 20, 40, 0},
+    {"levels_parking", "CAR PARKING", 3, "SelectLevelParking", 50, 50, 0},
+    {"levels_bikeparking", "BIKE PARKING", 4, "SelectLevelBikeParking", 50, 50, 0},
+    {"levels_offroad", "OFF-ROAD", 5, "OFfroadLevels", 20, 20, 0},
 }};
 
 // The seven mode buttons: caption, mode number stored, off-road look (0: none), the page they
 // open, and whether the player has them from the start (the rest unlock with progress).
+// A locked one says what opens it.
 struct ModeButton {
     const char* caption;
     int mode;
     int look;
     const char* opens;
-    bool open;
+    const char* opensWith;  // null: open from the start
 };
 constexpr std::array<ModeButton, 7> modeButtons{{
-    {"CAR TRANSPORT", 1, 0, "levels_cartransport", true},
-    {"BIKE TRANSPORT", 2, 0, "levels_biketransport", true},
-    {"CAR PARKING", 3, 0, "levels_parking", true},
-    {"BIKE PARKING", 4, 0, "levels_bikeparking", true},
-    {"OFF-ROAD", 5, 0, "envpage", true},
-    {"SNOW RUN", 5, 1, "levels_offroad", false},
-    {"DESERT RALLY", 5, 3, "levels_offroad", false},
+    {"CAR TRANSPORT", 1, 0, "levels_cartransport", nullptr},
+    {"BIKE TRANSPORT", 2, 0, "levels_biketransport", nullptr},
+    {"CAR PARKING", 3, 0, "levels_parking", nullptr},
+    {"BIKE PARKING", 4, 0, "levels_bikeparking", nullptr},
+    {"OFF-ROAD", 5, 0, "envpage", nullptr},
+    {"SNOW RUN", 5, 1, "levels_offroad", "WIN CAR TRANSPORT LEVEL 20"},
+    {"DESERT RALLY", 5, 3, "levels_offroad", "WIN BIKE TRANSPORT LEVEL 20"},
 }};
+
+Json gold() {
+    return rgba(1, 0.8f, 0.18f);
+}
+
+// A padlock of plain rectangles, `w` wide, its top-left corner at (x, y) of its parent.
+Obj padlock(const std::string& id, float x, float y, float w) {
+    Obj lock(id, "Padlock");
+    lock.add(rect("top-left", x, y, w, w * 1.1f));
+    const Json metal = rgba(0.78f, 0.8f, 0.86f);
+    const float bar = w * 0.14f;
+    const auto piece = [&](const char* part, float px, float py, float pw, float ph, Json c) {
+        Obj o(id + "_" + part, part);
+        o.add(rect("top-left", px, py, pw, ph))
+            .add(component("Image", {{"color", std::move(c)}, {"raycastTarget", false}}));
+        return o;
+    };
+    lock.child(piece("ShackleLeft", w * 0.18f, 0, bar, w * 0.55f, metal));
+    lock.child(piece("ShackleRight", w * 0.82f - bar, 0, bar, w * 0.55f, metal));
+    lock.child(piece("ShackleTop", w * 0.18f, 0, w * 0.64f, bar, metal));
+    lock.child(piece("Body", 0, w * 0.45f, w, w * 0.65f, gold()));
+    lock.child(
+        piece("Keyhole", w * 0.44f, w * 0.62f, w * 0.12f, w * 0.26f, rgba(0.25f, 0.2f, 0.1f)));
+    return lock;
+}
 
 // Everything stays inside a centred column 720 units wide, so a portrait screen shows it all.
 // A level list page holds 5 x 2 levels.
@@ -70,6 +97,19 @@ Obj backButton(const std::string& id, Json onClick) {
     Obj b = menuButton(id, "Back", "BACK", rect("top-left", 20, 20, 150, 76), std::move(onClick),
                        rgba(0.35f, 0.38f, 0.45f));
     return std::move(cancelButton(b));
+}
+
+// Over a mode button that opens with progress; it goes when the button opens.
+Obj modeLock(const std::string& button, const ModeButton& m) {
+    Obj lock(button + "_lock", "Lock");
+    lock.add(rect("stretch", 0, 0, 0, 0))
+        .add(image(rgba(0.05f, 0.07f, 0.13f, 1)))
+        .add(component("LockCover", {{"Covers", objRef(button) + ":Button"}}));
+    lock.child(padlock(button + "_padlock", 14, 18, 54));
+    lock.child(label(button + "_lockname", m.caption, 26, rect("top-left", 80, 10, 240, 40)));
+    lock.child(label(button + "_lockwhy", m.opensWith, 18, rect("top-left", 80, 52, 240, 32),
+                     rgba(1, 0.85f, 0.45f)));
+    return lock;
 }
 
 Obj modePage() {
@@ -94,15 +134,53 @@ Obj modePage() {
                          call("animator", "mode_select", n)});
         if (m.look) onClick.push_back(call("envs", "modeselect", m.look));
         onClick.push_back(call("home", "EnableMenu", objRef(m.opens)));
-        Obj b = menuButton("mode" + std::to_string(n), "Mode" + std::to_string(n), m.caption,
-                           low(rect("top", x, y, 330, 96)), std::move(onClick),
-                           rgba(0.16f, 0.45f, 0.85f), 28, m.open);
+        const std::string id = "mode" + std::to_string(n);
+        Obj b =
+            menuButton(id, "Mode" + std::to_string(n), m.caption, low(rect("top", x, y, 330, 96)),
+                       std::move(onClick), rgba(0.16f, 0.45f, 0.85f), 28, m.opensWith == nullptr);
         if (n <= 4) b.add(pulseAnimator(false));
+        if (m.look == 0) {
+            // The mode's star total, under its caption.
+            b.child(label(id + "_stars", "", 20, rect("top-left", 0, 66, 330, 28), gold()));
+            b.add(component("LevelRecord",
+                            {{"Mode", m.mode}, {"StarsText", objRef(id + "_stars") + ":Text"}}));
+        }
+        if (m.opensWith) b.child(modeLock(id, m));
         p.child(std::move(b));
     }
     p.child(backButton("mode_back",
                        Json::array({call("home", "buttonaudio"), call("home", "BackBTN")})));
     return p;
+}
+
+// A playable tile: its number, the stars won and the best time.
+Obj tileRecords(Obj button, const std::string& e, const ModeList& l, int i) {
+    button.child(
+        label(e + "_number", std::to_string(i + 1), 48, rect("top-left", 0, 6, entryWidth, 64)));
+    button.child(label(e + "_stars", "", 26, rect("top-left", 0, 68, entryWidth, 32), gold()));
+    button.child(label(e + "_best", "", 18, rect("top-left", 0, 100, entryWidth, 28),
+                       rgba(0.85f, 0.92f, 1)));
+    button.add(component("LevelRecord", {{"Mode", l.mode},
+                                         {"Level", i},
+                                         {"StarsText", objRef(e + "_stars") + ":Text"},
+                                         {"BestText", objRef(e + "_best") + ":Text"}}));
+    return button;
+}
+
+// Drawn over the tile, and not part of it, so a locked level cannot be pressed. It shows the
+// level's number and what opens it: winning the level before.
+Obj levelLock(const std::string& e, int i, bool playable) {
+    Obj lock(e + "_lock", "Lock");
+    lock.add(rect("stretch", 0, 0, 0, 0)).add(image(rgba(0.07f, 0.09f, 0.15f, 1)));
+    const Json grey = rgba(0.7f, 0.72f, 0.8f);
+    lock.child(padlock(e + "_padlock", 8, 10, 34));
+    lock.child(
+        label(e + "_locknum", std::to_string(i + 1), 40, rect("top-left", 44, 6, 76, 50), grey));
+    const std::string why = !playable ? "COMING SOON"
+                            : i == 0  ? "LOCKED"
+                                      : "WIN LEVEL " + std::to_string(i);
+    lock.child(label(e + "_locktext", why, 17, rect("top-left", 0, 74, entryWidth, 40), grey));
+    return lock;
 }
 
 Obj levelPage(const ModeList& l) {
@@ -124,19 +202,15 @@ Obj levelPage(const ModeList& l) {
             entry.add(rect("top-left", (slot % perRow) * entryStep + 7, (slot / perRow) * rowStep,
                            entryWidth, entryHeight));
             const bool playable = i < l.levels;
-            entry.child(menuButton(
-                e + "_button", "Button", playable ? std::to_string(i + 1) : "SOON",
-                rect("stretch", 0, 0, 0, 0),
+            Obj button = menuButton(
+                e + "_button", "Button", playable ? "" : "SOON", rect("stretch", 0, 0, 0, 0),
                 Json::array({call("home", "buttonaudio_Selection"), call("home", l.levelOp, i),
                              call("loadinglevel", "SetActive", true)}),
-                rgba(0.2f, 0.5f, 0.9f), playable ? 48 : 26, playable));
+                rgba(0.2f, 0.5f, 0.9f), 26, playable);
+            if (playable) button = tileRecords(std::move(button), e, l, i);
+            entry.child(std::move(button));
             if (i >= l.alwaysOpen) {
-                // Drawn over the button, and not part of it, so a locked level cannot be pressed.
-                Obj lock(e + "_lock", "Lock");
-                lock.add(rect("stretch", 0, 0, 0, 0)).add(image(rgba(0.07f, 0.09f, 0.15f, 1)));
-                lock.child(label(e + "_locktext", "LOCKED", 22, rect("stretch", 0, 0, 0, 0),
-                                 rgba(0.7f, 0.72f, 0.8f)));
-                entry.child(std::move(lock));
+                entry.child(levelLock(e, i, playable));
                 locks.push_back(objRef(e + "_lock"));
             }
             sheet.child(std::move(entry));
@@ -171,7 +245,7 @@ Obj environmentPage() {
         const char* caption;
         int look;
         Json color;
-    } looks[] = {{"SNOW", 1, rgba(0.7f, 0.78f, 0.9f)},
+    } looks[] = {{"SNOW", 1, rgba(0.34f, 0.5f, 0.7f)},
                  {"FOREST", 2, rgba(0.22f, 0.5f, 0.25f)},
                  {"DESERT", 3, rgba(0.85f, 0.65f, 0.35f)}};
     int i = 0;

@@ -29,6 +29,8 @@ Json consent(const char* op) {
 void consentButtons(Obj& p, const std::string& prefix, bool ticked) {
     p.child(menuButton(prefix + "_box", "TickBox", "", rect("top-left", 308, 458, 80, 80),
                        consent(ticked ? "On_Untickbutton" : "On_tickbutton"), clear()));
+    p.child(menuButton(prefix + "_nothanks", "NoThanks", "", rect("top-left", 320, 590, 200, 76),
+                       consent("NoThanksButton"), clear()));
     if (ticked)
         p.child(menuButton(prefix + "_ok", "Ok", "", rect("top-left", 540, 590, 200, 76),
                            consent("Okbutton"), clear()));

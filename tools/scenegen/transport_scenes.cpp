@@ -403,7 +403,7 @@ SceneFile transportScene(bool bike) {
     plan.indexField = bike ? "LevelIndexBike" : "LevelIndex";
     plan.timerClass = bike ? "TimeCheckererBike" : "TimeController";
     plan.estimates = t.estimates;
-    plan.ui.tutorial = true;
+    plan.ui.tutorialByController = true;
     plan.ui.tutorialText =
         bike ? "Ride each motorbike (or drive each car) up the ramp and stop it on the truck's "
                "green marker before the time runs out. Stay on your bike."
@@ -451,6 +451,7 @@ SceneFile transportScene(bool bike) {
                          "paint" + std::to_string(v % 6),
                          isBike && p.level < 5,
                          false};
+        look.style = styleFor(v);
         // The vehicle a level starts with watches for its park point from the start; a
         // level's second one is switched on when it takes over.
         bool starts = false;
@@ -481,6 +482,7 @@ SceneFile transportScene(bool bike) {
     if (bike) {
         s.add(bikeCamera("bikecam", kBikeSightLayers));
         s.add(skidmarks());
+        s.add(bikeFrameTimeDisplay());
         Obj siren("policesiren", "PoliceSiren");
         siren.inactive().add(component(
             "AudioSource", {{"clip", assetRef("siren")}, {"loop", true}, {"volume", 0.4}}));

@@ -74,7 +74,20 @@ Obj truck(const TruckPlan& t) {
     const float front = deckStart + truckDeckLength;
     root.child(solid(p + "_headboard", "Headboard", {0, truckDeckHeight + 1.0f, front - 0.2f},
                      {width, 2.0f, 0.4f}, "truck"));
-    root.child(solid(p + "_cab", "Cab", {0, 1.9f, front + 1.9f}, {2.9f, 2.9f, 3.2f}, "cabpaint"));
+    // The cab's windows, lamps, grille and bumper ride on it, in its own unit box.
+    Obj cab = solid(p + "_cab", "Cab", {0, 1.9f, front + 1.9f}, {2.9f, 2.9f, 3.2f}, "cabpaint");
+    for (float side : {-1.f, 1.f}) {
+        const std::string end = side < 0 ? "_l" : "_r";
+        cab.child(look(p + "_sidewindow" + end, "Side Window", "box", {side * 0.503f, 0.24f, 0.22f},
+                       {0.02f, 0.31f, 0.44f}, "glass"));
+        cab.child(look(p + "_headlamp" + end, "Head Lamp", "box", {side * 0.345f, -0.31f, 0.503f},
+                       {0.17f, 0.086f, 0.02f}, "headlamp"));
+    }
+    cab.child(
+        look(p + "_grille", "Grille", "box", {0, -0.2f, 0.503f}, {0.41f, 0.2f, 0.015f}, "grille"));
+    cab.child(
+        look(p + "_bumper", "Bumper", "box", {0, -0.45f, 0.51f}, {1.03f, 0.1f, 0.06f}, "trim"));
+    root.child(std::move(cab));
     root.child(look(p + "_windscreen", "Windscreen", "box", {0, 2.55f, front + 3.52f},
                     {2.5f, 1.0f, 0.05f}, "glass"));
     for (float side : {-1.f, 1.f})

@@ -99,6 +99,13 @@ Obj window(const std::string& id, const std::string& name, const std::string& ti
     return panel;
 }
 
+// The level's stars, gold, just above the completion window.
+Obj starsLabel() {
+    Obj o("starstext", "Stars");
+    o.add(rect("top", -240, -100, 480, 96)).add(text("", 80, rgba(1, 0.8f, 0.18f)));
+    return o;
+}
+
 Json slot(int i) {
     return rect("top", -170, 130 + i * 90, 340, 74);
 }
@@ -168,18 +175,23 @@ Obj levelCanvas(const UiPlan& plan) {
         done.child(label("cardone_text", "CAR LOADED", 36, rect("stretch", 0, 0, 0, 0)));
         ui.child(std::move(done));
     }
-    if (plan.tutorial) {
-        Obj help = button("help", "Help", "?", rect("top-right", -350, 20, 80, 80),
-                          clickOn("TutorailStart"));
-        ui.child(std::move(help.add(component("NoNavigation"))));
-        Obj tut("tutorial", "Tutorial");
-        tut.inactive().add(rect("center", -380, -230, 760, 460)).add(image(dark(0.92f)));
-        tut.child(label("tutorial_text", plan.tutorialText, 28, rect("top", -340, 40, 680, 260)));
-        Obj ok = button("tutorial_ok", "Ok", "OK", rect("bottom", -100, -110, 200, 80),
-                        Json::array({call("tutorial", "SetActive", false)}));
-        tut.child(std::move(ok.add(component("CancelButton"))));
-        ui.child(std::move(tut));
-    }
+    // Every mode has its help: a "?" button and a panel with the mode's task that holds the
+    // level's clock while it is open.
+    Json openHelp = plan.tutorialByController ? call("uictl", "TutorailStart")
+                                              : call("tutorial", "SetActive", true);
+    Obj help = button("help", "Help", "?", rect("top-right", -350, 20, 80, 80),
+                      Json::array({std::move(openHelp)}));
+    ui.child(std::move(help.add(component("NoNavigation"))));
+    Obj tut("tutorial", "Tutorial");
+    tut.inactive().add(rect("center", -380, -230, 760, 460)).add(image(dark(0.92f)));
+    tut.add(component("HelpPanel"));
+    tut.child(label("tutorial_title", "HOW TO PLAY", 36, rect("top", -340, 24, 680, 50), "Title"));
+    tut.child(
+        label("tutorial_text", plan.tutorialText, 28, rect("top", -340, 90, 680, 230), "HelpText"));
+    Obj ok = button("tutorial_ok", "Ok", "OK", rect("bottom", -100, -110, 200, 80),
+                    Json::array({call("tutorial", "SetActive", false)}));
+    tut.child(std::move(ok.add(component("CancelButton"))));
+    ui.child(std::move(tut));
 
     // The level setup shows it once the level begins. Escape (gamepad B) pauses, resumes from
     // the pause panel and goes home from the end panels.
@@ -207,20 +219,23 @@ Obj levelCanvas(const UiPlan& plan) {
     pausePanel.child(settingsPanel("settings", {"pauseads"}));
     ui.child(std::move(pausePanel));
     // The completion panel's time line and the failure panel's reason sit under the title.
-    Obj completeHome = button("complete_home", "Home", "HOME", slot(2), clickOn("HomeButton"));
-    Obj complete =
-        window("completepanel", "CompletePannel", "LEVEL COMPLETE",
-               {button("next", "Next", "NEXT LEVEL", slot(0), clickOn("NextLevelButton")),
-                button("complete_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
-                std::move(completeHome.add(component("CancelButton"))),
-                label("resulttext", "", 24, rect("top", -240, 86, 480, 34), "Result")});
+    auto endClick = [&](const char* op) {
+        return Json::array({call(plan.endPanelsController, op)});
+    };
+    Obj completeHome = button("complete_home", "Home", "HOME", slot(2), endClick("HomeButton"));
+    Obj complete = window(
+        "completepanel", "CompletePannel", "LEVEL COMPLETE",
+        {button("next", "Next", "NEXT LEVEL", slot(0), endClick("NextLevelButton")),
+         button("complete_restart", "Restart", "RESTART", slot(1), endClick("RestartButton")),
+         std::move(completeHome.add(component("CancelButton"))),
+         label("resulttext", "", 24, rect("top", -240, 86, 480, 34), "Result"), starsLabel()});
     complete.add(component("ShowInterstitialAds", {{"DestroyAds", false}}))
         .add(component("LevelEventReporter", {{"Event", "Completed"}}));
     ui.child(std::move(complete));
-    Obj failHome = button("fail_home", "Home", "HOME", slot(2), clickOn("HomeButton"));
+    Obj failHome = button("fail_home", "Home", "HOME", slot(2), endClick("HomeButton"));
     Obj fail =
         window("failpanel", "FailPannel", "LEVEL FAILED",
-               {button("fail_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
+               {button("fail_restart", "Restart", "RESTART", slot(1), endClick("RestartButton")),
                 std::move(failHome.add(component("CancelButton"))),
                 label("failreason", "", 26, rect("top", -240, 86, 480, 34), "FailReason")});
     // The countdown shows its message here when the time runs out: inside the window, between
@@ -239,11 +254,10 @@ Obj levelCanvas(const UiPlan& plan) {
     // One modal panel at a time, highest first; the HUD under it neither shows nor takes
     // clicks.
     Json panels = Json::array({objRef("completepanel"), objRef("failpanel"), objRef("pausepanel")});
-    if (plan.tutorial) panels.push_back(objRef("tutorial"));
+    panels.push_back(objRef("tutorial"));
     Json hud = Json::array({objRef("pause"), objRef("controls"), objRef("parkingimage"),
-                            objRef("hitsleft"), objRef("speedreadout")});
+                            objRef("hitsleft"), objRef("speedreadout"), objRef("help")});
     if (plan.bikeControls) hud.push_back(objRef("bikecontrols"));
-    if (plan.tutorial) hud.push_back(objRef("help"));
     if (plan.startEffect) hud.push_back(objRef("starteffect"));
     if (plan.carDone) hud.push_back(objRef("cardone"));
     ui.add(component("HudModal", {{"Controller", objRef("uictl")},
@@ -251,6 +265,7 @@ Obj levelCanvas(const UiPlan& plan) {
                                   {"Hud", std::move(hud)},
                                   {"FailReasonText", objRef("failreason")},
                                   {"ResultText", objRef("resulttext")},
+                                  {"StarsText", objRef("starstext")},
                                   {"HitsText", objRef("hitsleft")},
                                   {"SpeedText", objRef("speedreadout")}}));
     return ui;

@@ -11,14 +11,17 @@
 namespace scenegen {
 
 struct UiPlan {
-    bool tutorial = false;      // transport modes
     bool startEffect = false;   // parking and off-road
     bool bikeControls = false;  // bike transport
     bool carDone = false;       // car transport: a "car delivered" banner
     bool progressRing = false;  // goal progress shown by a ring on the ground (bayRing)
     std::string startText = "PARK THE CAR";
-    std::string tutorialText;  // the mode's task, shown by the help button
-    Json timer;                // the countdown timer component, on the "timer" object
+    std::string tutorialText;  // the mode's task, shown by the help button ("?")
+    // The help button goes through the controller's TutorailStart (transport modes); the other
+    // controllers have none, and the button opens the panel itself.
+    bool tutorialByController = false;
+    Json timer;  // the countdown timer component, on the "timer" object
+    std::string endPanelsController = "uictl";  // what the completion and failure panels call
 };
 
 // Ids: controls, bikecontrols, gas, pause, pausepanel, completepanel, failpanel, timeuppanel,

@@ -53,41 +53,46 @@ Obj wheelModel(const std::string& id, float side) {
     return m;
 }
 
-// Body: sills, wings, a bonnet and boot that slope off, bumpers, a grille and mirrors.
-Obj carBody(const std::string& p, const std::string& paint) {
+Obj meshPart(const std::string& id, std::string name, const std::string& mesh,
+             std::string_view material) {
+    Obj o(id, std::move(name));
+    o.add(component("MeshFilter", {{"mesh", assetRef(mesh)}}));
+    o.add(component("MeshRenderer", {{"materials", Json::array({assetRef(material)})}}));
+    return o;
+}
+
+// Body: the shaped shell, dark wheel arches on its flanks, bumpers, a grille and mirrors.
+Obj carBody(const std::string& p, const VehiclePlan& v) {
+    const std::string shape = std::string("car_") + styleName(v.style);
+    const BodyEnds ends = bodyEnds(v.style);
     Obj body(p + "_body", "Body");
-    body.child(part(p + "_shell", "Shell", "box", paint, {0, 0.78f, 0}, {1.8f, 0.42f, 4.0f}));
-    body.child(part(p + "_bonnet", "Bonnet", "box", paint, {0, 1.04f, 1.32f}, {1.72f, 0.14f, 1.3f})
-                   .rot({4, 0, 0}));
-    body.child(part(p + "_boot", "Boot", "box", paint, {0, 1.05f, -1.68f}, {1.72f, 0.14f, 0.66f}));
-    body.child(part(p + "_sill", "Sills", "box", "trim", {0, 0.56f, 0}, {1.84f, 0.1f, 2.2f}));
-    body.child(part(p + "_bumper_f", "Front Bumper", "box", "trim", {0, 0.64f, 2.04f},
-                    {1.86f, 0.22f, 0.2f}));
-    body.child(part(p + "_bumper_r", "Rear Bumper", "box", "trim", {0, 0.64f, -2.04f},
-                    {1.86f, 0.22f, 0.2f}));
-    body.child(
-        part(p + "_grille", "Grille", "box", "grille", {0, 0.84f, 2.02f}, {0.8f, 0.16f, 0.04f}));
+    body.child(meshPart(p + "_shell", "Shell", shape + "_shell", v.paint));
+    for (float z : {1.3f, -1.3f})
+        for (float side : {-1.f, 1.f})
+            body.child(part(p + "_arch" + (z > 0 ? "_f" : "_r") + (side < 0 ? "l" : "r"), "Arch",
+                            "cylinder", "trim", {side * (ends.halfWidth * 0.96f), 0.42f, z},
+                            {0.9f, 0.02f, 0.9f})
+                           .rot({0, 0, 90}));
+    body.child(part(p + "_bumper_f", "Front Bumper", "box", "trim", {0, 0.58f, ends.front - 0.02f},
+                    {ends.halfWidth * 2 + 0.04f, 0.2f, 0.2f}));
+    body.child(part(p + "_bumper_r", "Rear Bumper", "box", "trim", {0, 0.58f, ends.rear + 0.02f},
+                    {ends.halfWidth * 2 + 0.04f, 0.2f, 0.2f}));
+    body.child(part(p + "_grille", "Grille", "box", "grille",
+                    {0, ends.frontLamp - 0.06f, ends.front}, {0.7f, 0.14f, 0.04f}));
     for (float side : {-1.f, 1.f})
-        body.child(part(p + (side < 0 ? "_mirror_l" : "_mirror_r"), "Mirror", "box", paint,
-                        {side * 0.98f, 1.22f, 0.55f}, {0.16f, 0.1f, 0.08f}));
+        body.child(
+            part(p + (side < 0 ? "_mirror_l" : "_mirror_r"), "Mirror", "box", v.paint,
+                 {side * (ends.halfWidth + 0.06f), bodyEnds(v.style).frontLamp + 0.35f, 0.75f},
+                 {0.14f, 0.1f, 0.08f}));
     return body;
 }
 
-// Cabin: a painted roof on glass, the screens raked back.
-Obj carCabin(const std::string& p, const std::string& paint) {
+// Cabin: tinted glass leaning in to a painted roof.
+Obj carCabin(const std::string& p, const VehiclePlan& v) {
+    const std::string shape = std::string("car_") + styleName(v.style);
     Obj cabin(p + "_cabin", "Cabin");
-    cabin.child(
-        part(p + "_glass", "Windows", "box", "glass", {0, 1.33f, -0.3f}, {1.58f, 0.46f, 1.7f}));
-    cabin.child(
-        part(p + "_screen", "Windscreen", "box", "glass", {0, 1.3f, 0.62f}, {1.56f, 0.08f, 0.62f})
-            .rot({-52, 0, 0}));
-    cabin.child(part(p + "_rearscreen", "Rear Window", "box", "glass", {0, 1.3f, -1.2f},
-                     {1.56f, 0.08f, 0.5f})
-                    .rot({50, 0, 0}));
-    cabin.child(part(p + "_roof", "Roof", "box", paint, {0, 1.58f, -0.3f}, {1.52f, 0.07f, 1.6f}));
-    for (float side : {-1.f, 1.f})
-        cabin.child(part(p + (side < 0 ? "_pillar_l" : "_pillar_r"), "Pillar", "box", paint,
-                         {side * 0.78f, 1.33f, -0.3f}, {0.05f, 0.46f, 0.12f}));
+    cabin.child(meshPart(p + "_glass", "Windows", shape + "_glass", "glass"));
+    cabin.child(meshPart(p + "_roof", "Roof", shape + "_roof", v.paint));
     return cabin;
 }
 
@@ -113,14 +118,16 @@ Obj car(const VehiclePlan& v) {
     root.add(component("AudioSource", {{"clip", assetRef("hit")}, {"playOnAwake", false}}));
 
     root.child(driver(p, {-0.38f, 1.0f, -0.2f}));  // 0
-    root.child(carBody(p, v.paint));               // 1
-    root.child(carCabin(p, v.paint));              // 2
+    root.child(carBody(p, v));                     // 1
+    root.child(carCabin(p, v));                    // 2
     Obj lights(p + "_lamps", "Lamps");             // 3
-    for (float side : {-0.62f, 0.62f}) {
-        lights.child(part(p + (side < 0 ? "_hl_l" : "_hl_r"), "Head Lamp", "box", "headlamp",
-                          {side, 0.92f, 2.07f}, {0.36f, 0.14f, 0.06f}));
+    const BodyEnds ends = bodyEnds(v.style);
+    for (float side : {-1.f, 1.f}) {
+        const float x = side * ends.halfWidth * 0.66f;
+        lights.child(part(p + (side < 0 ? "_hl_l" : "_hl_r"), "Head Lamp", "sphere", "headlamp",
+                          {x, ends.frontLamp, ends.front - 0.04f}, {0.34f, 0.13f, 0.1f}));
         lights.child(part(p + (side < 0 ? "_tl_l" : "_tl_r"), "Tail Lamp", "box", "taillamp",
-                          {side, 0.95f, -2.07f}, {0.36f, 0.14f, 0.06f}));
+                          {x, ends.rearLamp, ends.rear + 0.02f}, {0.34f, 0.12f, 0.06f}));
     }
     root.child(std::move(lights));
     Obj wheels(p + "_wheels", "Wheels");  // 4
@@ -178,7 +185,7 @@ void vehicleAssets(Json& assets) {
     } mats[] = {{"paint0", rgba(0.8f, 0.1f, 0.1f)},    {"paint1", rgba(0.1f, 0.3f, 0.8f)},
                 {"paint2", rgba(0.95f, 0.95f, 0.95f)}, {"paint3", rgba(0.1f, 0.1f, 0.12f)},
                 {"paint4", rgba(0.95f, 0.7f, 0.1f)},   {"paint5", rgba(0.2f, 0.6f, 0.25f)},
-                {"glass", rgba(0.15f, 0.2f, 0.28f)},   {"tyre", rgba(0.08f, 0.08f, 0.08f)},
+                {"glass", rgba(0.2f, 0.3f, 0.4f)},     {"tyre", rgba(0.08f, 0.08f, 0.08f)},
                 {"shirt", rgba(0.2f, 0.35f, 0.7f)},    {"skin", rgba(0.9f, 0.72f, 0.58f)},
                 {"helmet", rgba(0.95f, 0.95f, 0.95f)}, {"police", rgba(0.1f, 0.12f, 0.3f)},
                 {"cab", rgba(0.25f, 0.25f, 0.28f)},    {"rim", rgba(0.78f, 0.8f, 0.83f)},
@@ -186,9 +193,11 @@ void vehicleAssets(Json& assets) {
                 {"grille", rgba(0.05f, 0.05f, 0.06f)}};
     for (const auto& m : mats) assets[m.name] = {{"type", "Material"}, {"color", m.color}};
     assets["headlamp"] = {
-        {"type", "Material"}, {"color", rgba(1, 1, 0.9f)}, {"emission", rgba(1, 1, 0.8f)}};
-    assets["taillamp"] = {
-        {"type", "Material"}, {"color", rgba(0.8f, 0.05f, 0.05f)}, {"emission", rgba(0.6f, 0, 0)}};
+        {"type", "Material"}, {"color", rgba(1, 1, 0.9f)}, {"emission", rgba(1, 1, 0.85f)}};
+    assets["taillamp"] = {{"type", "Material"},
+                          {"color", rgba(0.9f, 0.05f, 0.05f)},
+                          {"emission", rgba(0.9f, 0.05f, 0.02f)}};
+    carShapeAssets(assets);
     assets["sirenred"] = {
         {"type", "Material"}, {"color", rgba(1, 0.1f, 0.1f)}, {"emission", rgba(1, 0, 0)}};
     assets["sirenblue"] = {

@@ -1,11 +1,12 @@
 #pragma once
 // The vehicles of the level scenes. A car is driven by the car package: a root with its
-// rigid body, car controller, body collider and four wheel colliders, and a body made of
-// primitives. Children the game indexes: 0 the driver (on once the car is the player's),
-// 5 the headlights (off once a car is delivered), 7 the engine sound (off on pause, win and
-// failure). The motorbike is built in motorbike.cpp (its children are listed there).
+// rigid body, car controller, body collider and four wheel colliders, and a shaped body in one
+// of the styles of car_shapes. Children the game indexes: 0 the driver (on once the car is the
+// player's), 5 the headlights (off once a car is delivered), 7 the engine sound (off on pause, win
+// and failure). The motorbike is built in motorbike.cpp (its children are listed there).
 #include <string>
 
+#include "car_shapes.hpp"
 #include "scene_json.hpp"
 
 namespace scenegen {
@@ -16,9 +17,10 @@ struct VehiclePlan {
     V3 position;
     float heading = 0;
     std::string paint = "paint0";
-    bool police = false;               // motorbikes: siren lights
-    bool orbitCamera = false;          // the orbit camera rides along (marker modes)
-    float centerOfMassHeight = 0.75f;  // cars: lower keeps an off-road car upright on bumps
+    bool police = false;                     // motorbikes: siren lights
+    bool orbitCamera = false;                // the orbit camera rides along (marker modes)
+    float centerOfMassHeight = 0.75f;        // cars: lower keeps an off-road car upright on bumps
+    BodyStyle style = BodyStyle::hatchback;  // cars
 };
 
 Obj car(const VehiclePlan& v);
