@@ -2,30 +2,81 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 #include <thread>
 
+#include "engine/core/file_read.hpp"
 #include "engine/core/log.hpp"
 
 namespace hp {
+namespace {
 
-std::string webSchemeOf(const std::string& url) {
-    std::string s = url.substr(0, url.find(':'));
+// One row per use of an answer. Pictures are the consent and splash pages (well under 1 MB).
+struct AnswerRow {
+    WebAnswer answer;
+    WebAnswerLimits limits;
+};
+constexpr AnswerRow answerTable[] = {
+    {WebAnswer::status, {0, false, false}},
+    {WebAnswer::text, {64 * 1024, true, false}},
+    {WebAnswer::picture, {4 * 1024 * 1024, true, true}},
+};
+
+std::string lowerScheme(std::string_view url) {
+    std::string s(url.substr(0, url.find(':')));
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
 }
 
-bool webSchemeAllowed(const std::string& url) {
-    if (url.find("://") == std::string::npos) return false;
-    std::string s = webSchemeOf(url);
-    return s == "http" || s == "https" || s == "file";
+}  // namespace
+
+const WebAnswerLimits& webAnswerLimits(WebAnswer answer) {
+    for (const AnswerRow& row : answerTable)
+        if (row.answer == answer) return row.limits;
+    return answerTable[0].limits;
 }
 
-// --- delivery on the main thread ---
+bool webSchemeAllowed(std::string_view url, bool fileToo) {
+    const size_t colon = url.find("://");
+    if (colon == std::string_view::npos) return false;
+    std::string s = lowerScheme(url);
+    return s == "http" || s == "https" || (fileToo && s == "file");
+}
+
+std::string webSchemeOf(std::string_view url) {
+    return lowerScheme(url);
+}
+
+std::string webRefusal(const WebRequestOptions& o) {
+    return "refused location '" + o.url + "': only " +
+           (webAnswerLimits(o.answer).fileAllowed ? "http, https and file" : "http and https") +
+           " are fetched";
+}
+
+// A file:// location: only a regular file within the answer's limit, never a FIFO or device.
+WebResponse webReadLocalFile(const WebRequestOptions& options, const WebAnswerLimits& limits) {
+    WebResponse r;
+    const std::optional<std::filesystem::path> path = pathOfFileUrl(options.url);
+    if (!path) {
+        r.error = "refused location '" + options.url + "': not a local file";
+        return r;
+    }
+    FileRead read = readRegularFile(*path, limits.keepsBody ? limits.maxBodyBytes : 0);
+    if (!read.ok()) {
+        r.error = path->string() + ": " + read.error;
+        return r;
+    }
+    r.status = 200;
+    if (limits.keepsBody) r.body = std::move(read.bytes);
+    return r;
+}
+
+// --- the pool, and delivery on the main thread ---
 
 struct WebRequests::Job {
-    std::thread worker;
-    std::atomic<bool> done{false};
+    WebRequestOptions options;
     std::atomic<bool> cancel{false};
+    bool done = false;     // under WebRequests::mutex_
     WebResponse response;  // written by the worker before `done`
     long long frame = 0;   // the frame it was asked for in
     std::function<void(const WebResponse&)> onDone;
@@ -34,29 +85,65 @@ struct WebRequests::Job {
 WebRequests::WebRequests(World& world) : world_(world) {}
 
 WebRequests::~WebRequests() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        waiting_.clear();  // never started: nothing to cancel
+    }
     for (auto& j : jobs_) j->cancel.store(true, std::memory_order_release);
-    for (auto& j : jobs_)
-        if (j->worker.joinable()) j->worker.join();
+    wake_.notify_all();
+    for (auto& w : workers_) w.join();
+}
+
+void WebRequests::work() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        wake_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+        if (stopping_) return;
+        Job* job = waiting_.front();
+        waiting_.pop_front();
+        lock.unlock();
+        WebResponse r = webFetch(job->options, &job->cancel);
+        lock.lock();
+        job->response = std::move(r);
+        job->done = true;
+        finished_.notify_all();
+    }
+}
+
+// Refused before it starts, but still answered in a later frame like any other request.
+void WebRequests::answerAtOnce(Job& job, std::string error) {
+    log::error("web request {}", error);
+    std::lock_guard lock(mutex_);
+    job.response.error = std::move(error);
+    job.done = true;
 }
 
 void WebRequests::start(WebRequestOptions options, std::function<void(const WebResponse&)> onDone) {
     auto job = std::make_unique<Job>();
     job->frame = world_.time().frameCount;
     job->onDone = std::move(onDone);
-    if (!webSchemeAllowed(options.url)) {
-        // Refused at once, but still answered in a later frame like any other request.
-        job->response.error =
-            "refused location '" + options.url + "': only http, https and file are fetched";
-        log::warn("web request {}", job->response.error);
-        job->done.store(true, std::memory_order_release);
-    } else {
-        Job* j = job.get();
-        j->worker = std::thread([j, opts = std::move(options)] {
-            j->response = webFetch(opts, &j->cancel);
-            j->done.store(true, std::memory_order_release);
-        });
-    }
+    Job& j = *job;
+    const bool full = jobs_.size() >= maxOpen;
+    const bool allowed = webSchemeAllowed(options.url, webAnswerLimits(options.answer).fileAllowed);
+    j.options = std::move(options);
     jobs_.push_back(std::move(job));
+    if (full)
+        return answerAtOnce(j, "to '" + j.options.url + "' refused: " + std::to_string(maxOpen) +
+                                   " requests are open already");
+    if (!allowed) return answerAtOnce(j, refusal(j.options));
+    {
+        std::lock_guard lock(mutex_);
+        waiting_.push_back(&j);
+    }
+    if (workers_.size() < std::min(workerCount, jobs_.size()))
+        workers_.emplace_back([this] { work(); });
+    wake_.notify_one();
+}
+
+void WebRequests::waitFor(const Job& job) {
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [&] { return job.done; });
 }
 
 void WebRequests::endOfFrame() {
@@ -67,10 +154,11 @@ void WebRequests::endOfFrame() {
         if (wait) {
             // Headless: everything asked for before this frame is answered now, nothing else.
             if (j->frame >= now) continue;
-        } else if (!j->done.load(std::memory_order_acquire)) {
-            continue;
+            waitFor(*j);
+        } else {
+            std::lock_guard lock(mutex_);
+            if (!j->done) continue;
         }
-        if (j->worker.joinable()) j->worker.join();
         finished.push_back(std::move(j));
     }
     std::erase_if(jobs_, [](auto& j) { return !j; });
@@ -88,13 +176,13 @@ void webRequest(World& world, WebRequestOptions options,
 }
 
 void webGet(World& world, std::string url, std::function<void(const WebResponse&)> onDone,
-            float timeoutSeconds) {
+            float timeoutSeconds, WebAnswer answer) {
     WebRequestOptions o;
     o.url = std::move(url);
     o.timeoutSeconds = timeoutSeconds;
+    o.answer = answer;
     webRequest(world, std::move(o), std::move(onDone));
 }
-
 WebResponse WebRequests::take(uint64_t ticket) {
     auto it = handedIn_.find(ticket);
     if (it == handedIn_.end()) {
@@ -121,7 +209,7 @@ void WebGet::await_suspend(Routine::Handle h) {
             box->response = r;
             box->done = true;
         },
-        timeoutSeconds);
+        timeoutSeconds, answer);
     // The wait lives in the routine's promise; it hands the answer over just before the
     // routine resumes.
     Routine::Wait w;
