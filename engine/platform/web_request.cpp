@@ -131,7 +131,7 @@ void WebRequests::start(WebRequestOptions options, std::function<void(const WebR
     if (full)
         return answerAtOnce(j, "to '" + j.options.url + "' refused: " + std::to_string(maxOpen) +
                                    " requests are open already");
-    if (!allowed) return answerAtOnce(j, refusal(j.options));
+    if (!allowed) return answerAtOnce(j, webRefusal(j.options));
     {
         std::lock_guard lock(mutex_);
         waiting_.push_back(&j);

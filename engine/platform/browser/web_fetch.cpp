@@ -31,8 +31,8 @@ WebResponse webFetch(const WebRequestOptions& options, const std::atomic<bool>*)
     emscripten_fetch_attr_t attr;
     emscripten_fetch_attr_init(&attr);
     std::copy_n(options.method.c_str(), options.method.size() + 1, attr.requestMethod);
-    attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY | EMSCRIPTEN_FETCH_SYNCHRONOUS |
-                      EMSCRIPTEN_FETCH_REPLACE;
+    attr.attributes =
+        EMSCRIPTEN_FETCH_LOAD_TO_MEMORY | EMSCRIPTEN_FETCH_SYNCHRONOUS | EMSCRIPTEN_FETCH_REPLACE;
     attr.timeoutMSecs = static_cast<unsigned>(std::max(1.f, options.timeoutSeconds * 1000));
     std::vector<const char*> headers;
     for (auto& [k, v] : options.headers) {
