@@ -161,9 +161,8 @@ TEST(WebRequest, RedirectsNeverChangeTheScheme) {
     server.http.Get("/tofile", [](const httplib::Request&, httplib::Response& res) {
         res.set_redirect("file:///etc/hostname");
     });
-    server.http.Get("/here", [](const httplib::Request&, httplib::Response& res) {
-        res.set_redirect("/ok");
-    });
+    server.http.Get(
+        "/here", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ok"); });
     server.http.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("landed", "text/plain");
     });

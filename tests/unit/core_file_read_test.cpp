@@ -69,11 +69,16 @@ TEST(FileRead, NamesFromDataMustStayInTheirFolder) {
         bool fine;
     };
     const Case cases[] = {
-        {"consent.jpg", true},          {"sub/dir/a.wav", true},
-        {"a..b.png", true},             {"", true},
-        {"/etc/passwd", false},         {"../../../../etc/passwd", false},
-        {"pics/../../x.png", false},    {"pics/..", false},
-        {"..\\windows\\x.png", false},  {"\\\\server\\share", false},
+        {"consent.jpg", true},
+        {"sub/dir/a.wav", true},
+        {"a..b.png", true},
+        {"", true},
+        {"/etc/passwd", false},
+        {"../../../../etc/passwd", false},
+        {"pics/../../x.png", false},
+        {"pics/..", false},
+        {"..\\windows\\x.png", false},
+        {"\\\\server\\share", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,7 +88,8 @@ TEST(FileRead, NamesFromDataMustStayInTheirFolder) {
 }
 
 TEST(FileRead, FileLocationsAreEncodedAndDecodedBack) {
-    for (const char* path : {"/opt/haul park/pic.jpg", "/a#b/c?d/e%f/g.jpg", "/x/\xc3\xa9t\xc3\xa9"}) {
+    for (const char* path :
+         {"/opt/haul park/pic.jpg", "/a#b/c?d/e%f/g.jpg", "/x/\xc3\xa9t\xc3\xa9"}) {
         SCOPED_TRACE(path);
         const std::string url = hp::fileUrl(path);
         EXPECT_EQ(url.rfind("file:///", 0), 0u);

@@ -887,7 +887,8 @@ TEST(PlayerStore, AddIntStartsFromTheDefaultAndSaturates) {
         SCOPED_TRACE(c.name);
         const std::string key = c.name;
         if (c.stored)
-            rawExec(file, fmt::format("INSERT INTO progress VALUES('{}', {}, NULL)", key, *c.stored));
+            rawExec(file,
+                    fmt::format("INSERT INTO progress VALUES('{}', {}, NULL)", key, *c.stored));
         if (c.storedText)
             rawExec(file, fmt::format("INSERT INTO progress VALUES('{}', NULL, 'x')", key));
         hp::log::Capture cap;
