@@ -6,6 +6,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/settings.hpp"
 #include "engine/render/dev_overlay.hpp"
@@ -35,6 +36,8 @@ WindowLoop::WindowLoop(World& world, Window& window, const WindowOptions& option
     view_.overlay().visible = options.overlay;
     if (!view_.ready()) log::error("render: drawing is not fully set up; the picture may be blank");
     UiFocus::of(world);  // arrow keys, Enter and Escape (and the gamepad) work the menus
+    // Physics steps at its own rate: moving bodies are drawn between their last two steps.
+    PhysicsWorld::of(world).setInterpolation(true);
     // A screenshot run stays reproducible; played in the window, loads run in the background.
     world.setWaitsForBackgroundWork(screenshotRun_);
     // Links open in the desktop's browser (or a new tab) from the window; headless they are
