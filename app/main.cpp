@@ -5,15 +5,19 @@
 
 #include <malloc.h>
 
+#include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <optional>
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/platform/application.hpp"
+#include "engine/platform/data_files.hpp"
 #include "engine/platform/settings.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/render/window_app.hpp"
@@ -21,6 +25,8 @@
 #include "engine/scenario/autoplay_rules.hpp"
 #include "engine/scenario/bench_run.hpp"
 #include "engine/scenario/level_map.hpp"
+#include "engine/scenario/run_recorder.hpp"
+#include "engine/scenario/run_replay.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/scene_check.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -52,6 +58,9 @@ struct Options {
     bool autoplayAll = false;
     bool autoplayAllModes = false;
     bool autoplayExact = false;
+    std::string recordDir;  // autoplay --record
+    std::vector<std::string> replayFiles;
+    std::string runsDir;  // where the last and best runs of each level are kept
     std::string mapScene;
     int mapLevel = 0;  // as players number them, from 1
     bool mapAll = false;
@@ -111,6 +120,13 @@ struct Game {
             analytics::Analytics::of(world).setDataFolder(PlayerStore::defaultPath().parent_path());
         }
         world.setStore(&*store);
+        // Every level run is recorded; the player's are kept beside their progress, other
+        // runs keep theirs in memory.
+        RunRecorder::of(world);
+        if (!o.runsDir.empty())
+            DataFiles::of(world).setFolder(o.runsDir);
+        else if (o.storePath.empty() && !temporaryStore)
+            DataFiles::of(world).setFolder(PlayerStore::defaultPath().parent_path() / "runs");
         // Runs without a window depend only on their inputs, not on this machine's network:
         // they see a network (scripts change that with `net reachable`).
         if (temporaryStore || o.headless)
@@ -217,7 +233,7 @@ int runAutoplayCommand(const Options& o) {
         Game g;
         if (!g.setUp(o, true)) return 2;
         return runAutoplayAllModes(g.world, AutoplayCatalog::global().entries(), std::cout,
-                                   o.autoplayExact);
+                                   o.autoplayExact, o.recordDir);
     }
     if (o.autoplayScene.empty()) {
         log::error("autoplay: pass --scene NAME (with --level N or --all) or --all-modes");
@@ -246,7 +262,14 @@ int runAutoplayCommand(const Options& o) {
     // The player's level numbers start at 1; the driver counts from 0.
     a.level = o.autoplayAll ? -1 : o.autoplayLevel - 1;
     a.exact = o.autoplayExact;
+    a.recordDir = o.recordDir;
     return runAutoplay(g.world, a, std::cout);
+}
+
+int runReplayCommand(const Options& o) {
+    Game g;
+    if (!g.setUp(o, true)) return 2;
+    return runReplayFiles(g.world, {o.replayFiles.begin(), o.replayFiles.end()}, std::cout);
 }
 
 int runMapCommand(const Options& o) {
@@ -329,7 +352,37 @@ void keepFreedMemory() {
 
 }  // namespace
 
+// A frame count past this (over 190 days at 60 frames a second) is a typing slip.
+constexpr uint64_t kMaxFrames = 1'000'000'000;
+
+// Decimal digits only, from `least` to `most`: no sign, no blanks, no empty text, no wrap.
+CLI::Validator wholeNumber(uint64_t most, uint64_t least = 0) {
+    return CLI::Validator(
+        [most, least](std::string& v) {
+            uint64_t n = 0;
+            const char* end = v.data() + v.size();
+            auto [at, ec] = std::from_chars(v.data(), end, n);
+            if (v.empty() || ec != std::errc() || at != end || n < least || n > most)
+                return fmt::format("must be a whole number from {} to {}", least, most);
+            return std::string();
+        },
+        "N");
+}
+
+// A store path is a regular file or nothing yet: never a device, a FIFO or a folder.
+const CLI::Validator regularOrAbsent(
+    [](std::string& v) {
+        std::error_code ec;
+        const fs::file_status s = fs::status(v, ec);
+        if (!fs::exists(s) || fs::is_regular_file(s)) return std::string();
+        return std::string("is not a regular file");
+    },
+    "PATH");
+
 int main(int argc, char** argv) {
+    // Past a file size limit a write fails (and is logged) like on a full disk, instead of the
+    // process dying without a word.
+    signal(SIGXFSZ, SIG_IGN);
     keepFreedMemory();
     CLI::App app{"haulpark: park cars and motorbikes, deliver them to the truck, drive off-road"};
     // Options of the game stand before or after a subcommand alike.
@@ -339,10 +392,13 @@ int main(int argc, char** argv) {
     const CLI::Validator nonEmpty(
         [](std::string& v) { return v.empty() ? std::string("must not be empty") : ""; }, "TEXT");
     Options o;
-    app.add_option("--seed", o.seed, "seed of the game's random numbers")->option_text("N");
+    app.add_option("--seed", o.seed, "seed of the game's random numbers")
+        ->check(wholeNumber(std::numeric_limits<uint64_t>::max()))
+        ->option_text("N");
     app.add_option("--store", o.storePath,
                    "progress store file (default under $XDG_DATA_HOME/haulpark)")
         ->check(nonEmpty)
+        ->check(regularOrAbsent)
         ->option_text("PATH");
     app.add_option("--settings", o.settingsPath,
                    "settings file (default $XDG_CONFIG_HOME/haulpark/settings.toml)")
@@ -359,14 +415,8 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingDirectory)
         ->option_text("DIR ...");
     auto* headless = app.add_flag("--headless", o.headless, "run without a window");
-    app.add_option("--frames", o.frames, "stop after N frames (N >= 1)")
-        ->check(CLI::Validator(
-            [](std::string& v) {
-                long long n = 0;
-                return CLI::detail::lexical_cast(v, n) && n >= 1 ? std::string()
-                                                                 : "must be at least 1";
-            },
-            "N"))
+    app.add_option("--frames", o.frames, "stop after N frames (1 to 1000000000)")
+        ->check(wholeNumber(kMaxFrames, 1))
         ->option_text("N");
     app.add_option("--scene", o.startScene, "start in this scene instead of build index 0")
         ->check(nonEmpty)
@@ -383,6 +433,9 @@ int main(int argc, char** argv) {
         ->option_text("H");
     app.add_flag("--fullscreen", o.fullscreen, "start in fullscreen (F11 toggles)");
     app.add_flag("--overlay", o.overlay, "start with the developer overlay (F1 toggles)");
+    app.add_option("--runs", o.runsDir,
+                   "folder of the kept runs (default under $XDG_DATA_HOME/haulpark/runs)")
+        ->check(nonEmpty);
     app.add_option("--bot", o.botLevel,
                    "the driver bot plays level N (from 1) of the --scene in the window")
         ->check(CLI::PositiveNumber)
@@ -412,6 +465,10 @@ int main(int argc, char** argv) {
         ->excludes(sceneOpt, levelOpt, allOpt);
     autoplay->add_flag("--exact", o.autoplayExact,
                        "also print each end position to the last bit and the frame count");
+    autoplay->add_option("--record", o.recordDir, "also write each level's run into this folder")
+        ->check(nonEmpty);
+    auto* replay = app.add_subcommand("replay", "play a recorded run headless and print its end");
+    replay->add_option("files", o.replayFiles, "the .hprun files (or folders of them)")->required();
     auto* map = app.add_subcommand("map", "draw a level from above with the bot's route, as PNG");
     map->add_option("--scene", o.mapScene, "level scene, e.g. G160_Parking")
         ->required()
@@ -463,6 +520,7 @@ int main(int argc, char** argv) {
     if (*check) return checkScenes(o);
     if (*autoplay) return runAutoplayCommand(o);
     if (*demo) return runDemo(o);
+    if (*replay) return runReplayCommand(o);
     if (*map) return runMapCommand(o);
     if (*bench) return runBenchCommand(o, !benchOneLevel, !benchAsWindow);
     if (o.headless) return runHeadless(o);

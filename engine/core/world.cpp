@@ -73,6 +73,8 @@ Scene& World::replaceActiveScene(std::string name, int buildIndex) {
     scenes_.push_back(std::make_unique<Scene>(*this, std::move(name), buildIndex));
     active_ = scenes_.back().get();
     time_.timeSinceLevelLoad = 0;
+    for (size_t i = 0; i < systemOrder_.size(); ++i)
+        systems_[systemOrder_[i]]->sceneStarting(*active_);
     return *active_;
 }
 
@@ -363,6 +365,7 @@ void World::runPendingStarts() {
 
 void World::frame(float dt) {
     if (!std::isfinite(dt) || dt < 0) dt = 0;
+    for (size_t i = 0; i < systemOrder_.size(); ++i) systems_[systemOrder_[i]]->frameStarting(dt);
     struct StepsFlag {
         bool& flag;
         bool was;

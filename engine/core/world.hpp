@@ -39,6 +39,10 @@ class System {
     virtual void frameEnded() {}
     // Called after a scene's objects were all destroyed.
     virtual void sceneUnloaded(Scene&) {}
+    // A new active scene was just made, before its objects are built or awake.
+    virtual void sceneStarting(Scene&) {}
+    // First thing in World::frame(dt), before any step.
+    virtual void frameStarting(float /*dt*/) {}
 };
 
 class World {
@@ -118,6 +122,9 @@ class World {
     // placement, wheel-model poses) is skipped. It never changes what happens in the game.
     bool drawsPicture() const { return drawsPicture_; }
     void setDrawsPicture(bool draws) { drawsPicture_ = draws; }
+    // Scaled time owed to the next fixed steps: part of what a recorded run starts from.
+    double fixedTimeOwed() const { return fixedAccumulator_; }
+    void setFixedTimeOwed(double seconds) { fixedAccumulator_ = seconds; }
 
     // --- delayed calls and routines ---
     void invoke(Component& c, std::string_view op, float seconds);

@@ -125,6 +125,17 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
 }  // namespace
 
 PhysicsWorld::PhysicsWorld(World& world) : world_(world) {
+    makeBulletWorld();
+}
+
+void PhysicsWorld::sceneStarting(Scene&) {
+    // Bullet's broadphase and solver keep state between bodies (tree stages, pair order): a
+    // level starts from a fresh world, so it plays the same whatever was played before it.
+    if (dynamics_->getNumCollisionObjects() == 0) makeBulletWorld();
+}
+
+void PhysicsWorld::makeBulletWorld() {
+    dynamics_.reset();
     // Bullet clears every block it allocates, and its default pools hold thousands of contact
     // manifolds and pair algorithms where a level has a handful at once; past its pools it
     // allocates one at a time.

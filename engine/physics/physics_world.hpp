@@ -49,6 +49,7 @@ class PhysicsWorld final : public System {
     static PhysicsWorld& of(World& w) { return w.system<PhysicsWorld>(); }
 
     void fixedStep(float dt) override;
+    void sceneStarting(Scene& scene) override;
 
     Vec3 gravity() const { return gravity_; }
     void setGravity(const Vec3& g);
@@ -138,6 +139,7 @@ class PhysicsWorld final : public System {
     };
 
   private:
+    void makeBulletWorld();
     struct Pair {
         Ref<Collider> a, b;
         bool trigger = false;

@@ -163,6 +163,25 @@ void Input::endFrame() {
     edges_ = released;  // those up edges are cleared at the end of the next frame
 }
 
+void Input::restoreState(Kind kind, std::string_view name, float value, uint8_t bits) {
+    if (kind == Kind::axis) {
+        setAxis(name, value);
+        return;
+    }
+    auto& m = kind == Kind::button ? buttons_ : keys_;
+    auto it = m.find(name);
+    if (it == m.end()) {
+        it = m.emplace(std::string(name), State{}).first;
+        ++version_;
+    }
+    State& s = it->second;
+    s.held = bits & 1;
+    s.down = bits & 2;
+    s.up = bits & 4;
+    s.releaseAtEnd = bits & 8;
+    edges_ = edges_ || s.down || s.up || s.releaseAtEnd;
+}
+
 void Input::clear() {
     ++version_;
     axes_.clear();

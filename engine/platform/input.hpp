@@ -55,6 +55,19 @@ class Input {
         bindings_ = {bindings.begin(), bindings.end()};
     }
     std::string_view boundKey(std::string_view action, std::string_view fallback) const;
+    const std::map<std::string, std::string, std::less<>>& keyBindings() const { return bindings_; }
+
+    // Every input as the game reads it now, for recording a run and playing it back. A button
+    // or key state packs held, down, up and release-at-end into bits 0..3.
+    enum class Kind : uint8_t { axis, button, key };
+    template <class F>
+    void forEachState(F&& f) const {
+        for (const auto& [n, v] : axes_) f(Kind::axis, n, v, uint8_t{0});
+        for (const auto& [n, s] : buttons_) f(Kind::button, n, 0.f, pack(s));
+        for (const auto& [n, s] : keys_) f(Kind::key, n, 0.f, pack(s));
+    }
+    // Puts one input back in a state forEachState reported.
+    void restoreState(Kind kind, std::string_view name, float value, uint8_t bits);
 
     // Feeding side. Axis values are clamped to -1..1.
     void setAxis(std::string_view name, float value);
@@ -70,6 +83,9 @@ class Input {
     struct State {
         bool held = false, down = false, up = false, releaseAtEnd = false;
     };
+    static uint8_t pack(const State& s) {
+        return static_cast<uint8_t>(s.held | s.down << 1 | s.up << 2 | s.releaseAtEnd << 3);
+    }
     // True when the state has a one-frame edge afterwards.
     bool set(std::map<std::string, State, std::less<>>& m, std::string_view n, bool d);
     static bool apply(State& s, bool d);

@@ -14,6 +14,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/scenario/autoplay_rules.hpp"
+#include "engine/scenario/run_recorder.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/store.hpp"
 
@@ -149,6 +150,10 @@ int runAutoplay(World& world, const AutoplayOptions& o, std::ostream& out) {
     }
     const bool drewPicture = world.drawsPicture();
     world.setDrawsPicture(!o.skipPicture);
+    // The runs are the bot's: a replay puts it on again.
+    RunRecorder& recorder = RunRecorder::of(world);
+    recorder.setBotDriven(true);
+    recorder.setCopyFolder(o.recordDir);
     const int first = o.level < 0 ? 0 : o.level;
     const int last = o.level < 0 ? o.levelCount - 1 : o.level;
     int notWon = 0;
@@ -173,6 +178,8 @@ int runAutoplay(World& world, const AutoplayOptions& o, std::ostream& out) {
                            r.error.empty() ? "" : " (" + r.error + ")");
     }
     world.setDrawsPicture(drewPicture);
+    recorder.setBotDriven(false);
+    recorder.setCopyFolder({});
     if (!o.quiet && played.size() > 1)
         out << fmt::format("autoplay {}: % of the time limit used, level by level:{}\n", o.scene,
                            shareCurve(played));
@@ -188,7 +195,7 @@ int runAutoplay(World& world, const AutoplayOptions& o, std::ostream& out) {
 }
 
 int runAutoplayAllModes(World& world, const std::vector<const AutoplayCatalog::Entry*>& modes,
-                        std::ostream& out, bool exact) {
+                        std::ostream& out, bool exact, const std::filesystem::path& recordDir) {
     int won = 0, played = 0;
     double game = 0, wall = 0;
     for (const AutoplayCatalog::Entry* e : modes) {
@@ -198,6 +205,7 @@ int runAutoplayAllModes(World& world, const std::vector<const AutoplayCatalog::E
         o.levelKey = e->mode.levelKey;
         o.levelCount = e->mode.levelCount;
         o.exact = exact;
+        o.recordDir = recordDir;
         std::vector<AutoplayLevelResult> results;
         o.results = &results;
         runAutoplay(world, o, out);
@@ -246,7 +254,9 @@ int runAutoplayDemo(World& world, std::ostream& out) {
         o.levelKey = e->mode.levelKey;
         o.levelCount = e->mode.levelCount;
         std::unique_ptr<AutoplayRules> rules = e->make();
+        RunRecorder::of(world).setBotDriven(true);
         const LevelResult r = playLevel(world, o, *rules, 0);
+        RunRecorder::of(world).setBotDriven(false);
         game += r.gameSeconds;
         wall += r.wallSeconds;
         const bool ok = r.outcome == AutoplayOutcome::won;

@@ -5,6 +5,7 @@
 // loads `scene` through the scene manager and steps the world at `fps` until the level ends.
 // What "won", "lost", "the player's vehicle" and "its route" mean comes from the rules the
 // game registered for the scene (engine/scenario/autoplay_rules.hpp).
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -56,6 +57,8 @@ struct AutoplayOptions {
     // Each level's line also gives the end position to the last bit and the frame count, so
     // two builds can be shown to play exactly alike.
     bool exact = false;
+    // Every level's run is also written into this folder (see RunRecorder), when given.
+    std::filesystem::path recordDir;
 };
 
 // Prints one line per level (with the game time as a share of the level's limit) and a summary
@@ -67,7 +70,8 @@ int runAutoplay(World& world, const AutoplayOptions& options, std::ostream& out)
 // runAutoplay plays all of its levels: one line per level, one per mode and a grand total; 0
 // only when every level of every mode was won.
 int runAutoplayAllModes(World& world, const std::vector<const AutoplayCatalog::Entry*>& modes,
-                        std::ostream& out, bool exact = false);
+                        std::ostream& out, bool exact = false,
+                        const std::filesystem::path& recordDir = {});
 
 // The driver bot in a world that is played as usual (the window): once `drive` named the level
 // scene, the end of each frame after that scene loaded gives a newly driven vehicle its leg of

@@ -59,6 +59,7 @@ Selectable* UiEvents::controlAt(float x, float y) {
 }
 
 Selectable* UiEvents::pointerDown(float x, float y, int pointer) {
+    if (observer_) observer_(PointerAction::down, x, y, pointer);
     // A down without an up (a lost window event): let go of the old press first.
     if (auto it = held_.find(pointer); it != held_.end()) {
         Ref<Selectable> old = it->second;
@@ -74,6 +75,7 @@ Selectable* UiEvents::pointerDown(float x, float y, int pointer) {
 }
 
 bool UiEvents::pointerUp(float x, float y, int pointer) {
+    if (observer_) observer_(PointerAction::up, x, y, pointer);
     auto it = held_.find(pointer);
     if (it == held_.end()) return false;
     Ref<Selectable> ref = it->second;
@@ -85,6 +87,7 @@ bool UiEvents::pointerUp(float x, float y, int pointer) {
 }
 
 void UiEvents::pointerMove(float x, float y, int pointer) {
+    if (observer_ && held_.count(pointer)) observer_(PointerAction::move, x, y, pointer);
     Selectable* now = controlAt(x, y);
     Selectable* before = hovered_.tryGet();
     if (before != now) {

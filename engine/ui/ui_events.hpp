@@ -8,6 +8,7 @@
 // raycastTarget and enabled controls (Button, Slider, Scrollbar) catch them, even when not
 // interactable; Text does not. The hit goes to the nearest enabled control on the hit object or
 // above it, so an icon inside a button presses the button.
+#include <functional>
 #include <map>
 #include <string>
 
@@ -54,6 +55,12 @@ class UiEvents : public System {
 
     bool holding(int pointer) const { return held_.count(pointer) != 0; }
 
+    // Told of every press and release, and of moves while a pointer holds a control: what a
+    // recorded run needs to press the same controls again.
+    enum class PointerAction : uint8_t { down, up, move };
+    using PointerObserver = std::function<void(PointerAction, float x, float y, int pointer)>;
+    void setPointerObserver(PointerObserver observer) { observer_ = std::move(observer); }
+
     void sceneUnloaded(Scene&) override;
 
   private:
@@ -66,6 +73,7 @@ class UiEvents : public System {
     World& world_;
     std::map<int, Ref<Selectable>> held_;
     Ref<Selectable> hovered_;
+    PointerObserver observer_;
 };
 
 }  // namespace hp

@@ -1,6 +1,7 @@
 #include "game/foundation/static_variable.hpp"
 
 #include "engine/reflect/registry.hpp"
+#include "engine/scenario/run_recorder.hpp"
 
 namespace hp::game {
 
@@ -17,3 +18,15 @@ HP_REGISTER(StaticVariable)
     .property(
         "count", [](const StaticVariable&) { return StaticVariable::count; },
         [](StaticVariable&, int32_t v) { StaticVariable::count = v; });
+
+namespace {
+
+// A level may start with vehicles still counted from the one before: a replay starts there too.
+[[maybe_unused]] const bool countKept = [] {
+    hp::RunStartValues::global().add({"StaticVariable.count",
+                                      [](hp::World&) { return StaticVariable::count; },
+                                      [](hp::World&, int32_t v) { StaticVariable::count = v; }});
+    return true;
+}();
+
+}  // namespace
