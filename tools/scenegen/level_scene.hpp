@@ -28,6 +28,10 @@ struct LevelScenePlan {
     std::vector<float> estimates;    // seconds a level takes, by level index
     bool carCameraOrbits = false;    // car transport's success circles the car with it
     std::string carCameraTarget;     // bike parking: the scene sets what the camera follows
+    // The chase view of the car camera.
+    struct ChaseView {
+        float distance = 6.5f, height = 2.4f, lookHeight = 1.f;
+    } carCamera;
     // A second controller of the mode ("uimanager", same fields) that the completion and
     // failure panels' buttons call instead of "uictl".
     std::string secondUiClass;
