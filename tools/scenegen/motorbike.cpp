@@ -83,6 +83,13 @@ Obj rider(const VehiclePlan& v) {
                      {0.14f, 0.26f, 0.14f}, {80, 0, 0}));
         r.child(part(p + "_shin" + s, "Shin", "capsule", "jeans", {side * 0.2f, 0.68f, 0.14f},
                      {0.12f, 0.24f, 0.12f}, {-15, 0, 0}));
+        // Forearms reach the bar; gloves and boots in black.
+        r.child(part(p + "_forearm" + s, "Forearm", "capsule", top, {side * 0.26f, 1.2f, 0.42f},
+                     {0.1f, 0.2f, 0.1f}, {-80, 0, 0}));
+        r.child(part(p + "_glove" + s, "Glove", "sphere", "tyre", {side * 0.27f, 1.18f, 0.6f},
+                     {0.11f, 0.1f, 0.12f}));
+        r.child(part(p + "_boot" + s, "Boot", "box", "tyre", {side * 0.2f, 0.46f, 0.2f},
+                     {0.12f, 0.12f, 0.24f}));
     }
     return r;
 }
@@ -122,11 +129,16 @@ Obj mainBody(const VehiclePlan& v) {
                      {0.05f, 0.32f, 0.05f}, {-20, 0, 0}));
     steer.child(part(p + "_bar", "Handlebar", "cylinder", "tyre", {0, 1.1f, -0.22f},
                      {0.05f, 0.36f, 0.05f}, {0, 0, 90}));
-    steer.child(part(p + "_lamp", "Head Lamp", "sphere", "headlamp", {0, 0.98f, -0.02f},
-                     {0.18f, 0.18f, 0.12f}));
+    steer.child(part(p + "_lamp", "Head Lamp", "sphere", "headlamp", {0, 0.98f, 0.06f},
+                     {0.18f, 0.16f, 0.12f}));
     steer.child(
         part(p + "_fender", "Fender", "box", v.paint, {0, 0.86f, 0.02f}, {0.16f, 0.04f, 0.4f}));
     steer.child(axle(p, "f", "Front", 0));
+    // A fairing round the lamp, with a short screen above it.
+    steer.child(part(p + "_fairing", "Fairing", "sphere", v.paint, {0, 1.0f, -0.1f},
+                     {0.42f, 0.36f, 0.34f}));
+    steer.child(part(p + "_screen", "Screen", "box", "glass", {0, 1.2f, -0.12f},
+                     {0.32f, 0.2f, 0.02f}, {-28, 0, 0}));
     body.child(std::move(steer));
 
     // 2 and 3: the parts the game hides on pause, at the goal and on a fall.
