@@ -60,7 +60,9 @@ SceneFile levelScene(const LevelScenePlan& plan) {
     cam.at({0, 5, -10}).inactive();
     cam.add(component(
         "Camera", {{"fieldOfView", 60}, {"depth", 1}, {"clearColor", rgba(0.55f, 0.72f, 0.9f)}}));
-    Json follow = component("FollowCamera", {{"distance", 6.5}, {"height", 2.4}});
+    Json follow = component("FollowCamera", {{"distance", plan.carCamera.distance},
+                                             {"height", plan.carCamera.height},
+                                             {"lookHeight", plan.carCamera.lookHeight}});
     follow["target"] =
         plan.carCameraTarget.empty() ? Json(nullptr) : Json(objRef(plan.carCameraTarget));
     cam.add(std::move(follow)).add(component("AudioListener"));

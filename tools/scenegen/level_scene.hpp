@@ -30,6 +30,10 @@ struct LevelScenePlan {
     TimeCurve time{1, 0.6f, 0.6f};   // how the limits grow from the estimates
     bool carCameraOrbits = false;    // car transport's success circles the car with it
     std::string carCameraTarget;     // bike parking: the scene sets what the camera follows
+    // The chase view of the car camera.
+    struct ChaseView {
+        float distance = 6.5f, height = 2.4f, lookHeight = 1.f;
+    } carCamera;
     // A second controller of the mode ("uimanager", same fields) that the completion and
     // failure panels' buttons call instead of "uictl".
     std::string secondUiClass;

@@ -347,6 +347,9 @@ SceneFile parkingScene(bool bike) {
     plan.uiFields[bike ? "start_effect" : "starteffect"] = objRef("starteffect");
     // Bike parking sets no camera target at start: the scene points the camera at the bike.
     if (bike) plan.carCameraTarget = "v0";
+    // Car parking is about the bay: the chase view stands higher and further back, so the
+    // car takes the lower middle of the screen and the bay ahead shows as a bay, not a strip.
+    if (!bike) plan.carCamera = {9.f, 7.f, 2.5f};
     // Bike parking's second controller answers the end panels' buttons, so every scene change
     // out of a finished level goes through one controller and its one-change latch.
     if (bike) plan.secondUiClass = "UiManagerBikeParking";
