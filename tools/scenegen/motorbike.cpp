@@ -5,7 +5,8 @@ namespace scenegen {
 namespace {
 
 // Riding feel: a light bike on light wheels, so the throttle gets it going briskly and the
-// brakes stop it within a few metres.
+// brakes stop it within a few metres. Let go of the throttle, it rolls on and slows gently
+// (about 1.5 m/s^2) with its wheels turning, so it still steers.
 constexpr float kBodyMass = 180;
 constexpr float kWheelMass = 12;
 constexpr float kWheelRadius = 0.32f;
@@ -16,6 +17,10 @@ constexpr float kBikePower = 8;
 constexpr float kBoostPower = 10;
 constexpr float kGrip = 2.5f;
 constexpr float kBrake = 700;
+constexpr float kCoastBrake = 30;
+// Full lock up to 32 km/h, less above: a turn of about 4 m at lane speeds, a touch wider the
+// faster it goes. Less lock than this and the tightest bays cannot be reached.
+constexpr float kSteer = 24;
 
 Obj part(const std::string& id, std::string name, std::string_view primitive,
          std::string_view material, V3 at, V3 size, V3 rotation = {}) {
@@ -232,6 +237,8 @@ Obj motorbike(const VehiclePlan& v) {
          {"bikeSetting.shiftPower", kBoostPower},
          {"bikeSetting.stiffness", kGrip},
          {"bikeSetting.brakePower", kBrake},
+         {"bikeSetting.coastBrake", kCoastBrake},
+         {"bikeSetting.maxSteerAngle", kSteer},
          {"bikeSetting.LimitForwardSpeed", 27},
          // Full lean needs speed 100; at the lanes' 27 this leans about 24 degrees.
          {"bikeSetting.maxTurn", 3},
