@@ -13,8 +13,8 @@ if (!fs.existsSync(path.join(site, 'haulpark.wasm'))) {
   console.log(`no web site in ${site}: build it with scripts/web.sh --build-only`);
   process.exit(77);
 }
-// After the site check: without a site the test is skipped even where puppeteer-core is not
-// installed.
+// The browser driver is loaded only once there is a site to test: without one the test is
+// skipped even where its node packages are not installed.
 const { openSite } = await import('./browser.mjs');
 const test = await import(new URL(`./${name}.mjs`, import.meta.url));
 const shots = path.join(shotsRoot, name);
