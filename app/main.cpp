@@ -299,12 +299,13 @@ int runDemo(const Options& o) {
     return runAutoplayDemo(g.world, std::cout);
 }
 
-int runBenchCommand(const Options& o, bool allLevels, bool shortcuts) {
+int runBenchCommand(const Options& o, bool allLevels, bool shortcuts, bool ledger) {
     Game g;
     if (!g.setUp(o, true)) return 2;
     BenchOptions b;
     b.allLevels = allLevels;
     b.shortcuts = shortcuts;
+    b.ledger = ledger;
     return runBench(g.world, b, std::cout);
 }
 
@@ -487,7 +488,10 @@ int main(int argc, char** argv) {
     auto* bench = app.add_subcommand("bench", "simulation speed, frame cost, load time, memory");
     bench->add_flag("--one-level", benchOneLevel, "play only the timed level of each mode");
     bool benchAsWindow = false;
-    bench->add_flag("--as-window", benchAsWindow, "without the headless shortcuts, to compare");
+    bench->add_flag("--as-window", benchAsWindow, "without the headless skips, to compare");
+    bool benchLedger = false;
+    bench->add_flag("--shortcuts", benchLedger,
+                    "also each speed shortcut's gain on the full frame, with and without it");
 
     try {
         app.parse(argc, argv);
@@ -522,7 +526,7 @@ int main(int argc, char** argv) {
     if (*demo) return runDemo(o);
     if (*replay) return runReplayCommand(o);
     if (*map) return runMapCommand(o);
-    if (*bench) return runBenchCommand(o, !benchOneLevel, !benchAsWindow);
+    if (*bench) return runBenchCommand(o, !benchOneLevel, !benchAsWindow, benchLedger);
     if (o.headless) return runHeadless(o);
     if (!hasDisplay() && o.screenshot.empty()) {
         // No window could show anything: play a bounded headless run instead.

@@ -344,7 +344,7 @@ int runLevelMap(World& world, const LevelMapOptions& o, std::ostream& out) {
     a.quiet = true;
     // The level as it stands once set up, before the drive moves anything.
     bool fresh = true;
-    a.afterFrame = [&](World& w) {
+    a.afterFrame = [&](World& w, GameObject*) {
         if (!fresh) return;
         fresh = false;
         plans.push_back({mapShapes(w), routeMarkers(w), {}, false});
