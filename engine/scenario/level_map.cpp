@@ -211,7 +211,7 @@ class Canvas {
 
 Color lit(Color c, float top) {
     // Higher things lighter: a ramp's deck reads apart from the lane under it.
-    const float k = 1 + std::clamp(top, 0.f, 4.f) * 0.08f;
+    const float k = 1 + std::clamp(top, 0.f, 3.f) * 0.2f;
     return {c.r * k, c.g * k, c.b * k, c.a};
 }
 
