@@ -403,6 +403,7 @@ SceneFile transportScene(bool bike) {
     plan.indexField = bike ? "LevelIndexBike" : "LevelIndex";
     plan.timerClass = bike ? "TimeCheckererBike" : "TimeController";
     plan.estimates = t.estimates;
+    plan.time = bike ? bikeTransportTime : carTransportTime;
     plan.ui.tutorialByController = true;
     plan.ui.tutorialText =
         bike ? "Ride each motorbike (or drive each car) up the ramp and stop it on the truck's "

@@ -164,8 +164,11 @@ Obj levelCanvas(const UiPlan& plan) {
 
     if (plan.startEffect) {
         Obj effect("starteffect", "StartEffect");
-        // Below the car and between the pedals: the goal lies ahead, above the car on screen.
-        effect.inactive().add(rect("center", -260, 110, 520, 84)).add(image(dark(0.6f)));
+        // Landscape: under the car, clear of the speed readout. Portrait: under the top row,
+        // over the sky, where it covers neither the car nor the way to the goal.
+        effect.inactive()
+            .add(withPortrait(rect("center", -260, 175, 520, 84), "top", -260, 215, 520, 84))
+            .add(image(dark(0.6f)));
         effect.child(label("starteffect_text", plan.startText, 44, rect("stretch", 0, 0, 0, 0)));
         ui.child(std::move(effect));
     }
