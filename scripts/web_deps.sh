@@ -111,8 +111,10 @@ build_sqlite() {
   mkdir -p "$deps/build/sqlite"
   (cd "$deps/build/sqlite" && [ -f sqlite3.c ] || { "$src/configure" >/dev/null && make sqlite3.c >/dev/null; })
   mkdir -p "$prefix/lib" "$prefix/include"
-  emcc $flags -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=1 -c "$deps/build/sqlite/sqlite3.c" \
-    -o "$deps/build/sqlite/sqlite3.o"
+  # One page, one connection: exclusive locking keeps a WAL journal's index in memory, since
+  # the browser's file system cannot share the index file through mmap.
+  emcc $flags -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=1 -DSQLITE_DEFAULT_LOCKING_MODE=1 \
+    -c "$deps/build/sqlite/sqlite3.c" -o "$deps/build/sqlite/sqlite3.o"
   emar rcs "$prefix/lib/libsqlite3.a" "$deps/build/sqlite/sqlite3.o"
   cp "$deps/build/sqlite/sqlite3.h" "$prefix/include/"
 }
@@ -126,14 +128,16 @@ copy_imgui() {
   cp "$src"/backends/imgui_impl_sdl.* "$src"/backends/imgui_impl_opengl3* "$prefix/imgui/backends/"
 }
 
-if [ ! -f "$prefix/.built" ]; then
+# Bumped when a library's build changes, so a kept build/web/deps is rebuilt.
+recipe=2
+if [ "$(cat "$prefix/.built" 2>/dev/null)" != "$recipe" ]; then
   fetch_sources
   echo "building the web libraries (once, into $deps)"
   build_sdl
   build_bullet
   build_sqlite
   copy_imgui
-  touch "$prefix/.built"
+  echo "$recipe" > "$prefix/.built"
 fi
 
 # The browser tests' npm packages, exactly as locked; puppeteer-core never fetches a browser.

@@ -47,7 +47,8 @@ struct GroundLook {
 constexpr GroundLook kGrounds[] = {
     {"ground/asphalt", 0.78f, 1.f, 0.6f, 11},    {"ground/grass", 0.72f, 1.f, 0.35f, 23},
     {"ground/dirt", 0.7f, 1.f, 0.3f, 37},        {"ground/snow", 0.9f, 1.f, 0.2f, 41},
-    {"ground/packedsnow", 0.74f, 1.f, 0.5f, 47}, {"ground/sand", 0.82f, 1.f, 0.25f, 53}};
+    {"ground/packedsnow", 0.74f, 1.f, 0.5f, 47}, {"ground/sand", 0.82f, 1.f, 0.25f, 53},
+    {"ground/worn", 0.66f, 0.95f, 0.55f, 59}};
 
 }  // namespace
 

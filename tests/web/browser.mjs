@@ -121,17 +121,22 @@ export const waitForScene = (page, name, timeout) =>
   waitFor(`scene ${name}`, async () => (await sceneName(page)) === name, timeout);
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Fingers on the touch screen: each call gives every finger now down (as the browser's
-// touch events do). `fingers` maps an id to a point {x, y} in CSS pixels.
+// Fingers on the touch screen, in CSS pixels, as CDP's touch events give them to the page:
+// a touchStart names every finger down (the new one among them), a touchEnd only the
+// fingers lifted.
 export class Touch {
   constructor(page) { this.page = page; this.down = new Map(); this.session = null; }
-  async send(type) {
+  async send(type, points) {
     this.session ??= await this.page.createCDPSession();
-    const touchPoints = [...this.down].map(([id, p]) => ({ x: p.x, y: p.y, id, radiusX: 4, radiusY: 4, force: 1 }));
+    const touchPoints = [...points].map(([id, p]) => ({ x: p.x, y: p.y, id, radiusX: 4, radiusY: 4, force: 1 }));
     await this.session.send('Input.dispatchTouchEvent', { type, touchPoints });
   }
-  async press(id, point) { this.down.set(id, point); await this.send('touchStart'); }
-  async release(id) { this.down.delete(id); await this.send('touchEnd'); }
+  async press(id, point) { this.down.set(id, point); await this.send('touchStart', this.down); }
+  async release(id) {
+    const lifted = new Map([[id, this.down.get(id)]]);
+    this.down.delete(id);
+    await this.send('touchEnd', lifted);
+  }
   async tap(point) {
     const id = 90 + this.down.size;
     await this.press(id, point);
