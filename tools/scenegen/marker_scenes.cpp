@@ -207,12 +207,22 @@ void addHitFeedback(SceneFile& s, bool bike) {
     Obj fail("fail_effects", "Fail Effect");
     fail.inactive().add(rect("stretch", 0, 0, 0, 0)).add(image(rgba(0.3f, 0, 0, 0.55f)));
     canvas.child(std::move(hit)).child(std::move(fail));
-    if (bike)
+    if (bike) {
+        // The hits left, one square each, labelled as car parking's "HITS LEFT 3" is.
+        Obj hits("bikehits", "HitsLeft");
+        hits.add(rect("top-left", 20, 104, 250, 40)).add(image(rgba(0.05f, 0.06f, 0.09f, 0.6f)));
+        Obj caption("bikehits_text", "Text");
+        caption.add(rect("top-left", 8, 0, 130, 40))
+            .add(text("HITS LEFT", 24, rgba(1, 0.55f, 0.45f), "middle-left"));
+        hits.child(std::move(caption));
+        canvas.child(std::move(hits));
         for (int i = 0; i < 3; ++i) {
             Obj star("star" + std::to_string(i), "Star");
-            star.add(rect("top-left", 20 + 50.f * i, 104, 40, 40)).add(image(rgba(1, 0.85f, 0.1f)));
+            star.add(rect("top-left", 160 + 36.f * i, 111, 26, 26))
+                .add(image(rgba(1, 0.85f, 0.1f)));
             canvas.child(std::move(star));
         }
+    }
     s.add(std::move(canvas));
 }
 
@@ -255,7 +265,10 @@ SceneFile markerScene(const LevelScenePlan& base, const std::string& setupClass,
         root.child(std::move(g));
     }
     beaconAssets(s.assets);
-    s.add(goalArrowCanvas(beacons));
+    std::vector<std::string> hud = {"controls",     "levelbadge", "timer", "hitsleft",
+                                    "speedreadout", "help",       "pause", "starteffect"};
+    hud.insert(hud.end(), plan.ui.moreHud.begin(), plan.ui.moreHud.end());
+    s.add(goalArrowCanvas(beacons, hud));
     Obj vehicles("vehicles", "Vehicles");
     vehicles.child(std::move(vehicle));
     s.add(std::move(vehicles));
@@ -353,6 +366,7 @@ SceneFile parkingScene(bool bike) {
     // Bike parking's second controller answers the end panels' buttons, so every scene change
     // out of a finished level goes through one controller and its one-change latch.
     if (bike) plan.secondUiClass = "UiManagerBikeParking";
+    if (bike) plan.ui.moreHud = {"carcam_dials", "bikehits", "star0", "star1", "star2"};
     VehiclePlan v{"v0", bike ? "Motorbike" : "Car", {0, 0, 3}, 0, "paint0", false, true};
     Obj vehicle = bike ? motorbike(v) : car(v);
     vehicle.add(hitCounter(bike));

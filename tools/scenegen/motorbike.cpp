@@ -324,6 +324,15 @@ Obj bikeDials(const std::string& id) {
     Obj gear(id + "_gear", "Gear");
     gear.add(rect("top-right", -60, 8, 50, 40)).add(text("N", 30));
     dial.child(std::move(gear));
+    // What the two readouts are.
+    Obj speedUnit(id + "_speedunit", "SpeedUnit");
+    speedUnit.add(rect("top-left", 10, 48, 90, 24))
+        .add(text("km/h", 18, rgba(0.8f, 0.8f, 0.85f), "middle-left"));
+    dial.child(std::move(speedUnit));
+    Obj gearCaption(id + "_gearcaption", "GearCaption");
+    gearCaption.add(rect("top-right", -80, 48, 70, 24))
+        .add(text("GEAR", 18, rgba(0.8f, 0.8f, 0.85f)));
+    dial.child(std::move(gearCaption));
     Obj boost(id + "_boost", "Boost");
     boost.add(rect("bottom-left", 0, -8, 220, 8)).add(image(rgba(0.2f, 0.7f, 1)));
     dial.child(std::move(boost));
