@@ -11,6 +11,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
 #include "engine/media/audio.hpp"
 #include "engine/platform/application.hpp"
@@ -148,6 +149,7 @@ int runWindow(World& world, const WindowOptions& o) {
     double longestPlayMs = 0, longestPlayWorldMs = 0;
     int loadFrames = 0;  // this frame and the next (the start steps) count as the load's
     Clock::time_point last = Clock::now();
+    FrameSteps frameSteps;
     const long long shotFrames = std::max(o.frames, 1LL);
     while (!quit) {
         Clock::time_point loopStart = Clock::now();
@@ -224,7 +226,8 @@ int runWindow(World& world, const WindowOptions& o) {
 
         input.updateAxes();
         Clock::time_point now = Clock::now();
-        float dt = shot ? 1.f / 60.f : std::chrono::duration<float>(now - last).count();
+        float dt =
+            shot ? 1.f / 60.f : frameSteps.next(std::chrono::duration<double>(now - last).count());
         last = now;
         SceneManager& scenes = SceneManager::of(world);
         const Scene* sceneBefore = &world.activeScene();

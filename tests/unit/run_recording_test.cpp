@@ -43,7 +43,7 @@ RunRecording sampleRun() {
     f.inputs = {{Input::Kind::axis, "Vertical", 0.25f, 0}, {Input::Kind::key, "c", 0, 3}};
     frames.add(f);
     frames.add(RunFrame{1.f / 60, {}, {}, {}});
-    frames.add(RunFrame{1.f / 60, {}, {}, {}});
+    frames.add(RunFrame{13.f / 720, {}, {}, {}});
     RunFrame g;
     g.dt = 0.03125f;
     g.pointers = {{UiEvents::PointerAction::down, 10.5f, 20.25f, 3}};
@@ -86,9 +86,9 @@ TEST(RunFile, KeepsEveryField) {
     EXPECT_EQ(f.inputs[0].name, "Vertical");
     EXPECT_EQ(f.inputs[0].value, 0.25f);
     EXPECT_EQ(f.inputs[1].bits, 3);
-    for (int i = 0; i < 2; ++i) {
+    for (float dt : {1.f / 60, 13.f / 720}) {
         ASSERT_TRUE(frames.next(f));
-        EXPECT_EQ(f.dt, 1.f / 60);
+        EXPECT_EQ(f.dt, dt);
         EXPECT_TRUE(f.inputs.empty() && f.pointers.empty());
     }
     ASSERT_TRUE(frames.next(f));
