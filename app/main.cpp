@@ -22,6 +22,7 @@
 #include "engine/scenario/autoplay_rules.hpp"
 #include "engine/scenario/bench_run.hpp"
 #include "engine/scenario/level_map.hpp"
+#include "engine/scenario/run_ghost.hpp"
 #include "engine/scenario/run_recorder.hpp"
 #include "engine/scenario/run_replay.hpp"
 #include "engine/scenario/scenario.hpp"
@@ -120,6 +121,7 @@ struct Game {
         // Every level run is recorded; the player's are kept beside their progress, other
         // runs keep theirs in memory.
         RunRecorder::of(world);
+        RunGhost::of(world);
         if (!o.runsDir.empty())
             DataFiles::of(world).setFolder(o.runsDir);
         else if (o.storePath.empty() && !temporaryStore)
