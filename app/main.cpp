@@ -5,10 +5,13 @@
 
 #include <malloc.h>
 
+#include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <optional>
 
 #include "engine/core/log.hpp"
@@ -298,12 +301,13 @@ int runDemo(const Options& o) {
     return runAutoplayDemo(g.world, std::cout);
 }
 
-int runBenchCommand(const Options& o, bool allLevels, bool shortcuts) {
+int runBenchCommand(const Options& o, bool allLevels, bool shortcuts, bool ledger) {
     Game g;
     if (!g.setUp(o, true)) return 2;
     BenchOptions b;
     b.allLevels = allLevels;
     b.shortcuts = shortcuts;
+    b.ledger = ledger;
     return runBench(g.world, b, std::cout);
 }
 
@@ -351,7 +355,37 @@ void keepFreedMemory() {
 
 }  // namespace
 
+// A frame count past this (over 190 days at 60 frames a second) is a typing slip.
+constexpr uint64_t kMaxFrames = 1'000'000'000;
+
+// Decimal digits only, from `least` to `most`: no sign, no blanks, no empty text, no wrap.
+CLI::Validator wholeNumber(uint64_t most, uint64_t least = 0) {
+    return CLI::Validator(
+        [most, least](std::string& v) {
+            uint64_t n = 0;
+            const char* end = v.data() + v.size();
+            auto [at, ec] = std::from_chars(v.data(), end, n);
+            if (v.empty() || ec != std::errc() || at != end || n < least || n > most)
+                return fmt::format("must be a whole number from {} to {}", least, most);
+            return std::string();
+        },
+        "N");
+}
+
+// A store path is a regular file or nothing yet: never a device, a FIFO or a folder.
+const CLI::Validator regularOrAbsent(
+    [](std::string& v) {
+        std::error_code ec;
+        const fs::file_status s = fs::status(v, ec);
+        if (!fs::exists(s) || fs::is_regular_file(s)) return std::string();
+        return std::string("is not a regular file");
+    },
+    "PATH");
+
 int main(int argc, char** argv) {
+    // Past a file size limit a write fails (and is logged) like on a full disk, instead of the
+    // process dying without a word.
+    signal(SIGXFSZ, SIG_IGN);
     keepFreedMemory();
     CLI::App app{"haulpark: park cars and motorbikes, deliver them to the truck, drive off-road"};
     // Options of the game stand before or after a subcommand alike.
@@ -361,10 +395,13 @@ int main(int argc, char** argv) {
     const CLI::Validator nonEmpty(
         [](std::string& v) { return v.empty() ? std::string("must not be empty") : ""; }, "TEXT");
     Options o;
-    app.add_option("--seed", o.seed, "seed of the game's random numbers")->option_text("N");
+    app.add_option("--seed", o.seed, "seed of the game's random numbers")
+        ->check(wholeNumber(std::numeric_limits<uint64_t>::max()))
+        ->option_text("N");
     app.add_option("--store", o.storePath,
                    "progress store file (default under $XDG_DATA_HOME/haulpark)")
         ->check(nonEmpty)
+        ->check(regularOrAbsent)
         ->option_text("PATH");
     app.add_option("--settings", o.settingsPath,
                    "settings file (default $XDG_CONFIG_HOME/haulpark/settings.toml)")
@@ -381,14 +418,8 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingDirectory)
         ->option_text("DIR ...");
     auto* headless = app.add_flag("--headless", o.headless, "run without a window");
-    app.add_option("--frames", o.frames, "stop after N frames (N >= 1)")
-        ->check(CLI::Validator(
-            [](std::string& v) {
-                long long n = 0;
-                return CLI::detail::lexical_cast(v, n) && n >= 1 ? std::string()
-                                                                 : "must be at least 1";
-            },
-            "N"))
+    app.add_option("--frames", o.frames, "stop after N frames (1 to 1000000000)")
+        ->check(wholeNumber(kMaxFrames, 1))
         ->option_text("N");
     app.add_option("--scene", o.startScene, "start in this scene instead of build index 0")
         ->check(nonEmpty)
@@ -459,7 +490,10 @@ int main(int argc, char** argv) {
     auto* bench = app.add_subcommand("bench", "simulation speed, frame cost, load time, memory");
     bench->add_flag("--one-level", benchOneLevel, "play only the timed level of each mode");
     bool benchAsWindow = false;
-    bench->add_flag("--as-window", benchAsWindow, "without the headless shortcuts, to compare");
+    bench->add_flag("--as-window", benchAsWindow, "without the headless skips, to compare");
+    bool benchLedger = false;
+    bench->add_flag("--shortcuts", benchLedger,
+                    "also each speed shortcut's gain on the full frame, with and without it");
 
     try {
         app.parse(argc, argv);
@@ -494,7 +528,7 @@ int main(int argc, char** argv) {
     if (*demo) return runDemo(o);
     if (*replay) return runReplayCommand(o);
     if (*map) return runMapCommand(o);
-    if (*bench) return runBenchCommand(o, !benchOneLevel, !benchAsWindow);
+    if (*bench) return runBenchCommand(o, !benchOneLevel, !benchAsWindow, benchLedger);
     if (o.headless) return runHeadless(o);
     if (!hasDisplay() && o.screenshot.empty()) {
         // No window could show anything: play a bounded headless run instead.

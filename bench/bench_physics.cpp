@@ -102,4 +102,29 @@ BENCHMARK(BM_TeardownColliders)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// One step of a few moving crates among N static boxes that never move: the step should not
+// grow with N (the scenery's transforms and bounds are not visited).
+void BM_StepAmongStatics(benchmark::State& state) {
+    World w;
+    staticBox(w, Vec3(0, -0.5f, 0), Vec3(800, 1, 800));
+    const int n = int(state.range(0));
+    for (int i = 0; i < n; ++i)
+        staticBox(w, Vec3(float(i % 128) * 5 - 320, 1, float(i / 128) * 5 - 320), Vec3(1, 2, 1));
+    Rigidbody* pushed = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        GameObject& o = w.createObject("Crate");
+        o.transform().setLocalPosition(Vec3(float(i) * 3 + 1.5f, 3, 1.5f));
+        o.addComponent<BoxCollider>();
+        pushed = &o.addComponent<Rigidbody>();
+    }
+    for (int i = 0; i < 10; ++i) w.frame(kStep);
+    int k = 0;
+    for (auto _ : state) {
+        // Keep one crate moving so that the step has work of its own.
+        pushed->setVelocity(Vec3(k++ % 2 ? 1 : -1, 0, 0));
+        w.frame(kStep);
+    }
+}
+BENCHMARK(BM_StepAmongStatics)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK_MAIN();

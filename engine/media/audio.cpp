@@ -12,7 +12,7 @@ HP_REGISTER(AudioClip)
     .field("kind", &AudioClip::kind)
     .field("frequency", &AudioClip::frequency)
     .field("duration", &AudioClip::duration)
-    .field("file", &AudioClip::file);
+    .fileName("file", &AudioClip::file);
 HP_REGISTER(AudioListener);
 HP_REGISTER(AudioSource)
     .field("clip", &AudioSource::clip)

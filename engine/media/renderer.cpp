@@ -7,7 +7,7 @@ namespace hp {
 HP_REGISTER(Material)
     .field("color", &Material::color)
     .field("shader", &Material::shader)
-    .field("texture", &Material::texture)
+    .fileName("texture", &Material::texture)
     .field("emission", &Material::emission);
 HP_REGISTER(MeshRenderer)
     .field("materials", &MeshRenderer::materials)

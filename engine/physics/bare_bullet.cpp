@@ -1,5 +1,8 @@
 #include "engine/physics/bare_bullet.hpp"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <unordered_map>
 #include <vector>
 
 #include "engine/physics/bullet_util.hpp"
@@ -10,16 +13,20 @@
 namespace hp {
 namespace {
 
-// Closest hit but the wheel's own body; boxes exactly, everything else through Bullet.
+// Closest hit but the wheel's own body and triggers; with exact boxes, boxes by bt::rayBox and
+// everything else through Bullet. Both use the convex cast our rays ask Bullet for.
 struct WheelRayCallback : btCollisionWorld::ClosestRayResultCallback {
-    WheelRayCallback(const btVector3& from, const btVector3& to, const btCollisionObject* self)
-        : ClosestRayResultCallback(from, to), self_(self) {}
+    WheelRayCallback(const btVector3& from, const btVector3& to, const btCollisionObject* self,
+                     bool exactBoxes)
+        : ClosestRayResultCallback(from, to), self_(self), exactBoxes_(exactBoxes) {
+        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (o == self_ || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE))
             return false;
         const btCollisionShape* shape = o->getCollisionShape();
-        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        if (exactBoxes_ && shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
             btScalar f;
             btVector3 n;
             auto* box = static_cast<const btBoxShape*>(shape);
@@ -32,9 +39,10 @@ struct WheelRayCallback : btCollisionWorld::ClosestRayResultCallback {
             }
             return false;
         }
-        return true;
+        return ClosestRayResultCallback::needsCollision(proxy);
     }
     const btCollisionObject* self_;
+    bool exactBoxes_;
 };
 
 }  // namespace
@@ -55,16 +63,16 @@ struct BareBullet::Impl {
         float lastCompression = 0;
     };
     std::vector<Wheel> wheels;
-    btRigidBody* driven = nullptr;
-    std::vector<BodyMotion> path;
-    size_t next = 0;
+    std::unordered_map<const Rigidbody*, btRigidBody*> copies;  // of our bodies
+    bool exactBoxes = false;
+    size_t drivenSteps = 0;
 
     void castWheels(float dt) {
         for (Wheel& w : wheels) {
             const btTransform& tf = w.body->getCenterOfMassTransform();
             btVector3 up = tf.getBasis() * w.up;
             btVector3 from = tf * w.mount, to = from - up * w.length;
-            WheelRayCallback cb(from, to, w.body);
+            WheelRayCallback cb(from, to, w.body, exactBoxes);
             world.rayTest(from, to, cb);
             w.force = 0;
             if (!cb.hasHit()) {
@@ -79,86 +87,90 @@ struct BareBullet::Impl {
             w.at = cb.m_hitPointWorld - tf.getOrigin();
         }
     }
+
+    void addWheels(const Rigidbody& ours, const btRigidBody& rb, btRigidBody* copy) {
+        const btTransform com = rb.getCenterOfMassTransform().inverse();
+        for (const WheelCollider* w : ours.wheels()) {
+            const Transform& t = w->transform();
+            Vec3 upW = t.rotation() * Vec3(0, 1, 0);
+            Vec3 from = t.transformPoint(w->center()) + upW * w->radius();
+            wheels.push_back({copy, com * bt::v(from), com.getBasis() * bt::v(upW),
+                              2 * w->radius() + w->suspensionDistance(), w->suspensionDistance(),
+                              w->suspensionSpring().spring, w->suspensionSpring().damper});
+        }
+    }
+
+    btRigidBody* copyBody(const btRigidBody& rb, int group, int mask) {
+        const btScalar inv = rb.getInvMass();
+        btVector3 inertia(0, 0, 0);
+        const btVector3 invI = rb.getInvInertiaDiagLocal();
+        for (int a = 0; a < 3; ++a) inertia[a] = invI[a] > 0 ? 1 / invI[a] : 0;
+        btRigidBody::btRigidBodyConstructionInfo info(
+            inv > 0 ? 1 / inv : 0, nullptr, const_cast<btCollisionShape*>(rb.getCollisionShape()),
+            inertia);
+        auto copy = std::make_unique<btRigidBody>(info);
+        copy->setCollisionFlags(rb.getCollisionFlags());
+        copy->setWorldTransform(rb.getWorldTransform());
+        copy->setLinearVelocity(rb.getLinearVelocity());
+        copy->setAngularVelocity(rb.getAngularVelocity());
+        copy->setDamping(rb.getLinearDamping(), rb.getAngularDamping());
+        copy->setFriction(rb.getFriction());
+        copy->setRestitution(rb.getRestitution());
+        copy->setSleepingThresholds(rb.getLinearSleepingThreshold(),
+                                    rb.getAngularSleepingThreshold());
+        copy->forceActivationState(rb.getActivationState());
+        world.addRigidBody(copy.get(), group, mask);
+        btRigidBody* out = copy.get();
+        objects.push_back(std::move(copy));
+        if (Rigidbody* ours = PhysicsWorld::bodyOf(&rb)) {
+            copies[ours] = out;
+            if (inv > 0) addWheels(*ours, rb, out);
+        }
+        return out;
+    }
+
+    void copyObject(const btCollisionObject& o) {
+        const btBroadphaseProxy* proxy = o.getBroadphaseHandle();
+        const int group = proxy ? proxy->m_collisionFilterGroup : 1;
+        const int mask = proxy ? proxy->m_collisionFilterMask : -1;
+        if (const btRigidBody* rb = btRigidBody::upcast(&o)) {
+            copyBody(*rb, group, mask);
+        } else {
+            auto copy = std::make_unique<btCollisionObject>();
+            copy->setCollisionShape(const_cast<btCollisionShape*>(o.getCollisionShape()));
+            copy->setCollisionFlags(o.getCollisionFlags());
+            copy->setWorldTransform(o.getWorldTransform());
+            world.addCollisionObject(copy.get(), group, mask);
+            objects.push_back(std::move(copy));
+        }
+        // Nothing moves the scenery here: asleep, Bullet's per-step pass refreshes none of its
+        // bounds (our world skips it the same way).
+        if (objects.back()->isStaticObject()) objects.back()->forceActivationState(ISLAND_SLEEPING);
+    }
 };
 
-bool BareBullet::motionOf(PhysicsWorld& world, const Rigidbody& body, BodyMotion& out) {
+namespace {
+
+const btRigidBody* bulletBodyOf(PhysicsWorld& world, const Rigidbody& body) {
     const btCollisionObjectArray& all = world.bullet().getCollisionObjectArray();
     for (int i = 0; i < all.size(); ++i) {
         const btRigidBody* rb = btRigidBody::upcast(all[i]);
-        if (!rb || PhysicsWorld::bodyOf(rb) != &body) continue;
-        const btTransform& tf = rb->getCenterOfMassTransform();
-        out.position = bt::v(tf.getOrigin());
-        out.rotation = bt::q(tf.getRotation());
-        out.velocity = bt::v(rb->getLinearVelocity());
-        out.angularVelocity = bt::v(rb->getAngularVelocity());
-        return true;
+        if (rb && PhysicsWorld::bodyOf(rb) == &body) return rb;
     }
-    return false;
+    return nullptr;
 }
 
-BareBullet::BareBullet(PhysicsWorld& source, const Rigidbody* driven, std::vector<BodyMotion> path)
-    : impl_(std::make_unique<Impl>()) {
+}  // namespace
+
+BareBullet::BareBullet(PhysicsWorld& source, BareRays rays) : impl_(std::make_unique<Impl>()) {
     Impl& m = *impl_;
-    m.path = std::move(path);
+    m.exactBoxes = rays == BareRays::exactBoxes;
     source.sync();
     m.world.setGravity(bt::v(source.gravity()));
     // Only what moves gets new bounds each step, as in our world.
     m.world.setForceUpdateAllAabbs(false);
     const btCollisionObjectArray& all = source.bullet().getCollisionObjectArray();
-    for (int i = 0; i < all.size(); ++i) {
-        const btCollisionObject* o = all[i];
-        const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
-        const int group = proxy ? proxy->m_collisionFilterGroup : 1;
-        const int mask = proxy ? proxy->m_collisionFilterMask : -1;
-        btCollisionShape* shape = const_cast<btCollisionShape*>(o->getCollisionShape());
-        if (const btRigidBody* rb = btRigidBody::upcast(o)) {
-            const btScalar inv = rb->getInvMass();
-            btVector3 inertia(0, 0, 0);
-            const btVector3 invI = rb->getInvInertiaDiagLocal();
-            for (int a = 0; a < 3; ++a) inertia[a] = invI[a] > 0 ? 1 / invI[a] : 0;
-            btRigidBody::btRigidBodyConstructionInfo info(inv > 0 ? 1 / inv : 0, nullptr, shape,
-                                                          inertia);
-            auto copy = std::make_unique<btRigidBody>(info);
-            copy->setCollisionFlags(rb->getCollisionFlags());
-            copy->setWorldTransform(rb->getWorldTransform());
-            copy->setLinearVelocity(rb->getLinearVelocity());
-            copy->setAngularVelocity(rb->getAngularVelocity());
-            copy->setDamping(rb->getLinearDamping(), rb->getAngularDamping());
-            copy->setFriction(rb->getFriction());
-            copy->setRestitution(rb->getRestitution());
-            copy->setSleepingThresholds(rb->getLinearSleepingThreshold(),
-                                        rb->getAngularSleepingThreshold());
-            copy->forceActivationState(rb->getActivationState());
-            m.world.addRigidBody(copy.get(), group, mask);
-            Rigidbody* ours = PhysicsWorld::bodyOf(o);
-            if (ours && ours == driven) m.driven = copy.get();
-            if (ours && inv > 0) {
-                const btTransform com = rb->getCenterOfMassTransform().inverse();
-                for (const WheelCollider* w : ours->wheels()) {
-                    const Transform& t = w->transform();
-                    Vec3 upW = t.rotation() * Vec3(0, 1, 0);
-                    Vec3 from = t.transformPoint(w->center()) + upW * w->radius();
-                    Impl::Wheel bare{copy.get(),
-                                     com * bt::v(from),
-                                     com.getBasis() * bt::v(upW),
-                                     2 * w->radius() + w->suspensionDistance(),
-                                     w->suspensionDistance(),
-                                     w->suspensionSpring().spring,
-                                     w->suspensionSpring().damper};
-                    m.wheels.push_back(bare);
-                }
-            }
-            m.objects.push_back(std::move(copy));
-        } else {
-            auto copy = std::make_unique<btCollisionObject>();
-            copy->setCollisionShape(shape);
-            copy->setCollisionFlags(o->getCollisionFlags());
-            copy->setWorldTransform(o->getWorldTransform());
-            m.world.addCollisionObject(copy.get(), group, mask);
-            m.objects.push_back(std::move(copy));
-        }
-    }
-    if (m.driven) m.driven->setActivationState(DISABLE_DEACTIVATION);
+    for (int i = 0; i < all.size(); ++i) m.copyObject(*all[i]);
 }
 
 BareBullet::~BareBullet() {
@@ -170,19 +182,32 @@ BareBullet::~BareBullet() {
     }
 }
 
+bool BareBullet::drive(PhysicsWorld& source, const Rigidbody& body) {
+    Impl& m = *impl_;
+    const btRigidBody* ours = bulletBodyOf(source, body);
+    if (!ours) return false;
+    auto at = m.copies.find(&body);
+    btRigidBody* copy = nullptr;
+    if (at != m.copies.end()) {
+        copy = at->second;
+    } else {
+        // A vehicle that was not in the world when the copy was made (a hand-over's second).
+        const btBroadphaseProxy* proxy = ours->getBroadphaseHandle();
+        copy = m.copyBody(*ours, proxy ? proxy->m_collisionFilterGroup : 1,
+                          proxy ? proxy->m_collisionFilterMask : -1);
+    }
+    copy->forceActivationState(DISABLE_DEACTIVATION);
+    copy->setCenterOfMassTransform(ours->getCenterOfMassTransform());
+    copy->setInterpolationWorldTransform(ours->getCenterOfMassTransform());
+    copy->setLinearVelocity(ours->getLinearVelocity());
+    copy->setAngularVelocity(ours->getAngularVelocity());
+    ++m.drivenSteps;
+    return true;
+}
+
 void BareBullet::step(float dt, int substeps) {
     Impl& m = *impl_;
     if (substeps < 1) substeps = 1;
-    if (m.driven && !m.path.empty()) {
-        // Where the driver had the car at this step.
-        const BodyMotion& at = m.path[m.next];
-        m.next = (m.next + 1) % m.path.size();
-        btTransform tf(bt::q(at.rotation), bt::v(at.position));
-        m.driven->setCenterOfMassTransform(tf);
-        m.driven->setInterpolationWorldTransform(tf);
-        m.driven->setLinearVelocity(bt::v(at.velocity));
-        m.driven->setAngularVelocity(bt::v(at.angularVelocity));
-    }
     m.castWheels(dt);
     const float h = dt / float(substeps);
     for (int i = 0; i < substeps; ++i) {
@@ -199,6 +224,10 @@ size_t BareBullet::objectCount() const {
 
 size_t BareBullet::wheelCount() const {
     return impl_->wheels.size();
+}
+
+size_t BareBullet::drivenSteps() const {
+    return impl_->drivenSteps;
 }
 
 }  // namespace hp

@@ -68,13 +68,6 @@ inline bool rayBox(const btTransform& tf, const btVector3& half, const btVector3
     return true;
 }
 
-// Whether the broadphase keeps the object in its fixed set (what has not moved for two steps);
-// an AABB update takes it out.
-inline bool inFixedSet(const btCollisionObject* o) {
-    auto* p = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
-    return p && p->stage == btDbvtBroadphase::STAGECOUNT;
-}
-
 // What a Bullet collision object stands for (its user index); the user pointer is the component.
 enum ObjectKind : int { kNone = 0, kBody = 1, kCollider = 2 };
 

@@ -39,7 +39,7 @@ HeightfieldShape::Cell& HeightfieldShape::fillCell(int x, int z) const {
 
 void HeightfieldShape::processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
                                            const btVector3& aabbMax) const {
-    if (m_upAxis != 1 || m_heightDataType != PHY_FLOAT || m_flipQuadEdges ||
+    if (!ownPaths || m_upAxis != 1 || m_heightDataType != PHY_FLOAT || m_flipQuadEdges ||
         m_useDiamondSubdivision || m_useZigzagSubdivision || m_flipTriangleWinding) {
         btHeightfieldTerrainShape::processAllTriangles(callback, aabbMin, aabbMax);
         return;

@@ -20,6 +20,9 @@ class HeightfieldShape final : public btHeightfieldTerrainShape {
     HeightfieldShape(int width, int length, const float* heights, btScalar minHeight,
                      btScalar maxHeight);
 
+    // False sends both hot paths to Bullet's own code (to measure what they gain).
+    bool ownPaths = true;
+
     static const HeightfieldShape* of(const btCollisionShape* shape) {
         return shape->getShapeType() == TERRAIN_SHAPE_PROXYTYPE &&
                        shape->getUserIndex() == kUserIndex

@@ -10,6 +10,7 @@
 #include "engine/core/log.hpp"
 #include "engine/physics/bullet_util.hpp"
 #include "engine/physics/collider.hpp"
+#include "engine/physics/heightfield_shape.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/physics/wheel_collider.hpp"
 
@@ -194,6 +195,9 @@ bool PhysicsWorld::ensureShape(Collider& c, const Vec3& scale) {
     c.shapeScale_ = scale;
     c.shapeDirty_ = false;
     c.shapeFailed_ = !c.shape_;
+    if (c.shape_)
+        if (auto* terrain = const_cast<HeightfieldShape*>(HeightfieldShape::of(c.shape_.get())))
+            terrain->ownPaths = terrainPaths_;
     return c.shape_ != nullptr;
 }
 
@@ -235,7 +239,10 @@ void PhysicsWorld::attachOwnObject(Collider& c, Rigidbody* follow) {
         follow ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
     if (c.isTrigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     obj->setCollisionFlags(flags);
-    if (follow || c.isTrigger_) obj->setActivationState(DISABLE_DEACTIVATION);
+    if (follow || c.isTrigger_)
+        obj->setActivationState(DISABLE_DEACTIVATION);
+    else if (!leanWorldPasses)
+        obj->setActivationState(ISLAND_SLEEPING);  // Bullet's own passes skip it then
     int group, mask;
     if (c.isTrigger_) {
         group = follow ? bt::kTriggerBody : bt::kTriggerStatic;

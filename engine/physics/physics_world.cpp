@@ -9,6 +9,7 @@
 #include "engine/core/log.hpp"
 #include "engine/physics/bullet_util.hpp"
 #include "engine/physics/collider.hpp"
+#include "engine/physics/heightfield_shape.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/physics/wheel_collider.hpp"
 
@@ -19,8 +20,7 @@ using phys::poseUnder;
 
 namespace {
 // Static scenery and static triggers get their bounds refreshed when game code moves them
-// (syncTransformsIn), so the per-step pass visits only what moves by itself. Counts what may
-// change the broadphase's fixed set: an update taking an object out of it, any removal.
+// (syncTransformsIn), so the per-step pass visits only what moves by itself.
 //
 // Bullet's per-step passes walk every object, scenery included, for the few that move; these
 // walk only those, in the same order. An object keeps its kind while in the world: a body
@@ -28,26 +28,16 @@ namespace {
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
   public:
     DynamicsWorld(btCollisionDispatcher* dispatcher, btBroadphaseInterface* broadphase,
-                  btConstraintSolver* solver, btCollisionConfiguration* config,
-                  uint64_t& fixedChanges)
-        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config),
-          fixedChanges_(fixedChanges) {}
+                  btConstraintSolver* solver, btCollisionConfiguration* config, const bool& lean)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), lean_(lean) {}
     void updateAabbs() override {
-        for (btCollisionObject* o : movers()) {
-            if (!o->isStaticObject() && o->isActive()) {
-                if (bt::inFixedSet(o)) ++fixedChanges_;  // a body waking up
-                updateSingleAabb(o);
-            }
-        }
-        // The broadphase's collide() comes next: it reshapes the fixed set while incremental
-        // passes are due, and moves in what the stage it switches to still holds.
-        const auto& bp = static_cast<const btDbvtBroadphase&>(*getBroadphase());
-        if (bp.m_fixedleft > 0 ||
-            bp.m_stageRoots[(bp.m_stageCurrent + 1) % btDbvtBroadphase::STAGECOUNT])
-            ++fixedChanges_;
+        if (!lean_) return btDiscreteDynamicsWorld::updateAabbs();
+        for (btCollisionObject* o : movers())
+            if (!o->isStaticObject() && o->isActive()) updateSingleAabb(o);
     }
     // Kinematic bodies work out their velocity from the last move; each on its own.
     void saveKinematicState(btScalar timeStep) override {
+        if (!lean_) return btDiscreteDynamicsWorld::saveKinematicState(timeStep);
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
             btRigidBody* body = m_nonStaticRigidBodies[i];
             if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
@@ -57,6 +47,7 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
     // Without a CCD motion threshold Bullet's pass sweeps nothing and only resets hit
     // fractions; the poses it predicts for the sweep go unused.
     void createPredictiveContacts(btScalar timeStep) override {
+        if (!lean_) return btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
             if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0) {
                 btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
@@ -68,7 +59,7 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
     }
     // Only bodies with a motion state have anything to write.
     void synchronizeMotionStates() override {
-        if (m_synchronizeAllMotionStates) {
+        if (m_synchronizeAllMotionStates || !lean_) {
             btDiscreteDynamicsWorld::synchronizeMotionStates();
             return;
         }
@@ -81,6 +72,7 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
     // own sub-step and leaves Bullet's at 0, where that factor is exactly 1 (its bodies are made
     // without Bullet's additional damping).
     void predictUnconstraintMotion(btScalar timeStep) override {
+        if (!lean_) return btDiscreteDynamicsWorld::predictUnconstraintMotion(timeStep);
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
             btRigidBody* body = m_nonStaticRigidBodies[i];
             if (body->isStaticOrKinematicObject()) continue;
@@ -94,12 +86,10 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
         btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
     }
     void removeRigidBody(btRigidBody* body) override {
-        ++fixedChanges_;
         moversStale_ = true;
         btDiscreteDynamicsWorld::removeRigidBody(body);
     }
     void removeCollisionObject(btCollisionObject* o) override {
-        ++fixedChanges_;
         moversStale_ = true;
         btDiscreteDynamicsWorld::removeCollisionObject(o);
     }
@@ -118,7 +108,7 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
         return movers_;
     }
 
-    uint64_t& fixedChanges_;
+    const bool& lean_;
     std::vector<btCollisionObject*> movers_;
     bool moversStale_ = true;
 };
@@ -147,7 +137,7 @@ void PhysicsWorld::makeBulletWorld() {
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     dynamics_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                config_.get(), fixedChanges_);
+                                                config_.get(), leanWorldPasses);
     dynamics_->setGravity(bt::v(gravity_));
     empty_ = std::make_unique<btEmptyShape>();
 }
@@ -168,6 +158,15 @@ PhysicsWorld::~PhysicsWorld() {
         rb->physics_ = nullptr;
         rb->inWorld_ = false;
     }
+}
+
+void PhysicsWorld::setTerrainPaths(bool own) {
+    terrainPaths_ = own;
+    for (Collider* c : colliders_)
+        if (c && c->shape_)
+            if (auto* terrain =
+                    const_cast<HeightfieldShape*>(HeightfieldShape::of(c->shape_.get())))
+                terrain->ownPaths = own;
 }
 
 void PhysicsWorld::setGravity(const Vec3& g) {
@@ -355,7 +354,6 @@ void PhysicsWorld::substep(float h, int index, int count) {
 }
 
 void PhysicsWorld::updateAabb(btCollisionObject* o) {
-    if (bt::inFixedSet(o)) ++fixedChanges_;
     dynamics_->updateSingleAabb(o);
 }
 

@@ -31,7 +31,6 @@ class btCollisionObject;
 class btConstraintSolver;
 class btEmptyShape;
 class btDiscreteDynamicsWorld;
-struct btDbvtNode;
 
 namespace hp {
 
@@ -60,11 +59,14 @@ class PhysicsWorld final : public System {
     // step, then test each ray exactly against those; false sends every wheel ray through the
     // broadphase on its own. Both find the same hits.
     bool gatherWheelCandidates = true;
-    // With gathered candidates, a wheel whose ray holds the same bits as last step takes last
-    // step's hit again while the broadphase's fixed set is unchanged and nothing of its moving
-    // set reaches the ray's box (a parked car's wheels). Layers are not watched: they are set
-    // when objects are built. False casts every ray. Both find the same hits.
-    bool keepWheelHits = true;
+    // The step's passes over Bullet's objects (bounds, kinematic state, predictive contacts,
+    // motion states, integration) visit only what can move; false runs Bullet's own passes,
+    // the scenery put to sleep as it is made so that they skip its bounds. Same motion.
+    bool leanWorldPasses = true;
+    // Terrain colliders take their rays within one cell and their contact triangles on paths
+    // of their own; false sends both to Bullet's heightfield code. Same results, bit for bit.
+    void setTerrainPaths(bool own);
+    bool terrainPaths() const { return terrainPaths_; }
 
     // Closest hit along the ray within maxDistance, among colliders whose object's layer is in
     // layerMask. Rays that start inside a collider do not hit it.
@@ -88,11 +90,6 @@ class PhysicsWorld final : public System {
     // each query does this first).
     void sync();
 
-    // Whether the box queries behind the ray casts (which keep what the broadphase's fixed set
-    // held around earlier boxes) find around lo..hi what Bullet's own box query finds, in the
-    // same order. For tests.
-    bool boxQueryAgrees(const Vec3& lo, const Vec3& hi);
-
     // What touches (or, for a trigger pair, overlaps) a collider on `root` or below it, as of
     // the last step: one entry per pair with a collider outside that hierarchy. Contacts are
     // raised per collider pair; a game rule about a whole vehicle asks here.
@@ -115,8 +112,8 @@ class PhysicsWorld final : public System {
     void addCollider(Collider& c);
     void removeCollider(Collider& c);
     void colliderChanged(Collider& c);
-    // Bullet's world. Objects must move through their transforms, not through it: the ray casts
-    // keep what the broadphase held and learn of changes only on the components' paths.
+    // Bullet's world. Objects must move through their transforms, not through it: the
+    // components keep Bullet's objects in step with themselves only on their own paths.
     btDiscreteDynamicsWorld& bullet() { return *dynamics_; }
     // Closest non-excluded hit from `from` to `to`; `fraction` of the way.
     bool castRay(const Vec3& from, const Vec3& to, int32_t layerMask, bool triggers,
@@ -126,8 +123,8 @@ class PhysicsWorld final : public System {
     static Collider* colliderOf(const btCollisionObject* o, int childIndex);
     // Body of a Bullet object, or null.
     static Rigidbody* bodyOf(const btCollisionObject* o);
-    // One object a box query found, with its broadphase bounds (what Bullet's own ray walk
-    // tests before an object's shape).
+    // One object a box query found, with its broadphase bounds (a ray whose box misses them
+    // cannot meet its shape).
     struct RayCandidate {
         btCollisionObject* object;
         Vec3 lo, hi;
@@ -165,14 +162,11 @@ class PhysicsWorld final : public System {
     void markSubtree(GameObject& o);
     Rigidbody* findBody(const Collider& c) const;
 
-    // Bullet's AABB update, counting when it takes the object out of the fixed set.
     void updateAabb(btCollisionObject* o);
     // Every object whose broadphase box touches lo..hi, in the order Bullet's box query reports
     // them, but the excluded one, unmanaged objects and (unless asked) triggers.
     void boxCandidates(const Vec3& lo, const Vec3& hi, const btCollisionObject* exclude,
                        bool triggers, std::vector<RayCandidate>& out);
-    // What the broadphase's fixed set holds around lo..hi: kept from a query of a larger box.
-    const std::vector<RayCandidate>& fixedCandidates(const Vec3& lo, const Vec3& hi);
 
     void syncTransformsIn();
     void syncTransformsOut();
@@ -208,8 +202,6 @@ class PhysicsWorld final : public System {
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
     std::unique_ptr<btConstraintSolver> solver_;
-    // Counts what may change the broadphase's fixed set (the scenery, and bodies asleep).
-    uint64_t fixedChanges_ = 1;
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
     std::unique_ptr<btEmptyShape> empty_;  // stands in for a body with no shapes
 
@@ -247,24 +239,11 @@ class PhysicsWorld final : public System {
     std::vector<WheelRay> wheelRays_;              // this step's, reused
     std::vector<RayCandidate> rayCandidates_;      // one body's, reused
     std::vector<RayCandidate> alignedCandidates_;  // an axis-aligned ray's, reused
-    // The fixed set changes rarely: box queries keep what it held around a fattened box and
-    // filter that while their box stays inside it and fixedChanges_ holds.
-    struct FixedQuery {
-        Vec3 lo{0}, hi{0};
-        uint64_t changes = 0;  // fixedChanges_ when queried; 0: never
-        uint64_t used = 0;
-        std::vector<RayCandidate> found;  // in the tree walk's order
-    };
-    std::array<FixedQuery, 8> fixedQueries_;
-    uint64_t fixedQueryStamp_ = 0;
-    std::vector<const btDbvtNode*> walkStack_;  // a box query's tree walk, reused
-    // How many of the last boxCandidates' results lead its list from the moving set (all of
-    // them when it could not tell).
-    size_t movingCandidates_ = 0;
     std::vector<Ref<Collider>> pendingColliders_;
     std::vector<Ref<Rigidbody>> pendingBodies_;
     bool dirty_ = false;
     int lastSubsteps_ = 1;
+    bool terrainPaths_ = true;
 
     std::unordered_map<uint64_t, Pair> pairs_;
     uint32_t stamp_ = 0;

@@ -60,8 +60,8 @@ struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
 
     // Bullet's terrain ray (rayTestSingle) for a ray within one cell; false for Bullet to cast.
     bool testHeightfield(const btCollisionObject* o, const HeightfieldShape* terrain) {
-        if (m_flags & (btTriangleRaycastCallback::kF_FilterBackfaces |
-                       btTriangleRaycastCallback::kF_KeepUnflippedNormal))
+        if (!terrain->ownPaths || (m_flags & (btTriangleRaycastCallback::kF_FilterBackfaces |
+                                              btTriangleRaycastCallback::kF_KeepUnflippedNormal)))
             return false;
         const btTransform& tf = o->getWorldTransform();
         const btTransform toLocal = tf.inverse();
@@ -220,10 +220,7 @@ struct BoxCandidates : btBroadphaseAabbCallback {
         if (o == exclude_ || o->getUserIndex() == bt::kNone) return true;
         if (!triggers_ && (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE))
             return true;
-        // The tree leaf's box, as the broadphase's ray walk sees it (it may be looser than the
-        // proxy's own bounds).
-        const btDbvtVolume& box = static_cast<const btDbvtProxy*>(proxy)->leaf->volume;
-        out_.push_back({o, bt::v(box.Mins()), bt::v(box.Maxs())});
+        out_.push_back({o, bt::v(proxy->m_aabbMin), bt::v(proxy->m_aabbMax)});
         return true;
     }
     std::vector<PhysicsWorld::RayCandidate>& out_;
@@ -231,109 +228,13 @@ struct BoxCandidates : btBroadphaseAabbCallback {
     bool triggers_;
 };
 
-// The leaves of one broadphase tree a box reaches, in the order its walk reports them (what
-// aabbTest reports of that tree), but unmanaged objects.
-struct TreeLeaves : btDbvt::ICollide {
-    explicit TreeLeaves(std::vector<PhysicsWorld::RayCandidate>& out) : out_(out) {}
-    using btDbvt::ICollide::Process;
-    void Process(const btDbvtNode* leaf) override {
-        auto* o = static_cast<btCollisionObject*>(
-            static_cast<const btBroadphaseProxy*>(leaf->data)->m_clientObject);
-        if (o->getUserIndex() == bt::kNone) return;
-        out_.push_back({o, bt::v(leaf->volume.Mins()), bt::v(leaf->volume.Maxs())});
-    }
-    std::vector<PhysicsWorld::RayCandidate>& out_;
-};
-
-[[maybe_unused]] bool sameCandidates(const std::vector<PhysicsWorld::RayCandidate>& a,
-                                     const std::vector<PhysicsWorld::RayCandidate>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const PhysicsWorld::RayCandidate& x, const PhysicsWorld::RayCandidate& y) {
-                          return x.object == y.object && x.lo == y.lo && x.hi == y.hi;
-                      });
-}
-
-// How far a kept fixed-set query reaches beyond the box that asked for it.
-constexpr float kFixedQueryMargin = 3;
-
 }  // namespace
-
-const std::vector<PhysicsWorld::RayCandidate>& PhysicsWorld::fixedCandidates(const Vec3& lo,
-                                                                             const Vec3& hi) {
-    ++fixedQueryStamp_;
-    for (FixedQuery& q : fixedQueries_)
-        if (q.changes == fixedChanges_ && q.lo.x <= lo.x && q.lo.y <= lo.y && q.lo.z <= lo.z &&
-            hi.x <= q.hi.x && hi.y <= q.hi.y && hi.z <= q.hi.z) {
-            q.used = fixedQueryStamp_;
-            return q.found;
-        }
-    FixedQuery& q =
-        *std::min_element(fixedQueries_.begin(), fixedQueries_.end(),
-                          [](const FixedQuery& a, const FixedQuery& b) { return a.used < b.used; });
-    q.lo = lo - Vec3(kFixedQueryMargin);
-    q.hi = hi + Vec3(kFixedQueryMargin);
-    q.changes = fixedChanges_;
-    q.used = fixedQueryStamp_;
-    q.found.clear();
-    btDbvt& fixed = static_cast<btDbvtBroadphase&>(*broadphase_).m_sets[1];
-    TreeLeaves leaves(q.found);
-    fixed.collideTV(fixed.m_root, btDbvtVolume::FromMM(bt::v(q.lo), bt::v(q.hi)), leaves);
-    return q.found;
-}
 
 void PhysicsWorld::boxCandidates(const Vec3& lo, const Vec3& hi, const btCollisionObject* exclude,
                                  bool triggers, std::vector<RayCandidate>& out) {
     out.clear();
-    auto& bp = static_cast<btDbvtBroadphase&>(*broadphase_);
-    if (!bt::finite(lo) || !bt::finite(hi)) {  // no box holds it: ask Bullet as it is
-        BoxCandidates gather(out, exclude, triggers);
-        bp.aabbTest(bt::v(lo), bt::v(hi), gather);
-        movingCandidates_ = out.size();
-        return;
-    }
-    auto wanted = [&](const btCollisionObject* o) {
-        return o != exclude &&
-               (triggers || !(o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE));
-    };
-    // As aabbTest: the dynamic set's leaves in walk order, then the fixed set's. A box inside a
-    // kept one reaches the kept leaves its box touches, in the same order. The dynamic set
-    // holds a few moving things: walked here as collideTV walks (last pushed first, children
-    // pushed 0 then 1), without its per-call set-up.
-    const btDbvtVolume box = btDbvtVolume::FromMM(bt::v(lo), bt::v(hi));
-    walkStack_.clear();
-    if (const btDbvtNode* root = bp.m_sets[0].m_root) walkStack_.push_back(root);
-    while (!walkStack_.empty()) {
-        const btDbvtNode* n = walkStack_.back();
-        walkStack_.pop_back();
-        if (!Intersect(n->volume, box)) continue;
-        if (n->isinternal()) {
-            walkStack_.push_back(n->childs[0]);
-            walkStack_.push_back(n->childs[1]);
-            continue;
-        }
-        auto* o = static_cast<btCollisionObject*>(
-            static_cast<const btBroadphaseProxy*>(n->data)->m_clientObject);
-        if (o->getUserIndex() != bt::kNone && wanted(o))
-            out.push_back({o, bt::v(n->volume.Mins()), bt::v(n->volume.Maxs())});
-    }
-    movingCandidates_ = out.size();
-    for (const RayCandidate& r : fixedCandidates(lo, hi))
-        if (r.touches(lo, hi) && wanted(r.object)) out.push_back(r);
-#ifndef NDEBUG
-    std::vector<RayCandidate> fresh;
-    BoxCandidates gather(fresh, exclude, triggers);
-    bp.aabbTest(bt::v(lo), bt::v(hi), gather);
-    assert(sameCandidates(fresh, out));
-#endif
-}
-
-bool PhysicsWorld::boxQueryAgrees(const Vec3& lo, const Vec3& hi) {
-    sync();
-    std::vector<RayCandidate> kept, fresh;
-    boxCandidates(lo, hi, nullptr, true, kept);
-    BoxCandidates gather(fresh, nullptr, true);
+    BoxCandidates gather(out, exclude, triggers);
     broadphase_->aabbTest(bt::v(lo), bt::v(hi), gather);
-    return sameCandidates(kept, fresh);
 }
 
 bool PhysicsWorld::castRayAmong(const std::vector<RayCandidate>& candidates, const Vec3& from,
@@ -374,18 +275,17 @@ bool PhysicsWorld::taggedNear(std::string_view tag, const Vec3& lo, const Vec3& 
         index.tagChanges = world_.tagChanges();
         index.built = true;
     }
-    // A collider is reached through its own object or its body's, by the box of its leaf in
-    // the broadphase tree: the same box the queries and the ray walk test.
-    const auto leafTouches = [&](const btCollisionObject* o) {
-        const auto* proxy = o ? static_cast<const btDbvtProxy*>(o->getBroadphaseHandle()) : nullptr;
-        if (!proxy || !proxy->leaf) return false;
-        return RayCandidate{nullptr, bt::v(proxy->leaf->volume.Mins()),
-                            bt::v(proxy->leaf->volume.Maxs())}
-            .touches(lo, hi);
+    // A collider is reached through its own object or its body's, by that object's broadphase
+    // bounds: what the queries and the ray walk cull by.
+    const auto boundsTouch = [&](const btCollisionObject* o) {
+        const btBroadphaseProxy* proxy = o ? o->getBroadphaseHandle() : nullptr;
+        return proxy &&
+               RayCandidate{nullptr, bt::v(proxy->m_aabbMin), bt::v(proxy->m_aabbMax)}.touches(lo,
+                                                                                               hi);
     };
     for (const Collider* c : index.colliders) {
-        if (leafTouches(c->object_.get())) return true;
-        if (c->attached_ && c->attached_->body_ && leafTouches(c->attached_->body_.get()))
+        if (boundsTouch(c->object_.get())) return true;
+        if (c->attached_ && c->attached_->body_ && boundsTouch(c->attached_->body_.get()))
             return true;
     }
     return false;

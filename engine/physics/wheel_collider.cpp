@@ -196,7 +196,6 @@ bool WheelCollider::prepareRay(Vec3& from, Vec3& to) {
     Vec3 mountW = t.transformPoint(center());
     rotW_ = t.rotation();
     axesW_ = false;
-    kept_.valid = false;
     const Quat& br = rb->comRot_;
     const Quat toBody = glm::inverse(br);
     mountLocal_ = toBody * (mountW - rb->comPos_);

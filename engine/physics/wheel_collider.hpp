@@ -242,17 +242,6 @@ class WheelCollider : public Collider {
     RayKey rayKey_;
     bool rayKeyValid_ = false;
     Vec3 rayFrom_{0, 0, 0}, rayTo_{0, 0, 0};
-    // What that ray met when last cast, kept while the ray holds the same bits: the physics
-    // world reuses it while nothing the ray could meet has changed (see castWheelRays).
-    struct KeptHit {
-        bool valid = false;
-        bool hit = false;
-        Ref<Collider> collider;
-        Vec3 point{0, 0, 0}, normal{0, 1, 0};
-        uint64_t fixedChanges = 0;      // the world's fixed-set count at the cast
-        const void* exclude = nullptr;  // the body the ray left out
-    };
-    KeptHit kept_;
     // The body pose stepMount_, stepFrame_ and stepUp_ come from; invalid once the frame on the
     // body (mountLocal_, frameLocal_) is taken again.
     Vec3 frameComPos_{0, 0, 0};

@@ -3,8 +3,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "engine/core/log.hpp"
 
@@ -19,18 +23,28 @@ bool Application::desktopOpener(const std::vector<std::string>& argv) {
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
     if (rc != 0) return false;
-    // xdg-open returns quickly after handing over; reap it so no zombie stays.
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // The opener may take its time (a browser starting): it is reaped on a thread of its own
+    // so the frame never waits for it, and no zombie stays.
+    std::thread([pid, link = argv.back()] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            log::warn("openURL: the opener failed to open '{}'", link);
+    }).detach();
+    return true;
 }
 
 namespace {
 
 bool allowedScheme(const std::string& url) {
-    for (const char* s : {"http://", "https://", "mailto:"})
-        if (url.rfind(s, 0) == 0) return true;
-    return false;
+    const size_t colon = url.find(':');
+    if (colon == std::string::npos) return false;
+    std::string scheme = url.substr(0, colon);
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string_view rest = std::string_view(url).substr(colon + 1);
+    if (scheme == "mailto") return true;
+    return (scheme == "http" || scheme == "https") && rest.rfind("//", 0) == 0;
 }
 
 }  // namespace

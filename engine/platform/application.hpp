@@ -16,9 +16,11 @@ class Application {
 
     // Opens a URL with the opener set (the window sets the desktop's handler, xdg-open, which
     // gets the URL as one argument, never through a shell); without one, headless, the URL is
-    // only logged. Only http, https and mailto URLs are handed on; returns false otherwise.
+    // only logged. Only http://, https:// and mailto: URLs are handed on (schemes in any case);
+    // returns false otherwise.
     bool openURL(const std::string& url);
-    // Runs xdg-open URL as a child process, detached from any shell.
+    // Starts xdg-open URL as a child process, with no shell; returns once it has started (its
+    // exit is awaited off the main thread and a failure logged).
     static bool desktopOpener(const std::vector<std::string>& argv);
     // Tests replace the launcher to see what would be opened.
     void setUrlOpener(std::function<bool(const std::vector<std::string>& argv)> f) {

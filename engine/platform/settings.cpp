@@ -1,16 +1,20 @@
 #include "engine/platform/settings.hpp"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <toml++/toml.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "engine/core/file_read.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/input.hpp"
@@ -196,24 +200,71 @@ std::string Settings::toToml() const {
     return out.str();
 }
 
+namespace {
+
+// `<file>.bad`, or `.bad-2`, `.bad-3`… when earlier damaged copies are there: none is lost.
+fs::path freeBadName(const fs::path& path) {
+    std::error_code ec;
+    fs::path aside = path;
+    aside += ".bad";
+    for (int n = 2; fs::exists(fs::symlink_status(aside, ec)) && n < 1000; ++n) {
+        aside = path;
+        aside += ".bad-" + std::to_string(n);
+    }
+    return aside;
+}
+
+// Writes all of `text` to a new file at `path` and syncs it; false (with errno) on failure.
+// A file size limit makes write() fail (SIGXFSZ is ignored) like a full disk.
+bool writeSynced(const fs::path& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    const bool ok = done == text.size() && ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
+}
+
+void fsyncFolder(const fs::path& dir) {
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
 bool Settings::load(const fs::path& path) {
     path_ = path;
     extra_->doc = toml::table{};
     set(SettingsValues{});
     std::error_code ec;
-    if (!fs::exists(path, ec)) {
+    const fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status)) {
         log::info("settings: no {} yet; using the defaults", path.string());
         return true;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string error;
-    if (!in || !parse(text.str(), error)) {
+    if (!fs::is_regular_file(status)) {
+        // A FIFO, a device or a folder: never read, never replaced.
+        log::warn("settings: {} is not a regular file; using the defaults, not saved",
+                  path.string());
+        path_.clear();
+        return false;
+    }
+    FileRead in = readRegularFile(path, fileLimit::settings);
+    std::string error = in.error;
+    if (!in.ok() || !parse(in.bytes, error)) {
         if (error.empty()) error = "cannot be read";
         // Keep the player's file for a look, and start again from the defaults.
-        fs::path aside = path;
-        aside += ".bad";
+        const fs::path aside = freeBadName(path);
         fs::rename(path, aside, ec);
         log::warn("settings: {} is not usable ({}); using the defaults{}", path.string(), error,
                   ec ? std::string() : " (the old file is now " + aside.string() + ")");
@@ -225,21 +276,18 @@ bool Settings::load(const fs::path& path) {
     return true;
 }
 
+// Written to a temporary file, synced, renamed into place and the folder synced: a crash
+// leaves the old settings or the new ones, never half a file.
 bool Settings::save() const {
     if (path_.empty()) return true;
     std::error_code ec;
     fs::create_directories(path_.parent_path(), ec);
     fs::path tmp = path_;
     tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << toToml();
-        out.flush();
-        if (!out) {
-            log::error("settings: cannot write {}", tmp.string());
-            fs::remove(tmp, ec);
-            return false;
-        }
+    if (!writeSynced(tmp, toToml())) {
+        log::error("settings: cannot write {} ({})", tmp.string(), std::strerror(errno));
+        fs::remove(tmp, ec);
+        return false;
     }
     fs::rename(tmp, path_, ec);
     if (ec) {
@@ -247,6 +295,7 @@ bool Settings::save() const {
         fs::remove(tmp, ec);
         return false;
     }
+    fsyncFolder(path_.parent_path());
     return true;
 }
 

@@ -7,20 +7,51 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/core/file_read.hpp"
 #include "engine/core/log.hpp"
 
 namespace hp {
 namespace {
 
-std::string lowerScheme(const std::string& url) {
-    std::string s = url.substr(0, url.find(':'));
+// One row per use of an answer. Pictures are the consent and splash pages (well under 1 MB).
+struct AnswerRow {
+    WebAnswer answer;
+    WebAnswerLimits limits;
+};
+constexpr AnswerRow answerTable[] = {
+    {WebAnswer::status, {0, false, false}},
+    {WebAnswer::text, {64 * 1024, true, false}},
+    {WebAnswer::picture, {4 * 1024 * 1024, true, true}},
+};
+
+std::string lowerScheme(std::string_view url) {
+    std::string s(url.substr(0, url.find(':')));
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
 }
 
-size_t appendBody(char* data, size_t size, size_t n, void* user) {
-    static_cast<std::string*>(user)->append(data, size * n);
-    return size * n;
+// Where the body goes: kept up to its limit; past it (or at once, for a status-only answer)
+// the transfer stops.
+struct BodySink {
+    std::string* body;
+    WebAnswerLimits limits;
+    bool overrun = false;
+    bool statusTaken = false;
+};
+
+size_t takeBody(char* data, size_t size, size_t n, void* user) {
+    auto* sink = static_cast<BodySink*>(user);
+    const size_t bytes = size * n;
+    if (!sink->limits.keepsBody) {
+        sink->statusTaken = true;
+        return bytes == 0 ? 1 : 0;  // anything but `bytes` stops the transfer
+    }
+    if (sink->body->size() + bytes > sink->limits.maxBodyBytes) {
+        sink->overrun = true;
+        return bytes == 0 ? 1 : 0;
+    }
+    sink->body->append(data, bytes);
+    return bytes;
 }
 
 int checkCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -33,20 +64,100 @@ void initCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+std::string refusal(const WebRequestOptions& o) {
+    return "refused location '" + o.url + "': only " +
+           (webAnswerLimits(o.answer).fileAllowed ? "http, https and file" : "http and https") +
+           " are fetched";
+}
+
+void setTransferOptions(CURL* curl, const WebRequestOptions& options, BodySink& sink,
+                        char* errorText, const std::atomic<bool>* cancel) {
+    const long timeoutMs = std::max(1L, static_cast<long>(options.timeoutSeconds * 1000));
+    curl_easy_setopt(curl, CURLOPT_URL, options.url.c_str());
+    // file:// locations never reach the library (readLocalFile).
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    // A web page must never redirect the game into its own files, nor to another scheme.
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, lowerScheme(options.url).c_str());
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, takeBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    // A length announced beyond the limit fails before any of it comes.
+    if (sink.limits.keepsBody)
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(sink.limits.maxBodyBytes));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkCancel);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, cancel);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "haulpark");
+}
+
+// Reads the transfer's outcome into `r`.
+void finish(CURL* curl, CURLcode rc, const BodySink& sink, const char* errorText, WebResponse& r) {
+    const bool stoppedForStatus = rc == CURLE_WRITE_ERROR && sink.statusTaken;
+    if (rc == CURLE_OK || stoppedForStatus) {
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
+        return;
+    }
+    r.status = 0;
+    r.body.clear();
+    if (sink.overrun || rc == CURLE_FILESIZE_EXCEEDED)
+        r.error = "answer larger than " + std::to_string(sink.limits.maxBodyBytes) +
+                  " bytes: transfer stopped";
+    else if (rc == CURLE_ABORTED_BY_CALLBACK)
+        r.error = "cancelled";
+    else
+        r.error = errorText[0] ? errorText : curl_easy_strerror(rc);
+}
+
+// A file:// location: only a regular file within the answer's limit, never a FIFO or device.
+WebResponse readLocalFile(const WebRequestOptions& options, const WebAnswerLimits& limits) {
+    WebResponse r;
+    const std::optional<std::filesystem::path> path = pathOfFileUrl(options.url);
+    if (!path) {
+        r.error = "refused location '" + options.url + "': not a local file";
+        return r;
+    }
+    FileRead read = readRegularFile(*path, limits.keepsBody ? limits.maxBodyBytes : 0);
+    if (!read.ok()) {
+        r.error = path->string() + ": " + read.error;
+        return r;
+    }
+    r.status = 200;
+    if (limits.keepsBody) r.body = std::move(read.bytes);
+    return r;
+}
+
 }  // namespace
 
-bool webSchemeAllowed(const std::string& url) {
-    if (url.find("://") == std::string::npos) return false;
+const WebAnswerLimits& webAnswerLimits(WebAnswer answer) {
+    for (const AnswerRow& row : answerTable)
+        if (row.answer == answer) return row.limits;
+    return answerTable[0].limits;
+}
+
+bool webSchemeAllowed(std::string_view url, bool fileToo) {
+    const size_t colon = url.find("://");
+    if (colon == std::string_view::npos) return false;
     std::string s = lowerScheme(url);
-    return s == "http" || s == "https" || s == "file";
+    return s == "http" || s == "https" || (fileToo && s == "file");
 }
 
 WebResponse webFetch(const WebRequestOptions& options, const std::atomic<bool>* cancel) {
     WebResponse r;
-    if (!webSchemeAllowed(options.url)) {
-        r.error = "refused location '" + options.url + "': only http, https and file are fetched";
+    BodySink sink{&r.body, webAnswerLimits(options.answer)};
+    if (!webSchemeAllowed(options.url, sink.limits.fileAllowed)) {
+        r.error = refusal(options);
         return r;
     }
+    if (options.method != "GET" && options.method != "POST") {
+        r.error = "unsupported method '" + options.method + "'";
+        return r;
+    }
+    if (lowerScheme(options.url) == "file") return readLocalFile(options, sink.limits);
     initCurlOnce();
     CURL* curl = curl_easy_init();
     if (!curl) {
@@ -54,62 +165,30 @@ WebResponse webFetch(const WebRequestOptions& options, const std::atomic<bool>* 
         return r;
     }
     char errorText[CURL_ERROR_SIZE] = {};
-    const bool isFile = lowerScheme(options.url) == "file";
-    const long timeoutMs = std::max(1L, static_cast<long>(options.timeoutSeconds * 1000));
-    curl_easy_setopt(curl, CURLOPT_URL, options.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
-    // A web page must never redirect the game into its own files.
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &r.body);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkCancel);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, cancel);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "haulpark");
+    setTransferOptions(curl, options, sink, errorText, cancel);
     if (options.method == "POST") {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, options.body.c_str());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(options.body.size()));
-    } else if (options.method != "GET") {
-        curl_easy_cleanup(curl);
-        r.error = "unsupported method '" + options.method + "'";
-        return r;
     }
     curl_slist* headers = nullptr;
     for (auto& [k, v] : options.headers)
         headers = curl_slist_append(headers, (k + ": " + v).c_str());
     if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
-    CURLcode rc = curl_easy_perform(curl);
-    if (rc == CURLE_OK) {
-        if (isFile) {
-            r.status = 200;
-        } else {
-            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
-        }
-    } else {
-        r.status = 0;
-        r.error = errorText[0] ? errorText : curl_easy_strerror(rc);
-        if (rc == CURLE_ABORTED_BY_CALLBACK) r.error = "cancelled";
-        r.body.clear();
-    }
+    const CURLcode rc = curl_easy_perform(curl);
+    finish(curl, rc, sink, errorText, r);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
     return r;
 }
 
-// --- delivery on the main thread ---
+// --- the pool, and delivery on the main thread ---
 
 struct WebRequests::Job {
-    std::thread worker;
-    std::atomic<bool> done{false};
+    WebRequestOptions options;
     std::atomic<bool> cancel{false};
+    bool done = false;     // under WebRequests::mutex_
     WebResponse response;  // written by the worker before `done`
     long long frame = 0;   // the frame it was asked for in
     std::function<void(const WebResponse&)> onDone;
@@ -118,29 +197,65 @@ struct WebRequests::Job {
 WebRequests::WebRequests(World& world) : world_(world) {}
 
 WebRequests::~WebRequests() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        waiting_.clear();  // never started: nothing to cancel
+    }
     for (auto& j : jobs_) j->cancel.store(true, std::memory_order_release);
-    for (auto& j : jobs_)
-        if (j->worker.joinable()) j->worker.join();
+    wake_.notify_all();
+    for (auto& w : workers_) w.join();
+}
+
+void WebRequests::work() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        wake_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+        if (stopping_) return;
+        Job* job = waiting_.front();
+        waiting_.pop_front();
+        lock.unlock();
+        WebResponse r = webFetch(job->options, &job->cancel);
+        lock.lock();
+        job->response = std::move(r);
+        job->done = true;
+        finished_.notify_all();
+    }
+}
+
+// Refused before it starts, but still answered in a later frame like any other request.
+void WebRequests::answerAtOnce(Job& job, std::string error) {
+    log::error("web request {}", error);
+    std::lock_guard lock(mutex_);
+    job.response.error = std::move(error);
+    job.done = true;
 }
 
 void WebRequests::start(WebRequestOptions options, std::function<void(const WebResponse&)> onDone) {
     auto job = std::make_unique<Job>();
     job->frame = world_.time().frameCount;
     job->onDone = std::move(onDone);
-    if (!webSchemeAllowed(options.url)) {
-        // Refused at once, but still answered in a later frame like any other request.
-        job->response.error =
-            "refused location '" + options.url + "': only http, https and file are fetched";
-        log::warn("web request {}", job->response.error);
-        job->done.store(true, std::memory_order_release);
-    } else {
-        Job* j = job.get();
-        j->worker = std::thread([j, opts = std::move(options)] {
-            j->response = webFetch(opts, &j->cancel);
-            j->done.store(true, std::memory_order_release);
-        });
-    }
+    Job& j = *job;
+    const bool full = jobs_.size() >= maxOpen;
+    const bool allowed = webSchemeAllowed(options.url, webAnswerLimits(options.answer).fileAllowed);
+    j.options = std::move(options);
     jobs_.push_back(std::move(job));
+    if (full)
+        return answerAtOnce(j, "to '" + j.options.url + "' refused: " + std::to_string(maxOpen) +
+                                   " requests are open already");
+    if (!allowed) return answerAtOnce(j, refusal(j.options));
+    {
+        std::lock_guard lock(mutex_);
+        waiting_.push_back(&j);
+    }
+    if (workers_.size() < std::min(workerCount, jobs_.size()))
+        workers_.emplace_back([this] { work(); });
+    wake_.notify_one();
+}
+
+void WebRequests::waitFor(const Job& job) {
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [&] { return job.done; });
 }
 
 void WebRequests::endOfFrame() {
@@ -151,10 +266,11 @@ void WebRequests::endOfFrame() {
         if (wait) {
             // Headless: everything asked for before this frame is answered now, nothing else.
             if (j->frame >= now) continue;
-        } else if (!j->done.load(std::memory_order_acquire)) {
-            continue;
+            waitFor(*j);
+        } else {
+            std::lock_guard lock(mutex_);
+            if (!j->done) continue;
         }
-        if (j->worker.joinable()) j->worker.join();
         finished.push_back(std::move(j));
     }
     std::erase_if(jobs_, [](auto& j) { return !j; });
@@ -172,13 +288,13 @@ void webRequest(World& world, WebRequestOptions options,
 }
 
 void webGet(World& world, std::string url, std::function<void(const WebResponse&)> onDone,
-            float timeoutSeconds) {
+            float timeoutSeconds, WebAnswer answer) {
     WebRequestOptions o;
     o.url = std::move(url);
     o.timeoutSeconds = timeoutSeconds;
+    o.answer = answer;
     webRequest(world, std::move(o), std::move(onDone));
 }
-
 WebResponse WebRequests::take(uint64_t ticket) {
     auto it = handedIn_.find(ticket);
     if (it == handedIn_.end()) {
@@ -205,7 +321,7 @@ void WebGet::await_suspend(Routine::Handle h) {
             box->response = r;
             box->done = true;
         },
-        timeoutSeconds);
+        timeoutSeconds, answer);
     // The wait lives in the routine's promise; it hands the answer over just before the
     // routine resumes.
     Routine::Wait w;

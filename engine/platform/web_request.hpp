@@ -1,22 +1,36 @@
 #pragma once
-// Web requests on libcurl: http, https and file locations, fetched on a worker thread and
-// handed back on the main thread.
+// Web requests: http and https locations (file locations only for the game's own pictures),
+// fetched on a small pool of worker threads and handed back on the main thread.
 //
 //   webGet(world, url, [self = Ref<Probe>(this)](const WebResponse& r) {
 //       if (self) self->connected = r.ok();        // hold a Ref: the component may be gone
-//   });
+//   }, WebAnswer::status);
 //   Routine Probe::check() { WebResponse r = co_await WebGet{world(), url}; ... }
+//
+// Every request says what its answer is for (WebAnswer); that sets how much of the body is
+// kept: past the limit the transfer stops and the response carries an error. A status-only
+// request keeps no body at all and stops as soon as the status is known.
+//
+// At most `WebRequests::workerCount` transfers run at once and at most
+// `WebRequests::maxOpen` requests are open (running, waiting or not yet delivered); past
+// that a request fails at once with a logged error, answered like any other.
 //
 // Headless (world.waitsForBackgroundWork()), the frame after the request waits for the worker
 // and delivers the result at its end, so a run depends only on its inputs. In the window a
 // frame only collects results that are already there.
 #include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/routine.hpp"
 #include "engine/core/world.hpp"
@@ -30,16 +44,32 @@ struct WebResponse {
     bool ok() const { return error.empty() && status >= 200 && status < 300; }
 };
 
+// What an answer is used for.
+enum class WebAnswer {
+    status,   // only the status is used (reachability probes): no body is kept
+    text,     // a short text answer (collector replies, small pages)
+    picture,  // a picture; the only use that may name a file:// location (the game's own)
+};
+
+struct WebAnswerLimits {
+    size_t maxBodyBytes;  // a longer body stops the transfer with an error
+    bool keepsBody;
+    bool fileAllowed;
+};
+const WebAnswerLimits& webAnswerLimits(WebAnswer answer);
+
 struct WebRequestOptions {
     std::string url;
     std::string method = "GET";  // GET or POST
     std::string body;            // POST only
     std::map<std::string, std::string> headers;
     float timeoutSeconds = 10;
+    WebAnswer answer = WebAnswer::text;
 };
 
-// True for http://, https:// and file:// locations (case-insensitive scheme).
-bool webSchemeAllowed(const std::string& url);
+// True for http:// and https:// locations, and file:// ones when `fileToo` (schemes compared
+// without regard to case).
+bool webSchemeAllowed(std::string_view url, bool fileToo = false);
 
 // One blocking transfer, for worker threads only. Redirects are followed over http and https
 // only. `cancel`, when given, aborts the transfer soon after it turns true.
@@ -48,7 +78,7 @@ WebResponse webFetch(const WebRequestOptions& options, const std::atomic<bool>* 
 // GET off the main thread; onDone runs on the main thread in a later frame of `world`
 // (the next frame when world.waitsForBackgroundWork()).
 void webGet(World& world, std::string url, std::function<void(const WebResponse&)> onDone,
-            float timeoutSeconds = 10);
+            float timeoutSeconds = 10, WebAnswer answer = WebAnswer::text);
 // Any method; same delivery as webGet.
 void webRequest(World& world, WebRequestOptions options,
                 std::function<void(const WebResponse&)> onDone);
@@ -60,6 +90,7 @@ struct WebGet {
     World& world;
     std::string_view url;
     float timeoutSeconds = 10;
+    WebAnswer answer = WebAnswer::text;
     uint64_t ticket = 0;
 
     bool await_ready() const noexcept { return false; }
@@ -67,16 +98,20 @@ struct WebGet {
     WebResponse await_resume();
 };
 
-// The world's in-flight requests. Destroying it (with the world) cancels and joins them; their
-// callbacks are then never called.
+// The world's open requests and the workers that fetch them. Destroying it (with the world)
+// cancels and joins them; their callbacks are then never called.
 class WebRequests : public System {
   public:
+    static constexpr size_t workerCount = 4;
+    static constexpr size_t maxOpen = 64;
+
     explicit WebRequests(World& world);
     ~WebRequests() override;
     static WebRequests& of(World& world) { return world.system<WebRequests>(); }
 
     void start(WebRequestOptions options, std::function<void(const WebResponse&)> onDone);
     size_t inFlight() const { return jobs_.size(); }
+    size_t workersStarted() const { return workers_.size(); }
     void endOfFrame() override;
 
     // Routine hand-over (WebGet): the answer to a ticket waits here until taken; answers not
@@ -87,10 +122,21 @@ class WebRequests : public System {
 
   private:
     struct Job;
+    void answerAtOnce(Job& job, std::string error);
+    void work();
+    void waitFor(const Job& job);
+
     World& world_;
-    std::vector<std::unique_ptr<Job>> jobs_;
+    std::vector<std::unique_ptr<Job>> jobs_;  // open requests, in the order asked
     uint64_t lastTicket_ = 0;
     std::unordered_map<uint64_t, WebResponse> handedIn_;
+
+    std::mutex mutex_;                  // guards waiting_, stopping_ and every job's `done`
+    std::condition_variable wake_;      // workers: a job is waiting, or stop
+    std::condition_variable finished_;  // main thread: a job is done
+    std::deque<Job*> waiting_;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;  // started as requests come, up to workerCount
 };
 
 }  // namespace hp

@@ -19,6 +19,7 @@
 
 #include "engine/core/class_directory.hpp"
 #include "engine/core/component.hpp"
+#include "engine/core/file_read.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/reflect/value.hpp"
 
@@ -34,6 +35,9 @@ struct FieldInfo {
     std::function<Value(const Object&)> get;
     // Returns an error text, empty on success.
     std::function<std::string(Object&, const Value&)> set;
+    // A file name found inside an asset folder (ClassBuilder::fileName): the scene reader
+    // reports one that is absolute or leads out with "..".
+    bool isAssetFileName = false;
 };
 
 struct OpInfo {
@@ -299,6 +303,23 @@ class ClassBuilder {
             return {};
         };
         c_->fields_.push_back(std::move(f));
+        return *this;
+    }
+
+    // A file name that data gives, looked up inside an asset folder: an absolute name or one
+    // leading out with ".." is refused like a value of the wrong type.
+    template <class B>
+    ClassBuilder fileName(std::string name, std::string B::*member) {
+        field(name, member);
+        c_->fields_.back().isAssetFileName = true;
+        c_->fields_.back().set = [member, n = std::move(name)](Object& o, const Value& v) {
+            std::string tmp;
+            if (!FieldTraits<std::string>::from(v, tmp)) return "wrong value type for " + n;
+            if (std::string why = assetNameProblem(tmp); !why.empty())
+                return n + " '" + tmp + "' " + why;
+            static_cast<B&>(static_cast<T&>(o)).*member = std::move(tmp);
+            return std::string();
+        };
         return *this;
     }
 

@@ -1,4 +1,5 @@
 #include "engine/render/audio_output.hpp"
+#include "engine/core/file_read.hpp"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -68,6 +69,10 @@ void AudioOutput::check(const char* where) {
 bool AudioOutput::loadWav(const AudioClip& clip, std::vector<int16_t>& samples, int& rate) {
     std::filesystem::path path;
     std::error_code ec;
+    if (const std::string why = assetNameProblem(clip.file); !why.empty()) {
+        log::error("audio: {}: sound file '{}' refused: {}", clip.describe(), clip.file, why);
+        return false;
+    }
     for (const auto& d : dirs_)
         if (std::filesystem::exists(d / clip.file, ec)) {
             path = d / clip.file;
@@ -77,10 +82,18 @@ bool AudioOutput::loadWav(const AudioClip& clip, std::vector<int16_t>& samples, 
         log::error("audio: {}: sound file '{}' not found", clip.describe(), clip.file);
         return false;
     }
+    // A regular file of a sound's size only, read without blocking on a FIFO or a device.
+    const FileRead read = readRegularFile(path, fileLimit::sound);
+    if (!read.ok()) {
+        log::error("audio: cannot read {}: {}", path.string(), read.error);
+        return false;
+    }
     SDL_AudioSpec wav;
     Uint8* data = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV(path.c_str(), &wav, &data, &len)) {
+    SDL_RWops* wavBytes =
+        SDL_RWFromConstMem(read.bytes.data(), static_cast<int>(read.bytes.size()));
+    if (!wavBytes || !SDL_LoadWAV_RW(wavBytes, 1, &wav, &data, &len)) {
         log::error("audio: cannot read {}: {}", path.string(), SDL_GetError());
         return false;
     }

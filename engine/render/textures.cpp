@@ -1,4 +1,5 @@
 #include "engine/render/textures.hpp"
+#include "engine/core/file_read.hpp"
 
 #include <stb_image.h>
 
@@ -55,10 +56,11 @@ TextureCache::~TextureCache() {
         if (e.id) glDeleteTextures(1, &e.id);
 }
 
+// Only inside the asset folders: a scene cannot name /etc/passwd or climb out with "..".
 std::filesystem::path TextureCache::find(const std::string& file) const {
     std::filesystem::path p(file);
     std::error_code ec;
-    if (p.is_absolute()) return std::filesystem::exists(p, ec) ? p : std::filesystem::path();
+    if (!assetNameProblem(file).empty()) return {};
     for (const auto& dir : dirs_)
         if (std::filesystem::exists(dir / p, ec)) return dir / p;
     return {};
@@ -125,8 +127,16 @@ GLuint TextureCache::get(const std::string& file) {
                    where.empty() ? "no folders" : where);
         return 0;
     }
+    // A regular file of a picture's size only: a FIFO or a device there never blocks the frame.
+    FileRead read = readRegularFile(path, fileLimit::picture);
+    if (!read.ok()) {
+        log::error("render: cannot read picture {}: {}", path.string(), read.error);
+        return 0;
+    }
     int w = 0, h = 0, channels = 0;
-    unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    unsigned char* pixels =
+        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(read.bytes.data()),
+                              static_cast<int>(read.bytes.size()), &w, &h, &channels, 4);
     if (!pixels) {
         log::error("render: cannot read picture {}: {}", path.string(), stbi_failure_reason());
         return 0;

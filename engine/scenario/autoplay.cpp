@@ -90,7 +90,7 @@ LevelResult playLevel(World& world, const AutoplayOptions& o, AutoplayRules& rul
         if (o.recordTrack && r.frames % trackEvery == 0)
             if (const GameObject* v = driving.tryGet())
                 r.track.push_back(v->transform().position());
-        if (o.afterFrame) o.afterFrame(world);
+        if (o.afterFrame) o.afterFrame(world, driving.tryGet());
         r.outcome = rules.outcome(world);
         if (r.outcome == AutoplayOutcome::playing && r.gameSeconds > o.maxGameSeconds)
             r.outcome = AutoplayOutcome::timedOut;

@@ -44,8 +44,9 @@ struct AutoplayOptions {
     // Headless play skips what only feeds the picture (see World::drawsPicture); false plays
     // as the window does.
     bool skipPicture = true;
-    // Called after every frame of play, when given.
-    std::function<void(World&)> afterFrame;
+    // Called after every frame of play, when given, with the vehicle the driver drives (null
+    // while it drives none).
+    std::function<void(World&, GameObject* vehicle)> afterFrame;
     // Filled with one entry per level played, when given.
     std::vector<AutoplayLevelResult>* results = nullptr;
     // Times each frame for AutoplayLevelResult::frameWallSeconds (two clock reads a frame).

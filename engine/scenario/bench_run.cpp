@@ -30,9 +30,10 @@ double seconds(Clock::time_point since) {
 }
 
 struct Frame {
-    double fullPerStep = 0;  // s
-    double barePerStep = 0;  // s
-    size_t bareObjects = 0, bareWheels = 0;
+    double fullPerStep = 0;                 // s
+    long long botSteps = 0;                 // the steps the driver took to end the level
+    double bulletRays = 0, exactBoxes = 0;  // the floors' step, s
+    size_t bareObjects = 0, bareWheels = 0, bareSteps = 0, drivenSteps = 0;
     int substeps = 1;
     bool ok = false;
 };
@@ -46,61 +47,149 @@ AutoplayOptions autoplayOf(const BenchLevel& l, const BenchOptions& o) {
     return a;
 }
 
-// The level's frame per physics step (one step a frame), and plain Bullet's step of its world.
+// The two floors, stepped beside the level as the driver plays it: after each of the game's
+// steps, each copy puts the driven vehicle where the game has it and takes one step.
+struct Floors {
+    std::unique_ptr<BareBullet> bare[2];
+    double seconds[2] = {0, 0};
+    long long steps = 0;
+
+    void afterFrame(World& w, GameObject* vehicle) {
+        PhysicsWorld& physics = PhysicsWorld::of(w);
+        if (!bare[0])
+            for (int k = 0; k < 2; ++k)
+                bare[k] = std::make_unique<BareBullet>(
+                    physics, k == 0 ? BareRays::bullet : BareRays::exactBoxes);
+        const Rigidbody* rb = vehicle ? vehicle->getComponent<Rigidbody>() : nullptr;
+        const float step = w.time().fixedDeltaTime;
+        for (int k = 0; k < 2; ++k) {
+            if (rb) bare[k]->drive(physics, *rb);
+            const auto t0 = Clock::now();
+            bare[k]->step(step, physics.lastSubsteps());
+            seconds[k] += hp::seconds(t0);
+        }
+        ++steps;
+    }
+};
+
+// The level's frame per physics step (one step a frame) and the floors' step, the level played
+// `repeats` times; the best of each.
 Frame timeFrame(World& world, const BenchLevel& l, const BenchOptions& o) {
     Frame f;
-    const float step = world.time().fixedDeltaTime;
     AutoplayOptions a = autoplayOf(l, o);
     a.level = l.level;
-    a.fps = 1 / step;
+    a.fps = 1 / world.time().fixedDeltaTime;
     a.timeFrames = true;
-    double best = 1e9;
-    // The player's car's motion, recorded on the first play, for the plain Bullet copy.
-    std::vector<BodyMotion> path;
+    double best = 1e9, floor[2] = {1e9, 1e9};
     for (int r = 0; r < o.repeats; ++r) {
         std::vector<AutoplayLevelResult> results;
         a.results = &results;
-        a.afterFrame = nullptr;
-        if (r == 0)
-            a.afterFrame = [&path](World& w) {
-                const CarController* car =
-                    VehicleManager::instance.tryGet()
-                        ? VehicleManager::instance->activePlayerVehicle.tryGet()
-                        : nullptr;
-                const Rigidbody* rb = car ? car->gameObject().getComponent<Rigidbody>() : nullptr;
-                BodyMotion m;
-                if (rb && BareBullet::motionOf(PhysicsWorld::of(w), *rb, m)) path.push_back(m);
-            };
+        Floors floors;
+        a.afterFrame = [&floors](World& w, GameObject* v) { floors.afterFrame(w, v); };
         std::ostringstream quiet;
-        if (runAutoplay(world, a, quiet) != 0 || results.empty() || results[0].frames == 0)
-            return f;
+        const int rc = runAutoplay(world, a, quiet);
+        if (rc != 0 || results.empty() || results[0].frames == 0 || floors.steps == 0) return f;
         best = std::min(best, results[0].frameWallSeconds / double(results[0].frames));
+        for (int k = 0; k < 2; ++k)
+            floor[k] = std::min(floor[k], floors.seconds[k] / double(floors.steps));
+        f.botSteps = results[0].frames;
+        f.bareSteps = size_t(floors.steps);
+        f.bareObjects = floors.bare[1]->objectCount();
+        f.bareWheels = floors.bare[1]->wheelCount();
+        f.drivenSteps = floors.bare[1]->drivenSteps();
+        f.substeps = PhysicsWorld::of(world).lastSubsteps();
+        // The copies go while the level that lends them its shapes is still loaded.
     }
     f.fullPerStep = best;
-
-    // The same level just loaded, its car about to drive off.
-    world.store().setInt(l.levelKey, l.level);
-    if (!SceneManager::of(world).loadSceneNow(l.scene)) return f;
-    world.frame(step);
-    PhysicsWorld& physics = PhysicsWorld::of(world);
-    const CarController* car = VehicleManager::instance.tryGet()
-                                   ? VehicleManager::instance->activePlayerVehicle.tryGet()
-                                   : nullptr;
-    const Rigidbody* driven = car ? car->gameObject().getComponent<Rigidbody>() : nullptr;
-    f.substeps = physics.lastSubsteps();
-    best = 1e9;
-    for (int r = 0; r < o.repeats; ++r) {
-        BareBullet bare(physics, driven, path);
-        f.bareObjects = bare.objectCount();
-        f.bareWheels = bare.wheelCount();
-        const int steps = std::max<int>(1, static_cast<int>(path.size()));
-        const auto t0 = Clock::now();
-        for (int i = 0; i < steps; ++i) bare.step(step, f.substeps);
-        best = std::min(best, seconds(t0) / steps);
-    }
-    f.barePerStep = best;
+    f.bulletRays = floor[0];
+    f.exactBoxes = floor[1];
     f.ok = true;
     return f;
+}
+
+// --- the ledger of speed shortcuts ---
+
+// A path of ours that replaces or bypasses one of a library's, switchable so that its gain
+// can be measured, and the test that shows it gives the library's answer.
+struct Shortcut {
+    const char* name;
+    const char* instead;  // the library path it stands for
+    const char* test;
+    void (*set)(World&, AutoplayOptions&, bool on);
+};
+
+constexpr Shortcut kShortcuts[] = {
+    {"wheel-ray gathering", "btCollisionWorld::rayTest for every wheel ray",
+     "AutoplaySample.HeadlessShortcutsChangeNoOutcome",
+     [](World& w, AutoplayOptions&, bool on) { PhysicsWorld::of(w).gatherWheelCandidates = on; }},
+    {"heightfield paths", "btHeightfieldTerrainShape's triangle gathering and ray test",
+     "HeightfieldShape.BoxesMeetBulletsTrianglesInBulletsOrder, "
+     "HeightfieldShape.RaysWithinACellHitAsBulletsRayTest, "
+     "HeightfieldCells.KeptCellsGiveBulletsHitsAsTheyAreReusedEvictedAndRescaled, "
+     "AutoplaySample.HeadlessShortcutsChangeNoOutcome",
+     [](World& w, AutoplayOptions&, bool on) { PhysicsWorld::of(w).setTerrainPaths(on); }},
+    {"world-class passes over movers only",
+     "btDiscreteDynamicsWorld's per-step passes, the scenery asleep",
+     "AutoplaySample.HeadlessShortcutsChangeNoOutcome",
+     [](World& w, AutoplayOptions&, bool on) { PhysicsWorld::of(w).leanWorldPasses = on; }},
+    {"headless skips", "camera placement and wheel-model poses, as the window plays",
+     "AutoplaySample.HeadlessShortcutsChangeNoOutcome",
+     [](World&, AutoplayOptions& a, bool on) { a.skipPicture = on; }},
+};
+
+// The full frame per step of one level, best of `repeats` plays, the shortcut on or off.
+double framePerStep(World& world, const BenchLevel& l, const BenchOptions& o, const Shortcut& s,
+                    bool on) {
+    AutoplayOptions a = autoplayOf(l, o);
+    a.level = l.level;
+    a.fps = 1 / world.time().fixedDeltaTime;
+    a.timeFrames = true;
+    s.set(world, a, on);
+    std::vector<AutoplayLevelResult> results;
+    a.results = &results;
+    std::ostringstream quiet;
+    const int rc = runAutoplay(world, a, quiet);
+    s.set(world, a, true);
+    if (rc != 0 || results.empty() || results[0].frames == 0) return -1;
+    return results[0].frameWallSeconds / double(results[0].frames);
+}
+
+// One line a shortcut: the full frame of every mode's timed level with it and without it,
+// the plays taking turns so that the machine's drift meets both alike.
+int printLedger(World& world, const BenchOptions& o, std::ostream& out) {
+    int problems = 0;
+    out << "shortcuts (gain: the full frame's time it saves, summed over the modes' timed "
+           "levels, and the least and most of one mode):\n";
+    for (const Shortcut& s : kShortcuts) {
+        double with = 0, without = 0, least = 1, most = -1;
+        bool ok = true;
+        for (const BenchLevel& l : o.levels) {
+            double on = 1e9, off = 1e9;
+            for (int r = 0; r < o.repeats && ok; ++r) {
+                const double a = framePerStep(world, l, o, s, true);
+                const double b = framePerStep(world, l, o, s, false);
+                ok = a > 0 && b > 0;
+                on = std::min(on, a);
+                off = std::min(off, b);
+            }
+            if (!ok) break;
+            with += on;
+            without += off;
+            least = std::min(least, 1 - on / off);
+            most = std::max(most, 1 - on / off);
+        }
+        if (!ok) {
+            out << fmt::format("  {}: could not be timed\n", s.name);
+            ++problems;
+            continue;
+        }
+        out << fmt::format(
+            "  {}: {:.2f} us a step with it, {:.2f} us with {}: gain {:.1f}% ({:.1f}% to "
+            "{:.1f}%); same answer: {}\n",
+            s.name, with * 1e6, without * 1e6, s.instead, 100 * (1 - with / without), 100 * least,
+            100 * most, s.test);
+    }
+    return problems;
 }
 
 size_t builtObjects(const GameObject& o) {
@@ -126,7 +215,6 @@ int runBench(World& world, const BenchOptions& options, std::ostream& out) {
     int problems = 0;
     const bool drew = world.drawsPicture();
     world.setDrawsPicture(!o.shortcuts);
-    PhysicsWorld::of(world).gatherWheelCandidates = o.shortcuts;
     for (const BenchLevel& l : o.levels) {
         AutoplayOptions a = autoplayOf(l, o);
         a.level = o.allLevels ? -1 : l.level;
@@ -153,15 +241,18 @@ int runBench(World& world, const BenchOptions& options, std::ostream& out) {
             continue;
         }
         out << fmt::format(
-            "{} level {} frame: {:.2f} us a physics step, plain Bullet {:.2f} us ({} objects, {} "
-            "wheel rays, {} sub-steps): ratio {:.2f}\n",
-            l.label, l.level + 1, f.fullPerStep * 1e6, f.barePerStep * 1e6, f.bareObjects,
-            f.bareWheels, f.substeps, f.fullPerStep / f.barePerStep);
+            "{} level {} frame: {:.2f} us a physics step over the driver's {} steps; floor "
+            "{:.2f} us with Bullet's rays, {:.2f} us with exact boxes ({} steps, the vehicle "
+            "driven in {}; {} objects, {} wheel rays, {} sub-steps): {:.2f}x and {:.2f}x\n",
+            l.label, l.level + 1, f.fullPerStep * 1e6, f.botSteps, f.bulletRays * 1e6,
+            f.exactBoxes * 1e6, f.bareSteps, f.drivenSteps, f.bareObjects, f.bareWheels, f.substeps,
+            f.fullPerStep / f.bulletRays, f.fullPerStep / f.exactBoxes);
     }
-    out << "plain Bullet: same bodies, colliders, triggers, shapes, groups, gravity, step and "
-           "sub-steps, the car moved along the path it drove; wheel rays through the broadphase "
-           "with exact boxes and a plain spring; no tyre friction, contact events, transforms "
-           "or game\n";
+    out << "floor: plain Bullet with the same bodies, colliders, triggers, shapes, groups, "
+           "gravity, step and sub-steps, the scenery asleep, stepped beside the game with the "
+           "driven vehicle put where the game has it; one wheel ray each a step through the "
+           "broadphase and a plain spring; no tyre friction, contact events, transforms or "
+           "game\n";
 
     // The largest scene of the build list: cold (after another scene, so its file is read and
     // parsed again) and warm (loaded again over itself: the parsed document is reused).
@@ -204,9 +295,9 @@ int runBench(World& world, const BenchOptions& options, std::ostream& out) {
             "{} of its {} objects, the rest when first used\n",
             largest, double(largestSize) / 1024, cold * 1e3, warm * 1e3, built, objects);
     }
+    if (o.ledger) problems += printLedger(world, o, out);
     out << fmt::format("peak memory {:.1f} MiB\n", double(peakMemoryKiB()) / 1024);
     world.setDrawsPicture(drew);
-    PhysicsWorld::of(world).gatherWheelCandidates = true;
     return problems == 0 ? 0 : 1;
 }
 

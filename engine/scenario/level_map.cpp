@@ -211,7 +211,7 @@ class Canvas {
 
 Color lit(Color c, float top) {
     // Higher things lighter: a ramp's deck reads apart from the lane under it.
-    const float k = 1 + std::clamp(top, 0.f, 4.f) * 0.08f;
+    const float k = 1 + std::clamp(top, 0.f, 3.f) * 0.2f;
     return {c.r * k, c.g * k, c.b * k, c.a};
 }
 
@@ -344,7 +344,7 @@ int runLevelMap(World& world, const LevelMapOptions& o, std::ostream& out) {
     a.quiet = true;
     // The level as it stands once set up, before the drive moves anything.
     bool fresh = true;
-    a.afterFrame = [&](World& w) {
+    a.afterFrame = [&](World& w, GameObject*) {
         if (!fresh) return;
         fresh = false;
         plans.push_back({mapShapes(w), routeMarkers(w), {}, false});

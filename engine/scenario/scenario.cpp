@@ -13,6 +13,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "engine/core/file_read.hpp"
 #include "engine/core/world.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/store/store.hpp"
@@ -125,18 +126,18 @@ std::string scriptFileProblem(const std::string& path) {
 }
 
 ScenarioResult ScenarioRunner::runFile(const std::string& path) {
-    const std::string problem = scriptFileProblem(path);
-    std::ifstream in;
-    if (problem.empty()) in.open(path);
-    if (!problem.empty() || !in) {
-        out_ << path << ": " << (problem.empty() ? "cannot read the script" : problem) << "\n";
+    std::string problem = scriptFileProblem(path);
+    // Read without blocking: the file may have been swapped for a FIFO since it was looked at.
+    FileRead read;
+    if (problem.empty()) read = readRegularFile(path, kMaxScriptBytes);
+    if (problem.empty() && !read.ok()) problem = "cannot read the script: " + read.error;
+    if (!problem.empty()) {
+        out_ << path << ": " << problem << "\n";
         result_.failed = 1;
         out_ << "0 passed, 1 failed\n";
         return result_;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return runText(ss.str(), path);
+    return runText(read.bytes, path);
 }
 
 ScenarioResult ScenarioRunner::runText(const std::string& text, const std::string& label) {

@@ -118,7 +118,9 @@ std::vector<SceneProblem> checkSceneDir(const fs::path& dir) {
     }
     std::vector<fs::path> files;
     for (auto& e : fs::directory_iterator(dir, ec))
-        if (e.is_regular_file(ec) && isSceneFile(e.path())) files.push_back(e.path());
+        // Anything named like a scene but a folder is checked: a symlink to a device or a
+        // FIFO is reported as not a regular file, as loading it would refuse it.
+        if (!e.is_directory(ec) && isSceneFile(e.path())) files.push_back(e.path());
     std::sort(files.begin(), files.end());
     for (auto& f : files) {
         auto problems = checkSceneFile(f);

@@ -11,6 +11,8 @@
 #include "engine/reflect/registry.hpp"
 #include "engine/scene/scene_document.hpp"
 
+#include "engine/core/file_read.hpp"
+
 namespace hp {
 
 std::string SceneProblem::toString() const {
@@ -125,35 +127,22 @@ SceneDocument readSceneDocument(std::string_view text, std::string file) {
     return doc;
 }
 
-bool readTextFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    // One read of the size the file has, then whatever is left (a file still growing, or one
-    // whose size cannot be told).
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    std::string text(ec ? 0 : static_cast<size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
-    // Stream reads turn a failing read (a folder, say) into the bad state; iterators would
-    // throw instead.
-    char chunk[1 << 14];
-    while (in) {
-        in.read(chunk, sizeof chunk);
-        text.append(chunk, static_cast<size_t>(in.gcount()));
+bool readTextFile(const std::string& path, std::string& out, std::string* why) {
+    FileRead read = readRegularFile(path, fileLimit::scene);
+    if (!read.ok()) {
+        if (why) *why = read.error;
+        return false;
     }
-    if (in.bad()) return false;
-    out = std::move(text);
+    out = std::move(read.bytes);
     return true;
 }
 
 SceneDocument readSceneDocumentFile(const std::string& path) {
-    std::string text;
-    if (!readTextFile(path, text)) {
+    std::string text, why;
+    if (!readTextFile(path, text, &why)) {
         SceneDocument doc;
         doc.file = path;
-        doc.problems.push_back(
-            {path, "", "", fmt::format("cannot read the file: {}", std::strerror(errno))});
+        doc.problems.push_back({path, "", "", "cannot read the file: " + why});
         return doc;
     }
     SceneDocument doc = parseScene(std::move(text), path);

@@ -170,6 +170,6 @@ SceneDocument readSceneDocument(std::string_view text, std::string file);
 // The same from a file; a file that cannot be read is a problem of the document.
 SceneDocument readSceneDocumentFile(const std::string& path);
 // Reads a whole file; false when it cannot.
-bool readTextFile(const std::string& path, std::string& out);
+bool readTextFile(const std::string& path, std::string& out, std::string* why = nullptr);
 
 }  // namespace hp

@@ -37,9 +37,9 @@ bool readBuildList(const fs::path& file, std::vector<std::string>& names,
     auto problem = [&](std::string field, std::string message) {
         problems.push_back({label, "", std::move(field), std::move(message)});
     };
-    std::string text;
-    if (!readTextFile(label, text)) {
-        problem("", "cannot read the build list");
+    std::string text, why;
+    if (!readTextFile(label, text, &why)) {
+        problem("", "cannot read the build list: " + why);
         return false;
     }
     nlohmann::json j;
@@ -241,11 +241,11 @@ std::shared_ptr<AsyncOperation> SceneManager::loadSceneAsync(std::string_view na
     op->index_ = buildIndexOf(name);
     // Only file reading and the pure parse run on the worker; nothing there touches the world.
     op->future_ = std::async(std::launch::async, [file = op->file_] {
-        std::string text;
-        if (!readTextFile(file, text)) {
+        std::string text, why;
+        if (!readTextFile(file, text, &why)) {
             SceneDocument doc;
             doc.file = file;
-            doc.problems.push_back({file, "", "", "cannot read the file"});
+            doc.problems.push_back({file, "", "", "cannot read the file: " + why});
             return doc;
         }
         return parseScene(text, file);

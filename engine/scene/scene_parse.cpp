@@ -393,6 +393,14 @@ const std::vector<const FieldInfo*>& Parser::fieldsOf(const ClassInfo& cls) {
     return it->second;
 }
 
+// A file name the scene gives must stay inside the asset folders.
+std::string fileNameProblem(const DocField& f) {
+    if (!f.info->isAssetFileName || f.value.kind != DocValue::Kind::plain) return {};
+    const std::string* name = f.value.plain.as<std::string>();
+    const std::string why = name ? assetNameProblem(*name) : std::string();
+    return why.empty() ? why : fmt::format("{} '{}' {}", f.info->name, *name, why);
+}
+
 void Parser::readFields(JsonValue entry, const ClassInfo& cls, const std::string& path,
                         std::vector<DocField>& out, bool isComponent) {
     const auto& fields = fieldsOf(cls);
@@ -412,6 +420,10 @@ void Parser::readFields(JsonValue entry, const ClassInfo& cls, const std::string
         df.info = *f;
         df.raw = entry[i];
         if (values_.read(df.raw, df.info->type, path, label, df.value)) {
+            if (std::string why = fileNameProblem(df); !why.empty()) {
+                problem(path, label, std::move(why));
+                continue;
+            }
             out.push_back(std::move(df));
             order_.push_back(f - fields.begin());
         }

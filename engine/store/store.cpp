@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -22,8 +23,13 @@ namespace {
 constexpr int32_t kApplicationId = 0x48504B31;  // "HPK1"
 constexpr int kSchemaVersion = 1;
 // Another process (a second copy of the game, a test) may hold the file; on a busy disk its
-// synced commits can take seconds.
+// synced commits can take seconds. Opening (before the game runs) and the last flush wait
+// that long; while the game runs a busy store is waited for only a few milliseconds, and the
+// writes are kept and tried again.
 constexpr int kBusyTimeoutMs = 8000;
+constexpr int kPlayBusyTimeoutMs = 2;
+constexpr auto kRetryEvery = std::chrono::milliseconds(200);
+constexpr auto kBusyWarnAfter = std::chrono::seconds(5);
 constexpr size_t kMaxWarnings = 4096;  // distinct warn-once entries kept per store
 
 constexpr const char* kCreateTable =
@@ -37,6 +43,23 @@ constexpr const char* kSetTextSql =
     "INSERT INTO progress(key, int_value, text_value) VALUES(?1, NULL, ?2) "
     "ON CONFLICT(key) DO UPDATE SET int_value = NULL, text_value = excluded.text_value";
 constexpr const char* kClearSql = "DELETE FROM progress";
+// Adds ?2 to the key's int in the same statement that reads it (saturating at the int32
+// range); a key without a clean int gets ?3 (the default plus ?2).
+constexpr const char* kAddIntSql =
+    "INSERT INTO progress(key, int_value, text_value) VALUES(?1, ?3, NULL) "
+    "ON CONFLICT(key) DO UPDATE SET int_value = CASE "
+    "WHEN typeof(int_value) = 'integer' AND int_value BETWEEN -2147483648 AND 2147483647 "
+    "THEN max(-2147483648, min(2147483647, int_value + ?2)) ELSE ?3 END, text_value = NULL";
+
+bool isBusyCode(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+int32_t saturated(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
 
 bool isCorruptCode(int rc) {
     int primary = rc & 0xff;
@@ -260,6 +283,9 @@ Attempt readOnlyInstead(const fs::path& file, Attempt failed) {
     if (failed.db) sqlite3_close_v2(failed.db);
     failed.db = nullptr;
     Attempt ro = tryOpenReadOnly(file);
+    // Say what stopped the writing (a full disk is not a read-only file).
+    const int primary = failed.rc & 0xff;
+    if (ro.db && primary != SQLITE_READONLY && primary != SQLITE_CANTOPEN) ro.why = failed.why;
     return ro.db || ro.outcome == Outcome::corrupt ? ro : failed;
 }
 
@@ -473,30 +499,33 @@ fs::path PlayerStore::defaultPath() {
     return tail;
 }
 
-PlayerStore::PlayerStore(PlayerStore&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)),
-      get_(std::exchange(other.get_, nullptr)),
-      setInt_(std::exchange(other.setInt_, nullptr)),
-      setText_(std::exchange(other.setText_, nullptr)),
-      clear_(std::exchange(other.clear_, nullptr)),
-      path_(std::move(other.path_)),
-      warned_(std::move(other.warned_)) {
+void PlayerStore::moveFrom(PlayerStore& other) noexcept {
+    db_ = std::exchange(other.db_, nullptr);
+    get_ = std::exchange(other.get_, nullptr);
+    setInt_ = std::exchange(other.setInt_, nullptr);
+    setText_ = std::exchange(other.setText_, nullptr);
+    clear_ = std::exchange(other.clear_, nullptr);
+    addInt_ = std::exchange(other.addInt_, nullptr);
+    path_ = std::move(other.path_);
+    warned_ = std::move(other.warned_);
+    pending_ = std::move(other.pending_);
+    holds_ = std::exchange(other.holds_, 0);
+    busy_ = std::exchange(other.busy_, false);
+    busySince_ = other.busySince_;
+    nextRetry_ = other.nextRetry_;
     other.path_.clear();
     other.warned_.clear();
+    other.pending_.clear();
+}
+
+PlayerStore::PlayerStore(PlayerStore&& other) noexcept {
+    moveFrom(other);
 }
 
 PlayerStore& PlayerStore::operator=(PlayerStore&& other) noexcept {
     if (this != &other) {
         close();
-        db_ = std::exchange(other.db_, nullptr);
-        get_ = std::exchange(other.get_, nullptr);
-        setInt_ = std::exchange(other.setInt_, nullptr);
-        setText_ = std::exchange(other.setText_, nullptr);
-        clear_ = std::exchange(other.clear_, nullptr);
-        path_ = std::move(other.path_);
-        warned_ = std::move(other.warned_);
-        other.path_.clear();
-        other.warned_.clear();
+        moveFrom(other);
     }
     return *this;
 }
@@ -506,7 +535,17 @@ PlayerStore::~PlayerStore() {
 }
 
 void PlayerStore::close() noexcept {
-    for (sqlite3_stmt** s : {&get_, &setInt_, &setText_, &clear_}) {
+    if (db_ && !pending_.empty()) {
+        // The game is ending: now it may wait for a busy file.
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        holds_ = 0;
+        nextRetry_ = {};
+        if (!flush())
+            log::error("progress store {}: {} writes could not be saved before closing", name(),
+                       pending_.size());
+    }
+    pending_.clear();
+    for (sqlite3_stmt** s : {&get_, &setInt_, &setText_, &clear_, &addInt_}) {
         sqlite3_finalize(*s);
         *s = nullptr;
     }
@@ -525,7 +564,9 @@ bool PlayerStore::prepare() {
         sqlite3_stmt** stmt;
         const char* sql;
     } items[] = {
-        {&get_, kGetSql}, {&setInt_, kSetIntSql}, {&setText_, kSetTextSql}, {&clear_, kClearSql}};
+        {&get_, kGetSql},     {&setInt_, kSetIntSql}, {&setText_, kSetTextSql},
+        {&clear_, kClearSql}, {&addInt_, kAddIntSql},
+    };
     for (auto& it : items) {
         int rc = sqlite3_prepare_v3(db_, it.sql, -1, SQLITE_PREPARE_PERSISTENT, it.stmt, nullptr);
         if (rc != SQLITE_OK) {
@@ -534,6 +575,7 @@ bool PlayerStore::prepare() {
             return false;
         }
     }
+    sqlite3_busy_timeout(db_, kPlayBusyTimeoutMs);  // opened: from now on a frame never waits
     return true;
 }
 
@@ -563,6 +605,20 @@ int PlayerStore::lookup(std::string_view key) const {
 }
 
 int32_t PlayerStore::getInt(std::string_view key, int32_t def) const {
+    if (const Pending* p = pendingFor(key)) {
+        switch (p->kind) {
+            case Pending::Kind::setInt:
+                return p->value;
+            case Pending::Kind::setText:
+                return def;
+            case Pending::Kind::addInt:
+                return saturated(storedInt(key, p->value) + p->delta);
+        }
+    }
+    return storedInt(key, def);
+}
+
+int32_t PlayerStore::storedInt(std::string_view key, int32_t def) const {
     ResetOnExit reset{get_};
     if (lookup(key) != SQLITE_ROW) return def;  // no such key, or a logged read error
     switch (sqlite3_column_type(get_, 0)) {
@@ -618,6 +674,8 @@ std::vector<PlayerStore::Entry> PlayerStore::entries() const {
 }
 
 std::string PlayerStore::getString(std::string_view key, std::string_view def) const {
+    if (const Pending* p = pendingFor(key))
+        return p->kind == Pending::Kind::setText ? p->text : std::string(def);
     ResetOnExit reset{get_};
     if (lookup(key) != SQLITE_ROW) return std::string(def);
     switch (sqlite3_column_type(get_, 1)) {
@@ -635,56 +693,147 @@ std::string PlayerStore::getString(std::string_view key, std::string_view def) c
 }
 
 bool PlayerStore::hasKey(std::string_view key) const {
+    if (pendingFor(key)) return true;
     ResetOnExit reset{get_};
     return lookup(key) == SQLITE_ROW;
 }
 
-bool PlayerStore::runWrite(sqlite3_stmt* stmt, std::string_view key) {
-    int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_DONE) {
-        if (!warned_.empty())  // the key holds a clean value now: its problems may be logged again
-            for (char kind : {'w', 'i', 't'}) warned_.erase(onceKey(kind, key));
-        return true;
+// ---- writes: kept in pending_ until committed, one transaction for all that wait ----
+
+const PlayerStore::Pending* PlayerStore::pendingFor(std::string_view key) const {
+    auto it = pending_.find(key);
+    return it == pending_.end() ? nullptr : &it->second;
+}
+
+void PlayerStore::queue(std::string_view key, Pending p) {
+    auto it = pending_.find(key);
+    if (it == pending_.end()) {
+        pending_.emplace(std::string(key), std::move(p));
+    } else if (p.kind != Pending::Kind::addInt) {
+        it->second = std::move(p);
+    } else {
+        Pending& was = it->second;
+        if (was.kind == Pending::Kind::addInt) {
+            was.delta += p.delta;
+        } else {
+            const int32_t base = was.kind == Pending::Kind::setInt ? was.value : p.value;
+            was = Pending{Pending::Kind::setInt, saturated(base + p.delta), 0, {}};
+        }
     }
+    if (holds_ == 0 && retryDue()) flush();
+}
+
+bool PlayerStore::retryDue() const {
+    return !busy_ || std::chrono::steady_clock::now() >= nextRetry_;
+}
+
+void PlayerStore::releaseWrites() {
+    if (holds_ > 0) --holds_;
+    if (holds_ == 0) flush();
+}
+
+void PlayerStore::retryPending() {
+    if (holds_ == 0 && !pending_.empty() && retryDue()) flush();
+}
+
+int PlayerStore::stepPending(const std::string& key, const Pending& p) {
+    sqlite3_stmt* stmt = p.kind == Pending::Kind::setInt    ? setInt_
+                         : p.kind == Pending::Kind::setText ? setText_
+                                                            : addInt_;
+    ResetOnExit reset{stmt};
+    bool bound = bindText(stmt, 1, key);
+    if (p.kind == Pending::Kind::setInt) bound = bound && sqlite3_bind_int(stmt, 2, p.value) == 0;
+    if (p.kind == Pending::Kind::setText) bound = bound && bindText(stmt, 2, p.text);
+    if (p.kind == Pending::Kind::addInt)
+        bound = bound && sqlite3_bind_int64(stmt, 2, p.delta) == SQLITE_OK &&
+                sqlite3_bind_int(stmt, 3, saturated(p.value + p.delta)) == SQLITE_OK;
+    if (!bound) return sqlite3_errcode(db_);
+    return sqlite3_step(stmt);
+}
+
+// One transaction for every waiting write. On failure says which key (if one) and why.
+bool PlayerStore::commitPending(std::string& failedKey, int& rc) {
+    rc = runFixed(db_, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) return false;
+    for (const auto& [key, p] : pending_) {
+        rc = stepPending(key, p);
+        if (rc != SQLITE_DONE) {
+            failedKey = key;
+            if (!sqlite3_get_autocommit(db_)) runFixed(db_, "ROLLBACK");
+            return false;
+        }
+    }
+    rc = runFixed(db_, "COMMIT");
+    if (rc == SQLITE_OK) return true;
     if (!sqlite3_get_autocommit(db_)) runFixed(db_, "ROLLBACK");
-    logOnce(LogLevel::error, onceKey('w', key),
-            fmt::format("progress store {}: could not save key {:?}: {}", name(), key,
-                        describe(db_, rc)));
     return false;
 }
 
-void PlayerStore::setInt(std::string_view key, int32_t v) {
+bool PlayerStore::flush() {
+    if (pending_.empty() || holds_ > 0) return pending_.empty();
     if (!setInt_) {
         logOnce(LogLevel::error, "c", "progress store: write to a closed store");
-        return;
+        pending_.clear();
+        return true;
     }
-    ResetOnExit reset{setInt_};
-    if (!bindText(setInt_, 1, key) || sqlite3_bind_int(setInt_, 2, v) != SQLITE_OK) {
+    while (!pending_.empty()) {
+        std::string failedKey;
+        int rc = SQLITE_OK;
+        if (commitPending(failedKey, rc)) {
+            if (!warned_.empty())  // clean values now: their problems may be logged again
+                for (const auto& [key, p] : pending_)
+                    for (char kind : {'w', 'i', 't'}) warned_.erase(onceKey(kind, key));
+            pending_.clear();
+            busy_ = false;
+            return true;
+        }
+        if (isBusyCode(rc)) {
+            writeFailed(rc, failedKey);
+            return false;
+        }
+        // A write the file refuses (full disk, size limit, I/O error) is dropped; the rest
+        // are tried again.
+        const std::string key = failedKey.empty() ? pending_.begin()->first : failedKey;
+        writeFailed(rc, key);
+        pending_.erase(key);
+    }
+    return true;
+}
+
+void PlayerStore::writeFailed(int rc, const std::string& key) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!isBusyCode(rc)) {
         logOnce(LogLevel::error, onceKey('w', key),
                 fmt::format("progress store {}: could not save key {:?}: {}", name(), key,
-                            describe(db_, sqlite3_errcode(db_))));
+                            describe(db_, rc)));
         return;
     }
-    runWrite(setInt_, key);
+    if (!busy_) busySince_ = now;
+    busy_ = true;
+    nextRetry_ = now + kRetryEvery;
+    if (now - busySince_ >= kBusyWarnAfter)
+        logOnce(LogLevel::warn, "busy",
+                fmt::format("progress store {}: busy ({}); {} writes kept in memory and tried "
+                            "again",
+                            name(), describe(db_, rc), pending_.size()));
+}
+
+void PlayerStore::setInt(std::string_view key, int32_t v) {
+    queue(key, Pending{Pending::Kind::setInt, v, 0, {}});
 }
 
 void PlayerStore::setString(std::string_view key, std::string_view v) {
-    if (!setText_) {
-        logOnce(LogLevel::error, "c", "progress store: write to a closed store");
-        return;
-    }
-    ResetOnExit reset{setText_};
-    if (!bindText(setText_, 1, key) || !bindText(setText_, 2, v)) {
-        logOnce(LogLevel::error, onceKey('w', key),
-                fmt::format("progress store {}: could not save key {:?}: {}", name(), key,
-                            describe(db_, sqlite3_errcode(db_))));
-        return;
-    }
-    runWrite(setText_, key);
+    queue(key, Pending{Pending::Kind::setText, 0, 0, std::string(v)});
+}
+
+int32_t PlayerStore::addInt(std::string_view key, int32_t delta, int32_t def) {
+    queue(key, Pending{Pending::Kind::addInt, def, delta, {}});
+    return getInt(key, def);
 }
 
 void PlayerStore::clear() {
     warned_.clear();
+    pending_.clear();
     if (!clear_) {
         logOnce(LogLevel::error, "c", "progress store: write to a closed store");
         return;

@@ -5,10 +5,11 @@
 // File and durability
 //   One table `progress(key TEXT PRIMARY KEY, int_value INTEGER, text_value TEXT)` (created
 //   WITHOUT ROWID; a hand-made table with the same columns is accepted too) in a SQLite file
-//   in WAL journal mode with synchronous=FULL and a busy timeout
-//   (kBusyTimeoutMs in store.cpp). Every set* is its own
-//   autocommit transaction (an upsert), so a set* that returns has been fsync'ed: it survives
-//   a crash of the process and a power cut. Only prepared statements are used (prepared once
+//   in WAL journal mode with synchronous=FULL. Every set* is committed in its own transaction
+//   (an upsert) before it returns, so it has been fsync'ed: it survives a crash of the process
+//   and a power cut; except while writes are held (holdWrites), when they wait in memory and
+//   go in one transaction at releaseWrites (all of a level's end in one commit), and while
+//   the file is busy (below). Only prepared statements are used (prepared once
 //   on open, kept, reset after each use); keys and values are always bound, never spliced
 //   into SQL. Values are visible to the next get* at once, and to other processes using the
 //   file. A tampered file gets no code run: triggers and views are off, defensive mode on.
@@ -37,9 +38,16 @@
 //     line. If the file is valid and readable but not writable, its contents are copied into
 //     the in-memory store: the player keeps the progress, but nothing of this session is saved.
 //     If moving aside or creating the fresh file fails, the store also falls back to memory.
-//   - At run time a failing write (disk full, I/O error, locked past the busy timeout) is
-//     logged at error level with the key and dropped; a failing read logs a warn line and
-//     returns the default.
+//   - Busy: opening waits up to 8 s for another process holding the file. After that a write
+//     waits at most a few milliseconds; if the file is still busy the write is kept in memory
+//     (visible to get* at once), tried again every 0.2 s (retryPending, once a frame) and at
+//     close (waiting the full 8 s then), and never dropped; still busy after 5 s, one warn line
+//     says so.
+//   - At run time a failing write (disk full, I/O error, the file size limit) is logged at
+//     error level with the key and dropped; a failing read logs a warn line and returns the
+//     default.
+//   - Counters: addInt reads and writes the key in one statement, so writers in several
+//     processes never lose an increment.
 //   - Tampered values: int_value is read as a 64-bit integer; a value outside the int32 range,
 //     or a non-integer (text, real, blob) in int_value, reads as the default. text_value reads
 //     as text; a blob there reads as the default (numbers put there become text by the
@@ -50,8 +58,10 @@
 //
 // Threads: one store is used from one thread at a time (the main thread). Not copyable;
 // movable. A moved-from store reads defaults and drops writes (with one error line).
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -63,6 +73,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace hp {
+
+class World;
 
 class PlayerStore {
   public:
@@ -86,6 +98,9 @@ class PlayerStore {
     std::string getString(std::string_view key, std::string_view def = "") const;
     void setString(std::string_view key, std::string_view v);
     bool hasKey(std::string_view key) const;
+    // Adds `delta` to the key's int (saturating at the int32 range) in one transaction with
+    // its read; a key without an int counts as `def`. Returns the value the key now holds.
+    int32_t addInt(std::string_view key, int32_t delta, int32_t def);
     // Deletes every key (the scenario runner's `store clear`; the game never deletes keys).
     void clear();
     // Every readable key with its value, by key: what a recorded run starts from.
@@ -96,6 +111,16 @@ class PlayerStore {
         std::string text;
     };
     std::vector<Entry> entries() const;
+
+    // Writes wait in memory from holdWrites until the matching releaseWrites, which commits
+    // them in one transaction. Holds nest.
+    void holdWrites() { ++holds_; }
+    void releaseWrites();
+    // Commits what waits (not while held); false if some of it is still waiting (busy).
+    bool flush();
+    // Once a frame: tries the waiting writes again when the file was busy and the retry is due.
+    void retryPending();
+    size_t pendingWrites() const { return pending_.size(); }
 
     // The file behind the store; empty for an in-memory store (including a fallback one).
     std::filesystem::path path() const { return path_; }
@@ -112,18 +137,40 @@ class PlayerStore {
     // error. The caller resets get_ (ResetOnExit, set up before the call) after reading.
     int lookup(std::string_view key) const;
     std::string name() const;  // the path, or "(memory)", for log lines
-    // Steps a kept write statement (its own autocommit transaction); logs a failure.
-    bool runWrite(sqlite3_stmt* stmt, std::string_view key);
+    struct Pending {
+        enum class Kind : uint8_t { setInt, setText, addInt } kind = Kind::setInt;
+        int32_t value = 0;  // setInt: the value; addInt: the default it adds to
+        int64_t delta = 0;  // addInt
+        std::string text;   // setText
+    };
+    void queue(std::string_view key, Pending p);
+    const Pending* pendingFor(std::string_view key) const;
+    int32_t storedInt(std::string_view key, int32_t def) const;
+    int stepPending(const std::string& key, const Pending& p);
+    bool commitPending(std::string& failedKey, int& rc);
+    void writeFailed(int rc, const std::string& key);
+    bool retryDue() const;
+    void moveFrom(PlayerStore& other) noexcept;
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* get_ = nullptr;      // SELECT int_value, text_value WHERE key = ?1
     sqlite3_stmt* setInt_ = nullptr;   // upsert (key, int, NULL)
     sqlite3_stmt* setText_ = nullptr;  // upsert (key, NULL, text)
     sqlite3_stmt* clear_ = nullptr;    // DELETE FROM progress
+    sqlite3_stmt* addInt_ = nullptr;   // upsert adding to the stored int
     std::filesystem::path path_;
     mutable std::unordered_set<std::string> warned_;
+    std::map<std::string, Pending, std::less<>> pending_;  // writes not committed yet
+    int holds_ = 0;
+    bool busy_ = false;
+    std::chrono::steady_clock::time_point busySince_{};
+    std::chrono::steady_clock::time_point nextRetry_{};
 
     friend struct PlayerStoreOpener;
 };
+
+// Holds the world's store writes until the next scene is unloaded (the level is left), so the
+// results of a level's end go to the file in one commit.
+void holdStoreWritesUntilSceneChange(World& world);
 
 }  // namespace hp

@@ -11,6 +11,18 @@ struct StoreSlot final : System {
     explicit StoreSlot(World&) {}
     PlayerStore* given = nullptr;
     std::unique_ptr<PlayerStore> own;
+    bool heldForScene = false;
+
+    PlayerStore* current() { return given ? given : own.get(); }
+    // Writes kept while the file was busy are tried again, never waited for.
+    void endOfFrame() override {
+        if (PlayerStore* s = current()) s->retryPending();
+    }
+    void sceneUnloaded(Scene&) override {
+        if (!heldForScene) return;
+        heldForScene = false;
+        if (PlayerStore* s = current()) s->releaseWrites();
+    }
 };
 
 }  // namespace
@@ -23,7 +35,19 @@ PlayerStore& World::store() {
 }
 
 void World::setStore(PlayerStore* s) {
-    system<StoreSlot>().given = s;
+    StoreSlot& slot = system<StoreSlot>();
+    if (slot.heldForScene) {
+        slot.heldForScene = false;
+        if (PlayerStore* was = slot.current()) was->releaseWrites();
+    }
+    slot.given = s;
+}
+
+void holdStoreWritesUntilSceneChange(World& world) {
+    StoreSlot& slot = world.system<StoreSlot>();
+    if (slot.heldForScene) return;
+    world.store().holdWrites();
+    slot.heldForScene = true;
 }
 
 }  // namespace hp

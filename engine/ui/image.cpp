@@ -7,7 +7,7 @@
 namespace hp {
 
 HP_REGISTER(Sprite)
-    .field("file", &Sprite::file)
+    .fileName("file", &Sprite::file)
     .field("width", &Sprite::width)
     .field("height", &Sprite::height)
     .field("pixelsPerUnit", &Sprite::pixelsPerUnit);

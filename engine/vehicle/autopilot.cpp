@@ -47,88 +47,97 @@ void Autopilot::fillRoute(std::vector<Vec3>& r) const {
     r.push_back(goalPoint());
 }
 
-CarControls Autopilot::drive(CarController& car) {
-    CarControls c;
-    fillRoute(route_);
-    const std::vector<Vec3>& r = route_;
-    const Transform& t = car.transform();
-    const Vec3 pos = t.position();
-    const float dt = world().time().deltaTime;
-    Rigidbody* rb = car.rigidbody();
-    const float speed = rb ? glm::dot(rb->velocity(), t.forward()) : 0.f;
-    const size_t last = r.size() - 1;
-    next_ = std::min(next_, last);
-
-    // Waypoints count as passed when reached, or when the car is past them along the route.
+// Waypoints count as passed when reached, or when the car is past them along the route. The
+// point where the car turns to back is passed only once the car is there (or it lies behind
+// the car) and the car is nearly still.
+void Autopilot::advance(Vec3 pos, Vec3 forward, float speed) {
+    const size_t last = route_.size() - 1;
     while (next_ < last) {
-        Vec3 seg = flat(r[next_ + 1] - r[next_]);
-        bool reached = flatDistance(pos, r[next_]) < waypointRadius;
-        bool past = glm::dot(flat(pos - r[next_]), seg) > 0;
-        if (!reached && !past) break;
+        const bool reached = flatDistance(pos, route_[next_]) < waypointRadius;
+        if (reverseFrom > 0 && next_ + 1 == static_cast<size_t>(reverseFrom)) {
+            const bool past = glm::dot(flat(pos - route_[next_]), flat(forward)) > 0;
+            if (!((reached || past) && std::abs(speed) < 1.f)) break;
+        } else {
+            const Vec3 seg = flat(route_[next_ + 1] - route_[next_]);
+            const bool past = glm::dot(flat(pos - route_[next_]), seg) > 0;
+            if (!reached && !past) break;
+        }
         ++next_;
     }
+}
 
-    // Steer for a point a little ahead along the route.
+// Steer for a point a little ahead along the route (behind the car while backing: a car going
+// backwards swings its tail the way its wheels point).
+float Autopilot::steering(const CarController& car, Vec3 pos, float speed) const {
+    const size_t last = route_.size() - 1;
     float reach = std::max(lookAhead, std::abs(speed) * 0.6f);
-    Vec3 aim = r[last], from = pos;
+    Vec3 aim = route_[last], from = pos;
     for (size_t i = next_; i <= last; ++i) {
-        Vec3 seg = flat(r[i] - from);
-        float len = glm::length(seg);
+        const Vec3 seg = flat(route_[i] - from);
+        const float len = glm::length(seg);
         if (len >= reach) {
             aim = from + seg / len * reach;
             break;
         }
         reach -= len;
-        from = Vec3(r[i].x, pos.y, r[i].z);
+        from = Vec3(route_[i].x, pos.y, route_[i].z);
     }
-    Vec3 local = t.inverseTransformPoint(Vec3(aim.x, pos.y, aim.z));
-    float angle = glm::degrees(std::atan2(local.x, local.z));
-    c.horizontal = std::clamp(angle / std::max(1.f, car.steerRange()), -1.f, 1.f);
+    const Vec3 local = car.transform().inverseTransformPoint(Vec3(aim.x, pos.y, aim.z));
+    const float angle = glm::degrees(std::atan2(local.x, backing() ? -local.z : local.z));
+    return std::clamp(angle / std::max(1.f, car.steerRange()), -1.f, 1.f);
+}
 
-    // Speed: cruise, slow for the next corners, and come to rest in the goal.
-    float toGoal = 0;
+// Cruise, slow for the next corners, and come to rest in the goal, or where the car turns to
+// back.
+float Autopilot::plannedSpeed(Vec3 pos, Vec3 forward) const {
+    const size_t last = route_.size() - 1;
+    const bool toTurn = reverseFrom > 0 && !backing();
+    const size_t stop = toTurn ? std::min(last, static_cast<size_t>(reverseFrom) - 1) : last;
+    // Past the turning point already: stop here rather than turn round for it.
+    if (toTurn && next_ == stop && glm::dot(flat(route_[stop] - pos), flat(forward)) < 0.5f)
+        return 0;
+    const float cruise = backing() ? std::min(cruiseSpeed, reverseSpeed) : cruiseSpeed;
+    float toStop = 0;
     Vec3 p = pos;
-    for (size_t i = next_; i <= last; ++i) {
-        toGoal += flatDistance(p, r[i]);
-        p = r[i];
+    for (size_t i = next_; i <= stop; ++i) {
+        toStop += flatDistance(p, route_[i]);
+        p = route_[i];
     }
-    float wanted =
-        std::min(cruiseSpeed, std::sqrt(2 * braking * std::max(0.f, toGoal - goalRadius * 0.3f)));
+    const float slack = toTurn ? 0.f : goalRadius * 0.3f;
+    float wanted = std::min(cruise, std::sqrt(2 * braking * std::max(0.f, toStop - slack)));
     float toCorner = 0;
     Vec3 prev = pos;
-    for (size_t k = next_; k < last && k < next_ + 2; ++k) {
-        toCorner += flatDistance(prev, r[k]);
-        float turn = turnAngle(prev, r[k], r[k + 1]);
-        float vc = cruiseSpeed + (cornerSpeed - cruiseSpeed) * clamp01(turn / 90.f);
+    for (size_t k = next_; k < stop && k < next_ + 2; ++k) {
+        toCorner += flatDistance(prev, route_[k]);
+        const float turn = turnAngle(prev, route_[k], route_[k + 1]);
+        const float vc = cruise + (std::min(cornerSpeed, cruise) - cruise) * clamp01(turn / 90.f);
         wanted = std::min(wanted, std::sqrt(vc * vc + 2 * braking * toCorner));
-        prev = r[k];
+        prev = route_[k];
     }
-    const bool inside = flatDistance(pos, r[last]) < goalRadius;
-    if (inside && std::abs(speed) < 0.3f) arrived_ = true;
-    if (arrived_) {
-        c.vertical = 0;
-        c.horizontal = 0;
-        c.handbrake = true;
-        return c;
-    }
-    if (inside) wanted = 0;
+    return wanted;
+}
 
-    float err = wanted - speed;
-    if (wanted < 0.1f && std::abs(speed) < 0.5f) {
+// Throttle or brake towards the wanted speed in the direction of travel.
+void Autopilot::pedals(CarControls& c, float wanted, float speed) const {
+    const float way = backing() ? -1.f : 1.f;
+    const float err = wanted - speed * way;
+    if (wanted < 0.1f && std::abs(speed) < 0.5f)
         c.handbrake = true;
-    } else if (err > 0) {
-        c.vertical = std::clamp(0.2f + err * 0.4f, 0.f, 1.f);
-    } else if (err < -0.5f && speed > 1.2f) {
-        c.vertical = std::clamp(err * 0.4f, -1.f, 0.f);
-    }
+    else if (err > 0)
+        c.vertical = way * std::clamp(0.2f + err * 0.4f, 0.f, 1.f);
+    else if (err < -0.5f && speed * way > 1.2f)
+        c.vertical = way * std::clamp(err * 0.4f, -1.f, 0.f);
+}
 
-    // Wedged against something: back out for a moment with the wheel turned the other way.
+// Wedged against something: go the other way for a moment with the wheel turned the other way.
+void Autopilot::unwedge(CarControls& c, float speed, float dt) {
+    const float way = backing() ? -1.f : 1.f;
     if (reverseTime_ > 0) {
         reverseTime_ -= dt;
-        c.vertical = -1;
+        c.vertical = -way;
         c.horizontal = -c.horizontal;
         c.handbrake = false;
-    } else if (c.vertical > 0.3f && std::abs(speed) < 0.3f) {
+    } else if (c.vertical * way > 0.3f && std::abs(speed) < 0.3f) {
         stuckTime_ += dt;
         if (stuckTime_ > kStuckSeconds) {
             stuckTime_ = 0;
@@ -137,6 +146,29 @@ CarControls Autopilot::drive(CarController& car) {
     } else {
         stuckTime_ = 0;
     }
+}
+
+CarControls Autopilot::drive(CarController& car) {
+    CarControls c;
+    fillRoute(route_);
+    const Transform& t = car.transform();
+    const Vec3 pos = t.position();
+    Rigidbody* rb = car.rigidbody();
+    const float speed = rb ? glm::dot(rb->velocity(), t.forward()) : 0.f;
+    const size_t last = route_.size() - 1;
+    next_ = std::min(next_, last);
+    advance(pos, t.forward(), speed);
+    c.horizontal = steering(car, pos, speed);
+    const bool inside = flatDistance(pos, route_[last]) < goalRadius;
+    if (inside && std::abs(speed) < 0.3f) arrived_ = true;
+    if (arrived_) {
+        c.vertical = 0;
+        c.horizontal = 0;
+        c.handbrake = true;
+        return c;
+    }
+    pedals(c, inside ? 0.f : plannedSpeed(pos, t.forward()), speed);
+    unwedge(c, speed, world().time().deltaTime);
     return c;
 }
 
@@ -155,5 +187,7 @@ HP_REGISTER(Autopilot)
     .field("lookAhead", &Autopilot::lookAhead)
     .field("braking", &Autopilot::braking)
     .field("waypointRadius", &Autopilot::waypointRadius)
+    .field("reverseFrom", &Autopilot::reverseFrom)
+    .field("reverseSpeed", &Autopilot::reverseSpeed)
     .property("arrived", &Autopilot::arrived, [](Autopilot&, bool) {})
     .op("Restart", &Autopilot::Restart);

@@ -20,11 +20,13 @@ class Autopilot final : public Component {
     Ref<GameObject> goal;
     Vec3 goalPosition{0, 0, 0};
     float goalRadius = 3;
-    float cruiseSpeed = 12;    // m/s
-    float cornerSpeed = 5;     // m/s through a right-angle turn
-    float lookAhead = 5;       // m along the route
-    float braking = 3.5f;      // m/s^2 it plans to brake with
-    float waypointRadius = 3;  // a waypoint counts as passed within this distance
+    float cruiseSpeed = 12;     // m/s
+    float cornerSpeed = 5;      // m/s through a right-angle turn
+    float lookAhead = 5;        // m along the route
+    float braking = 3.5f;       // m/s^2 it plans to brake with
+    float waypointRadius = 3;   // a waypoint counts as passed within this distance
+    int32_t reverseFrom = -1;   // first route point reached backwards; -1: none
+    float reverseSpeed = 2.5f;  // m/s while backing
 
     bool arrived() const { return arrived_; }
     // Starts the route again from its first point.
@@ -39,6 +41,12 @@ class Autopilot final : public Component {
   private:
     Vec3 goalPoint() const;
     void fillRoute(std::vector<Vec3>& r) const;
+    bool backing() const { return reverseFrom > 0 && next_ >= static_cast<size_t>(reverseFrom); }
+    void advance(Vec3 pos, Vec3 forward, float speed);
+    float steering(const CarController& car, Vec3 pos, float speed) const;
+    float plannedSpeed(Vec3 pos, Vec3 forward) const;
+    void pedals(CarControls& c, float wanted, float speed) const;
+    void unwedge(CarControls& c, float speed, float dt);
     std::vector<Vec3> route_;  // this step's, reused
     size_t next_ = 0;
     bool arrived_ = false;

@@ -52,7 +52,7 @@ Routine AnalyticsHandler::CheckInternetConnection(std::function<void(bool)> acti
         action(false);
         co_return;
     }
-    WebResponse r = co_await WebGet{world(), ProbeURL, ProbeTimeoutSeconds};
+    WebResponse r = co_await WebGet{world(), ProbeURL, ProbeTimeoutSeconds, WebAnswer::status};
     action(r.error.empty() && r.status == 200);
 }
 

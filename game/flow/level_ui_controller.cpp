@@ -218,7 +218,10 @@ void LevelUiController::OnTimesUp() {
     setTimeScale(0);
 }
 
+// A level's end writes several keys (the unlocked counter, the best time, the next level):
+// they reach the file in one commit when the level is left.
 void LevelUiController::goalReached() {
+    holdStoreWritesUntilSceneChange(world());
     if (finishTime_ < 0) finishTime_ = world().time().time;
     goalReached_ = true;
 }
@@ -229,6 +232,7 @@ double LevelUiController::levelSeconds() const {
 }
 
 void LevelUiController::SuccessPannel() {
+    holdStoreWritesUntilSceneChange(world());
     const bool first = ending_ != Ending::won;
     ending_ = Ending::won;
     if (finishTime_ < 0) finishTime_ = world().time().time;

@@ -1,7 +1,8 @@
 // What the driver bot needs to know of the car modes: the level's UI controller shows the
 // complete or the fail panel, the countdown below zero means the time ran out, the hit counter
 // holds "starscount", and the scene's first active "Route" object holds one leg of markers per
-// vehicle (the last marker of a leg inside the goal). The car gets the engine's Autopilot.
+// vehicle (the last marker of a leg inside the goal; from the first marker named R<i> on, the
+// car backs). The car gets the engine's Autopilot.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -120,6 +121,12 @@ class CarAutoplayRules final : public AutoplayRules {
         Autopilot* pilot = car.getComponent<Autopilot>();
         if (!pilot) pilot = &car.addComponent<Autopilot>();
         pilot->waypoints.clear();
+        // Markers named R<i> are reached backwards (a bay entered tail first).
+        pilot->reverseFrom = -1;
+        for (size_t i = 0; i < markers.childCount(); ++i)
+            if (pilot->reverseFrom < 0 &&
+                markers.child(static_cast<long long>(i)).name().starts_with('R'))
+                pilot->reverseFrom = static_cast<int32_t>(i);
         for (size_t i = 0; i + 1 < markers.childCount(); ++i)
             pilot->waypoints.emplace_back(&markers.child(static_cast<long long>(i)));
         pilot->goal =

@@ -9,7 +9,6 @@
 #include "game/flow/parking_ui_controllers.hpp"
 #include "game/foundation/current_instance.hpp"
 #include "game/foundation/mode_binding.hpp"
-#include "game/foundation/progress_counter.hpp"
 #include "game/foundation/vehicle_parts.hpp"
 #include "game/level/game_checker_bike_parking.hpp"
 #include "game/level/game_checker_offroad.hpp"
@@ -75,7 +74,7 @@ void GoalTrigger::raiseCounter() {
     const int32_t level = levelUi().levelIndex();
     if (!mode_.holdsLevel(level)) return;
     PlayerStore& store = world().store();
-    store.setInt(mode_.unlockedKey, raisedCounter(store.getInt(mode_.unlockedKey, level)));
+    store.addInt(mode_.unlockedKey, 1, level);
 }
 
 void GoalTrigger::Successfunc() {

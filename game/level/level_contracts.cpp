@@ -393,6 +393,32 @@ class Checker : public ContractCheck {
                 if (group && !holdsTag(*group, m.levelTag))
                     report(group, "",
                            fmt::format("the level holds nothing tagged \"{}\"", m.levelTag));
+        for (const DocObject* group : levels)
+            if (group) route(*group);
+    }
+
+    // The driver bot finds a level's way under its "Route": a leg per vehicle, each a run of
+    // P<i> markers, then the R<i> ones it backs to (at most one change), the goal last.
+    void route(const DocObject& group) {
+        const DocObject* found = nullptr;
+        for (int c : group.children)
+            if (doc_.objects[static_cast<size_t>(c)].name == "Route")
+                found = &doc_.objects[static_cast<size_t>(c)];
+        if (!found) {
+            report(&group, "", "the level has no Route for the driver");
+            return;
+        }
+        for (int l : found->children) {
+            const DocObject& leg = doc_.objects[static_cast<size_t>(l)];
+            bool backing = false;
+            for (int k : leg.children) {
+                const std::string& name = doc_.objects[static_cast<size_t>(k)].name;
+                if (name.starts_with('R')) backing = true;
+                if (backing && !name.starts_with('R'))
+                    report(&leg, "", "a forward marker after one reached backwards");
+            }
+            if (leg.children.empty()) report(&leg, "", "an empty route leg");
+        }
     }
 };
 

@@ -1,7 +1,9 @@
 #include "game/menu/consent.hpp"
 
+#include <filesystem>
 #include <memory>
 
+#include "engine/core/file_read.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/media/animator.hpp"
@@ -120,13 +122,12 @@ std::string AdsConsentFirstController::location(std::string_view fileName) const
                   id);
         return {};
     }
-    std::string folder = world().application().streamingAssetsPath();
-    // A plain folder path becomes a file URL (file:///path); one that is a URL already stays.
-    if (folder.find("://") == std::string::npos) {
-        if (!folder.empty() && folder.front() == '/') folder.erase(0, 1);
-        folder = "file:///" + folder;
-    }
-    return folder + "/" + id + std::string(fileName);
+    const std::string folder = world().application().streamingAssetsPath();
+    // A URL stays as it is; a plain folder becomes a file URL with every odd byte of the
+    // path (a space, '#', '?', '%') encoded.
+    if (folder.find("://") != std::string::npos) return folder + "/" + id + std::string(fileName);
+    return fileUrl(
+        std::filesystem::absolute(std::filesystem::path(folder) / (id + std::string(fileName))));
 }
 
 void AdsConsentFirstController::UserSplashScreen() {
@@ -148,7 +149,7 @@ void AdsConsentFirstController::Consent2Load() {
 
 Routine AdsConsentFirstController::loadPicture(std::string url, Picture which) {
     // A local file read through the web request, delivered on the main thread.
-    WebResponse response = co_await WebGet{world(), url};
+    WebResponse response = co_await WebGet{world(), url, 10, WebAnswer::picture};
     if (!response.ok()) {
         log::warn("filenotfound{}", response.error.empty()
                                         ? fmt::format("status {} for {}", response.status, url)

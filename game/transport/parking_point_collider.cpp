@@ -9,7 +9,6 @@
 #include "game/flow/transport_ui_controllers.hpp"
 #include "game/foundation/current_instance.hpp"
 #include "game/foundation/mode_binding.hpp"
-#include "game/foundation/progress_counter.hpp"
 #include "game/foundation/static_variable.hpp"
 #include "game/foundation/vehicle_parts.hpp"
 #include "game/level/game_control_160.hpp"
@@ -59,7 +58,7 @@ void ParkingPointCollider::Complete() {
     currentUi<mode>().SuccessPannel();
     PlayerStore& store = world().store();
     const std::string_view key = modeInfo(mode).unlockedKey;
-    store.setInt(key, raisedCounter(store.getInt(key, 0)));
+    store.addInt(key, 1, 0);
     currentSetup<mode>().CarController->setActive(false);
     StaticVariable::count = 0;
 }

@@ -15,7 +15,6 @@
 #include "game/flow/transport_ui_controllers.hpp"
 #include "game/foundation/current_instance.hpp"
 #include "game/foundation/mode_binding.hpp"
-#include "game/foundation/progress_counter.hpp"
 #include "game/foundation/static_variable.hpp"
 #include "game/foundation/vehicle_parts.hpp"
 #include "game/level/game_controler_bike.hpp"
@@ -104,7 +103,7 @@ void ParkingPointColliderBike::deliver(Collider& park) {
     (level == bikeControlsLevel ? setup.BikeController : setup.CarController)->setActive(false);
     PlayerStore& store = world().store();
     const std::string_view key = modeInfo(mode).unlockedKey;
-    store.setInt(key, raisedCounter(store.getInt(key, level)));
+    store.addInt(key, 1, level);
     StaticVariable::count = 0;
 }
 

@@ -17,6 +17,7 @@
 #include "engine/core/world.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/render/game_view.hpp"
+#include "engine/render/textures.hpp"
 #include "engine/render/scene_renderer.hpp"
 #include "engine/render/window.hpp"
 #include "engine/render/window_app.hpp"
@@ -334,13 +335,17 @@ class RenderLabelProbe : public Component {
 
 TEST_F(Offscreen, SpritePicturesAndImmediateLabelsAreDrawn) {
     // A 2 × 1 picture: blue on the left, red on the right.
-    auto file = std::filesystem::temp_directory_path() / "hp_render_test_sprite.png";
+    // Pictures are found inside the asset folders only.
+    const auto dir = std::filesystem::temp_directory_path();
+    auto file = dir / "hp_render_test_sprite.png";
     const uint8_t px[] = {0, 0, 255, 255, 255, 0, 0, 255};
     ASSERT_TRUE(stbi_write_png(file.c_str(), 2, 1, 4, px, 8));
+    const auto dirsBefore = view_->textures().searchDirs();
+    view_->textures().setSearchDirs({dir});
     GameObject& canvas = world.createObject("Canvas");
     canvas.addComponent<Canvas>();
     auto sprite = std::make_unique<Sprite>();
-    sprite->file = file.string();
+    sprite->file = file.filename().string();
     Sprite& s = static_cast<Sprite&>(world.activeScene().addAsset(std::move(sprite)));
     Image& pic = demo::uiImage(
         demo::uiNode(world, canvas, "Pic", Anchor::topLeft, {0, 0, 400, 200}), {1, 1, 1, 1});
@@ -363,6 +368,7 @@ TEST_F(Offscreen, SpritePicturesAndImmediateLabelsAreDrawn) {
     for (int y = 200; y < 260; ++y)
         for (int x = 20; x < 320; ++x) lit += rgbAt(p, x, y).g > 0.5f;
     EXPECT_GT(lit, 200);
+    view_->textures().setSearchDirs(dirsBefore);
     std::filesystem::remove(file);
 }
 

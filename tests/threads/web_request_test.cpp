@@ -1,5 +1,7 @@
 // Web requests: file and loopback HTTP locations, refusals, timeouts, delivery on the main
 // thread in the frame after the request, and a world that goes away with requests in flight.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -9,6 +11,7 @@
 #include <future>
 #include <thread>
 
+#include "engine/core/file_read.hpp"
 #include "engine/core/world.hpp"
 #include "engine/platform/web_request.hpp"
 #include "tests/threads/loopback_server.hpp"
@@ -36,8 +39,9 @@ TEST(WebRequest, FileLocationIsReadWithStatus200AndMissingFileFails) {
     { std::ofstream(dir / "page.txt") << "consent page"; }
     World world;
     Answer found, missing;
-    webGet(world, "file://" + (dir / "page.txt").string(), collect(found));
-    webGet(world, "file://" + (dir / "absent.txt").string(), collect(missing));
+    webGet(world, "file://" + (dir / "page.txt").string(), collect(found), 10, WebAnswer::picture);
+    webGet(world, "file://" + (dir / "absent.txt").string(), collect(missing), 10,
+           WebAnswer::picture);
     world.frame(1 / 60.f);
     EXPECT_EQ(found.calls, 1);
     EXPECT_TRUE(found.response.ok()) << found.response.error;
@@ -50,20 +54,157 @@ TEST(WebRequest, FileLocationIsReadWithStatus200AndMissingFileFails) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(WebRequest, OtherSchemesAreRefusedWithAnErrorResponse) {
+TEST(WebRequest, OnlyHttpAndHttpsAreFetchedAndFileOnlyForPictures) {
+    struct Case {
+        const char* url;
+        WebAnswer answer;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"ftp://127.0.0.1/x", WebAnswer::text, false},
+        {"gopher://127.0.0.1/", WebAnswer::text, false},
+        {"javascript:alert(1)", WebAnswer::text, false},
+        {"/etc/passwd", WebAnswer::picture, false},
+        {"", WebAnswer::text, false},
+        {"file:/etc/passwd", WebAnswer::picture, false},
+        {"scp://host/file", WebAnswer::text, false},
+        {"file:///dev/zero", WebAnswer::status, false},
+        {"FILE:///etc/hostname", WebAnswer::text, false},
+        {"file://otherhost/etc/hostname", WebAnswer::picture, false},
+        {"HTTPS://127.0.0.1:1/", WebAnswer::status, true},
+        {"Http://127.0.0.1:1/", WebAnswer::text, true},
+    };
     World world;
-    for (const char* url : {"ftp://127.0.0.1/x", "gopher://127.0.0.1/", "javascript:alert(1)",
-                            "/etc/passwd", "", "file:/etc/passwd", "scp://host/file"}) {
-        SCOPED_TRACE(url);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
         Answer a;
-        webGet(world, url, collect(a));
+        webGet(world, c.url, collect(a), 2, c.answer);
         world.frame(1 / 60.f);
         EXPECT_EQ(a.calls, 1);
         EXPECT_EQ(a.response.status, 0);
-        EXPECT_NE(a.response.error.find("refused"), std::string::npos) << a.response.error;
         EXPECT_FALSE(a.response.ok());
+        // An allowed location gets as far as the connection (port 1 answers nothing).
+        EXPECT_EQ(a.response.error.find("refused location") == std::string::npos, c.allowed)
+            << a.response.error;
     }
-    EXPECT_TRUE(webSchemeAllowed("HTTP://127.0.0.1/"));
+}
+
+// A FIFO or a device behind a file location is refused at once instead of hanging or filling
+// memory; odd bytes in the folder name travel percent-encoded.
+TEST(WebRequest, FileLocationsReadOnlyRegularFilesWithinTheLimit) {
+    auto dir = std::filesystem::temp_directory_path() / "hp web #?% test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    { std::ofstream(dir / "pic 1.jpg") << "picture bytes"; }
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    { std::ofstream(dir / "huge.jpg"); }
+    std::filesystem::resize_file(dir / "huge.jpg",
+                                 webAnswerLimits(WebAnswer::picture).maxBodyBytes + 1);
+    World world;
+    Answer pic, fifo, zero, huge;
+    webGet(world, fileUrl(dir / "pic 1.jpg"), collect(pic), 10, WebAnswer::picture);
+    webGet(world, fileUrl(dir / "fifo"), collect(fifo), 10, WebAnswer::picture);
+    webGet(world, "file:///dev/zero", collect(zero), 10, WebAnswer::picture);
+    webGet(world, fileUrl(dir / "huge.jpg"), collect(huge), 10, WebAnswer::picture);
+    world.frame(1 / 60.f);
+    EXPECT_EQ(fileUrl(dir / "pic 1.jpg").find_first_of(" #?"), std::string::npos);
+    EXPECT_EQ(pic.response.body, "picture bytes") << pic.response.error;
+    EXPECT_NE(fifo.response.error.find("not a regular file"), std::string::npos);
+    EXPECT_NE(zero.response.error.find("not a regular file"), std::string::npos);
+    EXPECT_NE(huge.response.error.find("larger than"), std::string::npos);
+    EXPECT_TRUE(huge.response.body.empty());
+    std::filesystem::remove_all(dir);
+}
+
+// Each use keeps what it needs: the probe only its status (a 64 MB answer ends at the
+// headers), a text answer up to its limit, whether the length is announced or streamed.
+TEST(WebRequest, AnswersPastTheirLimitStopTheTransferWithAnError) {
+    const size_t big = 64u << 20;
+    LoopbackServer server;
+    server.http.Get("/big", [big](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(big, 'x'), "text/plain");
+    });
+    server.http.Get("/stream", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+            const std::string chunk(16 * 1024, 'y');
+            for (int i = 0; i < 4096; ++i)  // 64 MB unless the client hangs up
+                if (!sink.write(chunk.data(), chunk.size())) return false;
+            sink.done();
+            return true;
+        });
+    });
+    server.http.Get("/fits", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(1000, 'z'), "text/plain");
+    });
+    server.start();
+    World world;
+    Answer probe, text, streamed, fits;
+    webGet(world, server.url("/big"), collect(probe), 10, WebAnswer::status);
+    webGet(world, server.url("/big"), collect(text), 10, WebAnswer::text);
+    webGet(world, server.url("/stream"), collect(streamed), 10, WebAnswer::text);
+    webGet(world, server.url("/fits"), collect(fits), 10, WebAnswer::text);
+    world.frame(1 / 60.f);
+    EXPECT_TRUE(probe.response.ok()) << probe.response.error;
+    EXPECT_EQ(probe.response.status, 200);
+    EXPECT_TRUE(probe.response.body.empty());
+    for (const Answer* a : {&text, &streamed}) {
+        EXPECT_FALSE(a->response.ok());
+        EXPECT_NE(a->response.error.find("answer larger than"), std::string::npos)
+            << a->response.error;
+        EXPECT_TRUE(a->response.body.empty());
+    }
+    EXPECT_EQ(fits.response.body.size(), 1000u);
+}
+
+TEST(WebRequest, RedirectsNeverChangeTheScheme) {
+    LoopbackServer server;
+    server.http.Get("/tofile", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("file:///etc/hostname");
+    });
+    server.http.Get(
+        "/here", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ok"); });
+    server.http.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("landed", "text/plain");
+    });
+    server.start();
+    World world;
+    Answer toFile, here;
+    webGet(world, server.url("/tofile"), collect(toFile), 10, WebAnswer::picture);
+    webGet(world, server.url("/here"), collect(here));
+    world.frame(1 / 60.f);
+    EXPECT_FALSE(toFile.response.ok());
+    EXPECT_EQ(toFile.response.body.find("localhost"), std::string::npos);
+    EXPECT_EQ(here.response.body, "landed");
+}
+
+// Thousands of requests at once: a few workers fetch them, and past the open limit a request
+// fails at once (answered in the next frame, like any other) instead of making a thread.
+TEST(WebRequest, ManyRequestsShareABoundedPoolAndTheRestFailAtOnce) {
+    LoopbackServer server;
+    server.http.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("ok", "text/plain");
+    });
+    server.start();
+    World world;
+    const size_t asked = 3000;
+    std::vector<Answer> answers(asked);
+    for (auto& a : answers) webGet(world, server.url("/ok"), collect(a));
+    EXPECT_LE(WebRequests::of(world).workersStarted(), WebRequests::workerCount);
+    world.frame(1 / 60.f);
+    size_t fetched = 0, refused = 0;
+    for (const Answer& a : answers) {
+        EXPECT_EQ(a.calls, 1);
+        if (a.response.ok()) ++fetched;
+        if (a.response.error.find("requests are open already") != std::string::npos) ++refused;
+    }
+    EXPECT_EQ(fetched, WebRequests::maxOpen);
+    EXPECT_EQ(refused, asked - WebRequests::maxOpen);
+    EXPECT_EQ(WebRequests::of(world).inFlight(), 0u);
+    // Once answered, the pool takes requests again.
+    Answer again;
+    webGet(world, server.url("/ok"), collect(again));
+    world.frame(1 / 60.f);
+    EXPECT_TRUE(again.response.ok());
 }
 
 TEST(WebRequest, LoopbackServerStatusAndBodyArriveOnTheMainThreadInTheNextFrame) {

@@ -48,8 +48,19 @@ TEST(CommandLine, OptionsUsageErrorsAndRefusedInputs) {
         {"run --commands", "0", "expect field Type.field == VALUE"},
         {"run", "2", "needs a script file"},
         {"--bogus", "2", "--bogus"},
-        {"--headless --frames 0", "2", "--frames: must be at least 1"},
-        {"--headless --frames -5", "2", "--frames: must be at least 1"},
+        // Numbers out of range, empty or signed are usage errors, never wrapped or endless.
+        {"--headless --frames 0", "2", "--frames: must be a whole number from 1 to 1000000000"},
+        {"--headless --frames -5", "2", "--frames: must be a whole number"},
+        {"--headless --frames 99999999999999999999999", "2", "--frames: must be a whole number"},
+        {"--headless --frames 9223372036854775808", "2", "--frames: must be a whole number"},
+        {"--headless --frames \"\"", "2", "--frames: must be a whole number"},
+        {"--headless --frames 1 --seed 18446744073709551616", "2", "--seed: must be a whole"},
+        {"--headless --frames 1 --seed \"\"", "2", "--seed: must be a whole number"},
+        {"--headless --frames 1 --seed -1", "2", "--seed: must be a whole number"},
+        {scenes + "--headless --frames 1 --seed 18446744073709551615", "0", "headless: 1 frames"},
+        // A store is a regular file or not there yet: never a device or a folder.
+        {"--store /dev/full --headless --frames 1", "2", "--store: is not a regular file"},
+        {"--store " + dir.string() + " --headless --frames 1", "2", "is not a regular file"},
         {"--headless --screenshot x.png", "2", "excludes"},
         {"--scenes /no/such/folder run " + ok, "2", "Directory does not exist"},
         {scenes + "--extra-scenes /no/such/folder run " + ok, "2", "Directory does not exist"},
@@ -77,6 +88,20 @@ TEST(CommandLine, OptionsUsageErrorsAndRefusedInputs) {
         EXPECT_EQ(r.code, std::stoi(c[1])) << r.output;
         EXPECT_NE(r.output.find(c[2]), std::string::npos) << r.output;
     }
+    std::filesystem::remove_all(dir);
+}
+
+// Under a file size limit the game logs the failed writes and goes on (no death by SIGXFSZ).
+TEST(CommandLine, AFileSizeLimitIsAFailedWriteNotADeath) {
+    const auto dir = std::filesystem::temp_directory_path() / "hp_command_line_fsize";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string scenes = "--scenes " + builtSceneDir().string();
+    const Outcome r = haulpark(scenes + " --store " + (dir / "progress.db").string() +
+                                   " autoplay --scene G160_Parking --level 1",
+                               "ulimit -f 0;");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("will not be saved"), std::string::npos) << r.output;
     std::filesystem::remove_all(dir);
 }
 

@@ -61,10 +61,13 @@ TEST(LevelSceneContracts, BrokenSceneIsReportedBeforePlay) {
              "needs one TimeControllerParking component, has 0",
              "/Canvas/Pause: Button.onClick[0]: a binding without a target",
              "/Levels/Level 2: the level holds nothing tagged \"Hurdles\"",
+             "/Levels/Level 2: the level has no Route for the driver",
+             "/Levels/Level 1/Route/Leg 1: a forward marker after one reached backwards",
          })
         EXPECT_NE(all.find(expected), std::string::npos) << expected << "\nin:\n" << all;
-    // The level that has its obstacle is not reported.
+    // The level that has its obstacle and route is not reported, nor its leg that backs last.
     EXPECT_EQ(all.find("/Levels/Level 1:"), std::string::npos) << all;
+    EXPECT_EQ(all.find("/Levels/Level 1/Route/Leg 0:"), std::string::npos) << all;
 }
 
 // A generated scene changed in the ways a hand edit could: each change is caught.

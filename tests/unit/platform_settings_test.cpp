@@ -1,6 +1,8 @@
 // Player settings file: round trip, bad files, unknown keys, clamping, paths.
 #include "engine/platform/settings.hpp"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -117,6 +119,36 @@ TEST(Settings, BadFilesGiveDefaultsOneLogLineAndAreSetAside) {
         EXPECT_EQ(settingsLines(cap2), 0);
         EXPECT_EQ(again.values(), SettingsValues{});
     }
+}
+
+// A second damaged file keeps the first damaged copy; special files are never read or
+// replaced.
+TEST(Settings, EveryDamagedCopyIsKeptAndSpecialFilesAreNotRead) {
+    TempDir t;
+    const fs::path file = t.dir / "settings.toml";
+    for (const char* text : {"broken = = 1\n", "[also broken\n"}) {
+        writeFile(file, text);
+        hp::World w;
+        Settings s(w);
+        hp::log::Capture cap;
+        EXPECT_FALSE(s.load(file));
+    }
+    EXPECT_EQ(readFile(file.string() + ".bad"), "broken = = 1\n");
+    EXPECT_EQ(readFile(file.string() + ".bad-2"), "[also broken\n");
+
+    ASSERT_EQ(mkfifo((t.dir / "fifo.toml").c_str(), 0600), 0);
+    for (const fs::path& special :
+         {fs::path("/dev/zero"), fs::path("/dev/urandom"), t.dir / "fifo.toml"}) {
+        SCOPED_TRACE(special.string());
+        hp::World w;
+        Settings s(w);
+        hp::log::Capture cap;
+        EXPECT_FALSE(s.load(special));
+        EXPECT_TRUE(cap.contains("not a regular file"));
+        EXPECT_EQ(s.values(), SettingsValues{});
+        EXPECT_TRUE(s.save());  // nothing written there
+    }
+    EXPECT_EQ(fs::status(t.dir / "fifo.toml").type(), fs::file_type::fifo);
 }
 
 TEST(Settings, UnknownKeysAndSectionsSurviveASave) {

@@ -3,6 +3,8 @@
 #include "engine/scene/scene_check.hpp"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -138,6 +140,30 @@ TEST_F(SceneCheckTest, ObjectsReachedThroughAFieldCarryTheComponentTheGameLooksU
                   f + "needs a CkSpots component: CkHolder.many[1] holds it and the game looks "
                       "the component up there",
               }));
+}
+
+// File names in scene data are found inside the asset folders only; a scene file that is a
+// FIFO or leads to a device is reported instead of hanging or filling memory.
+TEST_F(SceneCheckTest, FileNamesLeavingTheirFolderAndSpecialSceneFilesAreProblems) {
+    write("CkFiles.scene.json", R"({"name": "CkFiles",
+        "assets": {"m": {"type": "Material", "texture": "/etc/passwd"},
+                   "n": {"type": "Material", "texture": "../../../../etc/passwd"},
+                   "s": {"type": "Sprite", "file": "pics/../../x.png"},
+                   "c": {"type": "AudioClip", "file": "/dev/zero"},
+                   "fine": {"type": "Material", "texture": "ground/grass"}},
+        "objects": []})");
+    fs::create_symlink("/dev/zero", dir / "CkZero.scene.json");
+    ASSERT_EQ(mkfifo((dir / "CkFifo.scene.json").c_str(), 0600), 0);
+    std::string all;
+    for (const std::string& line : check()) all += line + "\n";
+    for (const char* expected :
+         {"texture '/etc/passwd' is an absolute path",
+          "texture '../../../../etc/passwd' leads out of its folder",
+          "file 'pics/../../x.png' leads out of its folder", "file '/dev/zero' is an absolute path",
+          "CkZero.scene.json: cannot read the file: not a regular file",
+          "CkFifo.scene.json: cannot read the file: not a regular file"})
+        EXPECT_NE(all.find(expected), std::string::npos) << expected << " in\n" << all;
+    EXPECT_EQ(all.find("ground/grass"), std::string::npos) << all;
 }
 
 TEST_F(SceneCheckTest, BrokenBuildListAndMissingFolder) {

@@ -455,13 +455,15 @@ TEST(PlayerStore, ConcurrentWritersFromTwoProcesses) {
         if (pids[c] == 0) {
             hp::log::Capture cap;
             hp::log::setLevel(hp::LogLevel::off);
-            PlayerStore s = PlayerStore::open(file);
-            if (s.inMemory()) _exit(2);
-            for (int i = 0; i < kWrites; ++i) {
-                s.setInt("c" + std::to_string(c) + "." + std::to_string(i), i);
-                s.setInt("shared", c * 100000 + i);
-                (void)s.getInt("c" + std::to_string(1 - c) + "." + std::to_string(i), 0);
-            }
+            {
+                PlayerStore s = PlayerStore::open(file);
+                if (s.inMemory()) _exit(2);
+                for (int i = 0; i < kWrites; ++i) {
+                    s.setInt("c" + std::to_string(c) + "." + std::to_string(i), i);
+                    s.setInt("shared", c * 100000 + i);
+                    (void)s.getInt("c" + std::to_string(1 - c) + "." + std::to_string(i), 0);
+                }
+            }  // closing saves what the other writer's lock kept back
             for (auto& l : cap.lines()) std::fprintf(stderr, "child %d log: %s\n", c, l.c_str());
             _exit(cap.lines().empty() ? 0 : 1);
         }
@@ -837,4 +839,157 @@ TEST(PlayerStore, DefaultPathFollowsXdg) {
     EXPECT_EQ(PlayerStore::defaultPath().filename(), "progress.db");
     if (xdg) setenv("XDG_DATA_HOME", xdg->c_str(), 1);
     if (home) setenv("HOME", home->c_str(), 1);
+}
+
+// ---- counters, busy files, held writes ----------------------------------------------------
+
+namespace {
+
+// Commits in the WAL since it was last reset: frames whose header carries the database size
+// after a commit, with the WAL's current salts.
+int walCommits(const fs::path& file) {
+    const std::string wal = readFile(file.string() + "-wal");
+    if (wal.size() < 32) return 0;
+    auto be32 = [&](size_t at) {
+        return (uint32_t(uint8_t(wal[at])) << 24) | (uint32_t(uint8_t(wal[at + 1])) << 16) |
+               (uint32_t(uint8_t(wal[at + 2])) << 8) | uint32_t(uint8_t(wal[at + 3]));
+    };
+    const size_t frame = 24 + be32(8);
+    int commits = 0;
+    for (size_t at = 32; at + frame <= wal.size(); at += frame) {
+        if (be32(at + 8) != be32(16) || be32(at + 12) != be32(20)) break;
+        if (be32(at + 4) != 0) ++commits;
+    }
+    return commits;
+}
+
+}  // namespace
+
+TEST(PlayerStore, AddIntStartsFromTheDefaultAndSaturates) {
+    struct Case {
+        const char* name;
+        std::optional<int64_t> stored;  // nullopt: no key
+        const char* storedText;
+        int32_t delta, def, expected;
+    };
+    const Case cases[] = {
+        {"no key", std::nullopt, nullptr, 1, 4, 5},
+        {"an int", 7, nullptr, 1, 4, 8},
+        {"a text key", std::nullopt, "x", 1, 4, 5},
+        {"at the top", INT32_MAX, nullptr, 1, 0, INT32_MAX},
+        {"at the bottom", INT32_MIN, nullptr, -1, 0, INT32_MIN},
+        {"tampered, out of range", int64_t(1) << 40, nullptr, 1, 2, 3},
+    };
+    TempDir d;
+    const fs::path file = d / "progress.db";
+    { PlayerStore s = PlayerStore::open(file); }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string key = c.name;
+        if (c.stored)
+            rawExec(file,
+                    fmt::format("INSERT INTO progress VALUES('{}', {}, NULL)", key, *c.stored));
+        if (c.storedText)
+            rawExec(file, fmt::format("INSERT INTO progress VALUES('{}', NULL, 'x')", key));
+        hp::log::Capture cap;
+        PlayerStore s = PlayerStore::open(file);
+        EXPECT_EQ(s.addInt(key, c.delta, c.def), c.expected);
+        EXPECT_EQ(s.getInt(key, -99), c.expected);
+        EXPECT_EQ(rawQuery(file, "SELECT int_value FROM progress WHERE key = '" + key + "'"),
+                  std::to_string(c.expected));
+    }
+}
+
+// Several game processes raise one counter at once: every increment lands.
+TEST(PlayerStore, CountersAddExactlyWithSeveralProcessesAtOnce) {
+    TempDir dir;
+    const fs::path file = dir / "progress.db";
+    { PlayerStore s = PlayerStore::open(file); }
+    constexpr int kProcesses = 4, kAdds = 150;
+    std::vector<pid_t> pids;
+    for (int c = 0; c < kProcesses; ++c) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            hp::log::setLevel(hp::LogLevel::off);
+            {
+                PlayerStore s = PlayerStore::open(file);
+                if (s.inMemory()) _exit(2);
+                for (int i = 0; i < kAdds; ++i) {
+                    s.addInt("UnlockedLevelsParking", 1, 0);
+                    s.setInt("SelectedLevel" + std::to_string(c), i);  // other writes between
+                }
+            }  // closing saves what a busy file kept back
+            _exit(0);
+        }
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) EXPECT_EQ(waitChild(pid), 0);
+    PlayerStore s = PlayerStore::open(file);
+    EXPECT_EQ(s.getInt("UnlockedLevelsParking", -1), kProcesses * kAdds);
+}
+
+// Another process holds the file's write lock: a write returns at once, is read back from
+// memory, and reaches the file when the lock goes (or when the store closes).
+TEST(PlayerStore, ABusyFileKeepsWritesAndTriesThemAgain) {
+    TempDir d;
+    const fs::path file = d / "progress.db";
+    sqlite3* other = nullptr;
+    {
+        PlayerStore s = PlayerStore::open(file);
+        ASSERT_FALSE(s.inMemory());
+        ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        hp::log::Capture cap;
+        const auto start = std::chrono::steady_clock::now();
+        s.setInt("Level", 4);
+        s.addInt("Unlocked", 1, 3);
+        s.setString("Name", "Ana");
+        // Catches the old 8 s wait; not a speed figure.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_EQ(s.pendingWrites(), 3u);
+        EXPECT_EQ(s.getInt("Level", 0), 4);
+        EXPECT_EQ(s.getInt("Unlocked", 0), 4);
+        EXPECT_EQ(s.getString("Name"), "Ana");
+        EXPECT_FALSE(cap.contains("could not save"));
+        EXPECT_FALSE(s.flush());
+        ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_TRUE(s.flush());
+        EXPECT_EQ(s.pendingWrites(), 0u);
+        EXPECT_EQ(rawQuery(file, "SELECT int_value FROM progress WHERE key = 'Unlocked'"), "4");
+
+        // Still busy when the game ends: the last flush waits for the lock.
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        s.setInt("Level", 5);
+        EXPECT_EQ(s.pendingWrites(), 1u);
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        });
+        s = PlayerStore::memory();  // closes the file store
+        release.join();
+    }
+    sqlite3_close(other);
+    EXPECT_EQ(rawQuery(file, "SELECT int_value FROM progress WHERE key = 'Level'"), "5");
+}
+
+TEST(PlayerStore, HeldWritesReachTheFileInOneCommit) {
+    TempDir d;
+    const fs::path file = d / "progress.db";
+    PlayerStore s = PlayerStore::open(file);
+    s.setInt("warm", 1);
+    const int before = walCommits(file);
+    s.setInt("a", 1);
+    s.setInt("b", 2);
+    s.addInt("c", 1, 0);
+    EXPECT_EQ(walCommits(file), before + 3);  // one each, not held
+    s.holdWrites();
+    s.addInt("UnlockedLevels", 1, 2);
+    s.setInt("BestTime", 1234);
+    s.setInt("SelectedLevel", 3);
+    EXPECT_EQ(walCommits(file), before + 3);
+    EXPECT_EQ(s.getInt("UnlockedLevels", 0), 3);
+    s.releaseWrites();
+    EXPECT_EQ(walCommits(file), before + 4);
+    EXPECT_EQ(rawQuery(file, "SELECT int_value FROM progress WHERE key = 'BestTime'"), "1234");
 }

@@ -1,6 +1,8 @@
 // The driver bot: a route round a corner to a goal it stops in, through the player's controls.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/vehicle/autopilot.hpp"
 #include "vehicle_test_scene.hpp"
 
@@ -45,6 +47,46 @@ TEST_F(AutopilotTest, DrivesRoundOneCornerToAGoalFortyMetresAwayAndStopsInIt) {
         EXPECT_LT(std::hypot(p.x - 20, p.z - 20), 3.f) << c.what;
         EXPECT_LT(std::abs(car.kmh()), 1.f) << c.what;
         EXPECT_LT(seconds, 20.f) << c.what;
+    }
+}
+
+// Past the bay, stop, then tail first into it: straight back, and swinging into a bay beside
+// the lane.
+TEST_F(AutopilotTest, BacksIntoTheGoalFromTheRoutePointItWasToldTo) {
+    struct Case {
+        const char* what;
+        std::vector<Vec3> points;
+        Vec3 goal;
+    } cases[] = {
+        {"straight back", {{0, 0, 24}}, {0, 0, 10}},
+        {"into a bay beside the lane", {{0, 0, 24}, {-3, 0, 15}}, {-5, 0, 9}},
+    };
+    for (const Case& c : cases) {
+        VehicleScene s;
+        s.ground();
+        auto car = s.makeCar("Car");
+        Autopilot& ap = car.object().addComponent<Autopilot>();
+        ap.points = c.points;
+        ap.reverseFrom = 1;
+        ap.goalPosition = c.goal;
+        ap.goalRadius = 1.5f;
+        ap.waypointRadius = 1.5f;
+        float seconds = 0;
+        float farthest = 0;
+        while (!ap.arrived() && seconds < 40) {
+            s.steps(10);
+            seconds += 0.2f;
+            farthest = std::max(farthest, car.position().z);
+        }
+        ASSERT_TRUE(ap.arrived()) << c.what;
+        const Vec3 p = car.position(), f = car.object().transform().forward();
+        EXPECT_GT(farthest, 20.f) << c.what << ": it went past before backing";
+        EXPECT_LT(std::hypot(p.x - c.goal.x, p.z - c.goal.z), 1.5f) << c.what;
+        EXPECT_GT(f.z, 0.5f) << c.what << ": it faces away from where it came from";
+        // Tail first along the last stretch of the route.
+        const Vec3 in = c.points.back() - c.goal;
+        EXPECT_NEAR(glm::degrees(std::atan2(f.x, f.z)), glm::degrees(std::atan2(in.x, in.z)), 20.f)
+            << c.what;
     }
 }
 

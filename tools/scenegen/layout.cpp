@@ -35,6 +35,13 @@ float segmentSegment(V3 a, V3 b, V3 c, V3 d) {
                      pointSegment(d, a, b)});
 }
 
+float turnBetween(float a, float b) {
+    float turn = b - a;
+    while (turn > 180) turn -= 360;
+    while (turn < -180) turn += 360;
+    return turn;
+}
+
 // The point `offset` to the right of vertex i, mitred between its two segments.
 V3 mitre(const Path& p, size_t i, float offset) {
     const size_t n = p.points.size();
@@ -86,10 +93,23 @@ Path trace(std::string_view plan, V3 start, float heading) {
     return p;
 }
 
+// Whether the route turns less than a right angle either way anywhere from straight i to
+// straight j: such straights (an S-bend, a chicane) cannot fold back onto each other however
+// close they come.
+bool gentleBetween(const Path& path, size_t i, size_t j) {
+    float turned = 0;
+    for (size_t k = i + 1; k <= j; ++k) {
+        turned += turnBetween(path.headings[k - 1], path.headings[k]);
+        if (std::abs(turned) >= 91) return false;
+    }
+    return true;
+}
+
 bool selfOverlaps(const Path& path, float clearance) {
     for (size_t i = 0; i + 1 < path.points.size(); ++i)
         for (size_t j = i + 2; j + 1 < path.points.size(); ++j)
-            if (segmentSegment(path.points[i], path.points[i + 1], path.points[j],
+            if (!gentleBetween(path, i, j) &&
+                segmentSegment(path.points[i], path.points[i + 1], path.points[j],
                                path.points[j + 1]) < clearance)
                 return true;
     return false;
@@ -207,12 +227,11 @@ void Builder::barrierPole(V3 center, float heading, float width) {
 }
 
 void Builder::hill(V3 center, float heading, float width, float height, float slopeDegrees,
-                   std::string_view material) {
+                   std::string_view material, float thick) {
     const float run = height / std::tan(rad(slopeDegrees));
     const float slope = std::sqrt(run * run + height * height);
     const float top = 4;
     const V3 f = direction(heading);
-    constexpr float thick = 0.6f;
     // Each ramp is a tilted slab whose upper face runs from the ground to the plateau.
     const V3 down = {0, -thick / 2 * std::cos(rad(slopeDegrees)), 0};
     box("Ramp Up", center - f * (top / 2 + run / 2) + V3{0, height / 2, 0} + down,
@@ -301,12 +320,13 @@ void Builder::truck(V3 spot, float heading) {
             {0.1f, 0.5f, length - 4}, heading, "chrome");
 }
 
-void Builder::route(const std::vector<std::vector<V3>>& legs) {
+void Builder::route(const std::vector<std::vector<V3>>& legs, int reverseFrom) {
     Obj r(nextId("route"), "Route");
     for (size_t l = 0; l < legs.size(); ++l) {
         Obj leg(nextId("leg"), "Leg " + std::to_string(l));
         for (size_t i = 0; i < legs[l].size(); ++i) {
-            Obj p(nextId("wp"), "P" + std::to_string(i));
+            const bool backwards = reverseFrom >= 0 && i >= static_cast<size_t>(reverseFrom);
+            Obj p(nextId("wp"), (backwards ? "R" : "P") + std::to_string(i));
             p.at(legs[l][i]);
             leg.child(std::move(p));
         }

@@ -50,9 +50,10 @@ class Builder {
     void bayLines(V3 center, float heading, float width, float length);
     // A barrier pole with a trigger the failure checks see.
     void barrierPole(V3 center, float heading, float width);
-    // A hill across the path: ramp up, plateau, ramp down.
+    // A hill across the path: ramp up, plateau, ramp down, slabs `thick` thick (a thin one
+    // barely reaches under the ground at its foot, where a low car meets it).
     void hill(V3 center, float heading, float width, float height, float slopeDegrees,
-              std::string_view material);
+              std::string_view material, float thick = 0.6f);
     void rock(V3 at, float size);
     void tree(V3 at, float height);
     // Solid water beside the road: touching it is a failure in car transport.
@@ -64,8 +65,9 @@ class Builder {
     void pickup(V3 at, std::string_view tag);
     // A car transporter: ramp up to a deck whose loading spot is at `spot`, facing `heading`.
     void truck(V3 spot, float heading);
-    // Markers the driver bot follows, under a "Route" child, one leg per vehicle.
-    void route(const std::vector<std::vector<V3>>& legs);
+    // Markers the driver bot follows, under a "Route" child, one leg per vehicle. Markers from
+    // index `reverseFrom` on are named R<i> instead of P<i>: the bot backs to them.
+    void route(const std::vector<std::vector<V3>>& legs, int reverseFrom = -1);
 
     Obj& group() { return group_; }
 

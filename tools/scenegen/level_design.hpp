@@ -4,12 +4,23 @@
 
 namespace scenegen {
 
+// How a parking level ends: a bay straight ahead; a bay against the wall behind a parked car,
+// entered tail first from beyond it; a gap between parked cars along the wall, backed into;
+// a bay at an angle to the lane. A motorbike rides forwards into every one of them.
+enum class Finish { ahead, reverse, parallel, angled };
+// What stands on the way: nothing, a raised deck with a ramp up and one down, or a sliding
+// door that must open before the vehicle can pass.
+enum class Feature { none, deck, door };
+
 struct ParkingLevel {
     const char* plan;
     float lane;  // corridor width, metres
-    float bay;   // width of the goal bay
+    float bay;   // width of the goal bay (a parallel gap is three of these long)
     int cones;   // slalom cones on the longest straight
-    int parked;  // parked cars beside the bay: 0, 1 or 2
+    int parked;  // parked cars beside a bay ahead: 0, 1 or 2
+    Finish finish = Finish::ahead;
+    Feature feature = Feature::none;
+    float deck = 0;  // height of the deck, metres
 };
 
 // What stands across the lane behind a car-parking level's start.

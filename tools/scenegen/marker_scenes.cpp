@@ -8,6 +8,7 @@
 #include "level_design.hpp"
 #include "level_scene.hpp"
 #include "motorbike.hpp"
+#include "parking_levels.hpp"
 #include "props.hpp"
 #include "scenes.hpp"
 #include "terrain.hpp"
@@ -16,112 +17,6 @@
 namespace scenegen {
 
 namespace {
-
-std::string mirrored(std::string plan) {
-    for (char& c : plan) {
-        if (c == 'L')
-            c = 'R';
-        else if (c == 'R')
-            c = 'L';
-        else if (c == 'l')
-            c = 'r';
-        else if (c == 'r')
-            c = 'l';
-    }
-    return plan;
-}
-
-// Cones per segment: the longest straights first, one cone per 6 m at most and none in the
-// last segment unless it is the only one (the bay is at its far end).
-std::vector<int> coneSpread(const Path& path, int cones) {
-    const size_t segments = path.points.size() - 1;
-    std::vector<size_t> order;
-    for (size_t i = 0; i < segments; ++i)
-        if (i + 1 < segments || segments == 1) order.push_back(i);
-    auto len = [&](size_t i) { return (path.points[i + 1] - path.points[i]).length(); };
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t x, size_t y) { return len(x) > len(y); });
-    std::vector<int> spread(segments, 0);
-    for (size_t i : order) {
-        const int room = std::max(0, static_cast<int>(len(i) / 6) - 1);
-        spread[i] = std::min(room, cones);
-        cones -= spread[i];
-    }
-    return spread;
-}
-
-Obj startMarker(const std::string& id, const Path& path) {
-    Obj start(id, "Start");
-    start.at(path.points[0] + direction(path.headings[0]) * 3).rot({0, path.headings[0], 0});
-    return start;
-}
-
-Obj parkingLevel(int i, const ParkingLevel& row, bool bike, float& estimate, std::string& goal) {
-    const std::string prefix = "level" + std::to_string(i);
-    Obj group(prefix, "Level " + std::to_string(i + 1));
-    group.inactive();
-    Builder b(group, prefix);
-    // Bike parking runs the car levels mirrored, with narrower lanes and bays.
-    const float lane = bike ? row.lane * 0.85f : row.lane;
-    const float bay = bike ? row.bay * 0.55f : row.bay;
-    const Path path = trace(bike ? mirrored(row.plan) : std::string(row.plan), {0, 0, 0}, 0);
-    if (selfOverlaps(path, lane + 1))
-        throw std::runtime_error("parking level " + std::to_string(i) + " overlaps itself");
-
-    b.strips(path, lane, "asphalt");
-    b.walls(path, lane, 1.0f, "wall", "Hurdles");
-    parkingScenery(b, path, lane, i);
-    group.child(startMarker(prefix + "_start", path));
-    if (!bike)
-        for (const ParkingEntrance& e : parkingEntrances)
-            if (e.level == i)
-                entrance(b, group, e.kind, path.points[0] - direction(path.headings[0]) * 1.5f,
-                         path.headings[0], lane);
-
-    std::vector<V3> leg{path.points[0] + direction(path.headings[0]) * 3};
-    const std::vector<int> spread = coneSpread(path, row.cones);
-    for (size_t s = 0; s + 1 < path.points.size(); ++s) {
-        // The corner, then a point into the new straight: the bot turns at the corner, not at
-        // a cone-side point that lies back along the previous straight.
-        if (s > 0) {
-            leg.push_back(path.points[s]);
-            leg.push_back(path.points[s] + direction(path.headings[s]) * 3);
-        }
-        const int cones = spread[s];
-        const V3 a = path.points[s], d = path.points[s + 1] - a;
-        const V3 r = rightOf(path.headings[s]);
-        for (int k = 0; k < cones; ++k) {
-            const float side = k % 2 == 0 ? 1.f : -1.f;
-            const V3 at = a + d * ((k + 1.f) / (cones + 1.f));
-            b.cone(at + r * (side * (lane / 2 - 1.2f)));
-            // Midway between the cone and the far wall.
-            leg.push_back(at - r * (side * 0.6f));
-        }
-    }
-
-    const float heading = path.endHeading();
-    const V3 f = direction(heading), r = rightOf(heading);
-    constexpr float bayLength = 5.6f;
-    const V3 bayCenter = path.end() - f * (bayLength / 2 + 0.8f);
-    b.bayLines(bayCenter, heading, bay, bayLength);
-    goal =
-        b.zone("Goal", bayCenter, {bay - 0.5f, 2, 4.2f}, heading, "goal", "",
-               component(bike ? "ParkingPointColliderBikeParking" : "ParkingPointColliderParking"));
-    group.child(goalBeacon(prefix + "_beacon", bayCenter));
-    for (int k = 0; k < row.parked; ++k) {
-        const float side = k == 0 ? -1.f : 1.f;
-        b.parkedCar(bayCenter + r * (side * (bay / 2 + 1.05f)), heading,
-                    "paint" + std::to_string(1 + (i + k) % 5));
-    }
-    if (row.parked < 2) b.cone(bayCenter + r * (bay / 2 + 0.5f) + f * (bayLength / 2));
-    b.barrierPole(path.end() - f * 0.35f, heading, bay + 0.4f);
-    leg.push_back(bayCenter - f * (bayLength + 3));
-    leg.push_back(bayCenter);
-    b.route({leg});
-
-    estimate = path.length() / 2.5f + 10 + row.cones * 1.5f;
-    return group;
-}
 
 // Every level's track, hills and banks: the one material the chosen environment restyles.
 constexpr const char* trackMaterial = "offroad_track";
@@ -432,9 +327,10 @@ SceneFile parkingScene(bool bike) {
         s.add(skidmarks());
         s.add(bikeFrameTimeDisplay());
     }
+    // Bike levels have doors on the way too.
+    addEntranceAssets(s);
     if (!bike) {
         addLevelColours(s);
-        addEntranceAssets(s);
         s.add(frameTimeDisplay());
     }
     return s;

@@ -57,6 +57,46 @@ void addEntranceAssets(SceneFile& s) {
                               {"states", Json::array({"$garageRest"})}};
 }
 
+namespace {
+
+// The two halves of a sliding double door across the lane at `at`; solid ones stop a vehicle
+// until they have slid open. Returns the doorclose fields that move them.
+Json doorHalves(Builder& b, Obj& group, V3 at, float heading, float lane, bool solid) {
+    const V3 r = rightOf(heading);
+    Json refs = Json::object();
+    for (int k = 0; k < 2; ++k) {
+        const float side = k == 0 ? -1.f : 1.f;
+        Obj half(b.nextId("door"), k == 0 ? "Left Door" : "Right Door");
+        half.at(at + r * (side * lane / 4)).rot({0, heading + (k == 0 ? 0.f : 180.f), 0});
+        half.add(component("Animator", {{"controller", assetRef("slidingDoor")}}));
+        Obj panel(b.nextId("panel"), "Panel");
+        panel.at({0, doorHeight / 2, 0}).scale({lane / 2, doorHeight, 0.12f});
+        shape(panel, "box", "chrome");
+        if (solid) panel.add(boxCollider({1, 1, 1}));
+        half.child(std::move(panel));
+        const char* door = k == 0 ? "leftdoor" : "rightdoor";
+        const char* anim = k == 0 ? "leftanim" : "rightanim";
+        refs[door] = objRef(half.id());
+        refs[anim] = objRef(half.id()) + ":Animator";
+        group.child(std::move(half));
+    }
+    return refs;
+}
+
+}  // namespace
+
+void doorOnTheWay(Builder& b, Obj& group, V3 at, float heading, float lane) {
+    const V3 f = direction(heading), r = rightOf(heading);
+    // A lintel and posts make it read as a garage front; the sensor holds the door open from
+    // 9 m before it until the vehicle is 7 m through.
+    for (float side : {-1.f, 1.f})
+        b.box("Door Post", at + r * (side * (lane / 2 + 0.25f)) + V3{0, doorHeight / 2 + 0.2f, 0},
+              {0.5f, doorHeight + 0.4f, 0.5f}, heading, "wall", "Hurdles");
+    b.box("Lintel", at + V3{0, doorHeight + 0.45f, 0}, {lane + 1, 0.5f, 0.5f}, heading, "wall");
+    b.zone("Door Sensor", at - f, {lane - 0.5f, 2.5f, 16}, heading, "asphalt", "",
+           component("doorclose", doorHalves(b, group, at, heading, lane, true)));
+}
+
 void entrance(Builder& b, Obj& group, Entrance kind, V3 at, float heading, float lane) {
     const V3 f = direction(heading), r = rightOf(heading);
     // The moving panels carry no collider; this one, just in front of them, keeps the chase camera
@@ -68,24 +108,8 @@ void entrance(Builder& b, Obj& group, Entrance kind, V3 at, float heading, float
     const V3 triggerAt = at + f * 3.5f;
     const V3 triggerSize{lane - 0.5f, 2.5f, 6};
     if (kind == Entrance::doors) {
-        Json refs = Json::object();
-        for (int k = 0; k < 2; ++k) {
-            const float side = k == 0 ? -1.f : 1.f;
-            Obj half(b.nextId("door"), k == 0 ? "Left Door" : "Right Door");
-            half.at(at + r * (side * lane / 4)).rot({0, heading + (k == 0 ? 0.f : 180.f), 0});
-            half.add(component("Animator", {{"controller", assetRef("slidingDoor")}}));
-            Obj panel(b.nextId("panel"), "Panel");
-            panel.at({0, doorHeight / 2, 0}).scale({lane / 2, doorHeight, 0.12f});
-            shape(panel, "box", "chrome");
-            half.child(std::move(panel));
-            const char* door = k == 0 ? "leftdoor" : "rightdoor";
-            const char* anim = k == 0 ? "leftanim" : "rightanim";
-            refs[door] = objRef(half.id());
-            refs[anim] = objRef(half.id()) + ":Animator";
-            group.child(std::move(half));
-        }
         b.zone("Door Sensor", triggerAt, triggerSize, heading, "asphalt", "",
-               component("doorclose", refs));
+               component("doorclose", doorHalves(b, group, at, heading, lane, false)));
         return;
     }
     const bool gate = kind == Entrance::gate;

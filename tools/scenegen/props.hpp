@@ -14,6 +14,9 @@ namespace scenegen {
 void addEntranceAssets(SceneFile& s);
 // An entrance across the lane at `at`, with a trigger ahead of it that holds the car's start.
 void entrance(Builder& b, Obj& group, Entrance kind, V3 at, float heading, float lane);
+// A sliding double door across the lane at `at` that a vehicle must let open: solid panels and
+// a sensor around it that opens them while something is near.
+void doorOnTheWay(Builder& b, Obj& group, V3 at, float heading, float lane);
 // A trigger on a hill's plateau that shows one of two figures beside it for a moment.
 void cheeringFigures(Builder& b, Obj& group, V3 plateau, float heading, float width,
                      const char* material);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/file_read.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/web_request.hpp"
 
@@ -66,9 +67,15 @@ void Analytics::setDataFolder(fs::path dir) {
         probeUrl_.clear();
         // The player's own configuration may name a collector and a probe; nothing else does.
         const fs::path file = folder_ / "analytics-settings.json";
-        std::ifstream in(file);
-        if (in) {
-            auto j = nlohmann::json::parse(in, nullptr, false);
+        // Only a regular file of a settings file's size (never a FIFO or a device).
+        std::error_code ec;
+        FileRead in = fs::exists(fs::symlink_status(file, ec))
+                          ? readRegularFile(file, fileLimit::settings)
+                          : FileRead{{}, "absent"};
+        if (!in.ok() && in.error != "absent")
+            log::warn("analytics: {} not read: {}", file.string(), in.error);
+        if (in.ok()) {
+            auto j = nlohmann::json::parse(in.bytes, nullptr, false);
             auto text = [&](const char* key) {
                 return j.is_object() && j.contains(key) && j[key].is_string()
                            ? j[key].get<std::string>()
