@@ -388,6 +388,7 @@ void World::frame(float dt) {
     fixedAccumulator_ += scaled;
     int maxSteps = std::max(1, static_cast<int>(std::ceil(time_.maximumDeltaTime / fixed)));
     int steps = 0;
+    for (size_t i = 0; i < systemOrder_.size(); ++i) systems_[systemOrder_[i]]->beforeFixedSteps();
     while (fixedAccumulator_ + kTimeEpsilon >= fixed && steps < maxSteps) {
         flushStarts();
         time_.inFixedStep = true;
@@ -401,6 +402,9 @@ void World::frame(float dt) {
         ++steps;
     }
     if (steps == maxSteps) fixedAccumulator_ = std::min(fixedAccumulator_, double(fixed));
+    const float between = std::clamp(static_cast<float>(fixedAccumulator_ / fixed), 0.f, 1.f);
+    for (size_t i = 0; i < systemOrder_.size(); ++i)
+        systems_[systemOrder_[i]]->fixedStepsDone(between);
 
     flushStarts();
     runStep(lists_[kUpdate], kUpdate, &Component::update, "update");

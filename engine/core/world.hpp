@@ -34,6 +34,10 @@ class System {
   public:
     virtual ~System() = default;
     virtual void fixedStep(float /*dt*/) {}
+    // Around a frame's fixed steps (none or several): before the first, and after the last
+    // with how far the frame's time lies between the last step and the next (0..1).
+    virtual void beforeFixedSteps() {}
+    virtual void fixedStepsDone(float /*between*/) {}
     virtual void endOfFrame() {}
     // After every system's end of frame, last thing in the frame (input edges are cleared).
     virtual void frameEnded() {}

@@ -25,6 +25,7 @@ auto loggedSetter(const char* field) {
 
 HP_REGISTER(Mesh)
     .field("primitive", &Mesh::primitive)
+    .field("closed", &Mesh::closed)
     .property("positions", &Mesh::positions,
               loggedSetter<std::vector<Vec3>, &Mesh::setPositions>("positions"))
     .property("indices", &Mesh::indices,

@@ -25,6 +25,9 @@ enum class PrimitiveType { box, cylinder, sphere, capsule, plane, wedge, quad, c
 class Mesh : public Asset {
   public:
     PrimitiveType primitive = PrimitiveType::custom;
+    // Closed meshes whose triangles all face outwards draw one side only, which saves the
+    // renderer their back faces; meshes written at run time keep both.
+    bool closed = false;
 
     const std::vector<Vec3>& positions() const { return positions_; }
     // Triangles, three indices each, counter-clockwise seen from the front.

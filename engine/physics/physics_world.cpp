@@ -366,10 +366,52 @@ void PhysicsWorld::takeWheelFrames(bool kinematicOnly) {
     }
 }
 
+namespace {
+
+bool samePose(const Transform& t, const Vec3& pos, const Quat& rot) {
+    constexpr float eps = 1e-5f;
+    const Vec3 dp = t.position() - pos;
+    const Quat r = t.rotation();
+    return glm::dot(dp, dp) <= eps * eps && std::abs(std::abs(glm::dot(r, rot)) - 1) <= eps;
+}
+
+}  // namespace
+
+void PhysicsWorld::beforeFixedSteps() {
+    for (Rigidbody* rb : bodies_) {
+        if (!rb->drawn_) continue;
+        rb->drawn_ = false;
+        Transform& t = rb->transform();
+        // Moved by game code since it was drawn: that pose stands.
+        if (!samePose(t, rb->drawnPos_, rb->drawnRot_)) continue;
+        t.setPosition(rb->syncedPos_);
+        t.setRotation(rb->syncedRot_);
+    }
+}
+
+void PhysicsWorld::fixedStepsDone(float between) {
+    if (!interpolates_) return;
+    for (Rigidbody* rb : bodies_) {
+        if (!rb->inWorld_ || rb->isKinematic_ || !rb->stepped_) continue;
+        Transform& t = rb->transform();
+        if (!samePose(t, rb->syncedPos_, rb->syncedRot_)) continue;
+        if (rb->prevPos_ == rb->syncedPos_ && rb->prevRot_ == rb->syncedRot_) continue;
+        rb->drawnPos_ = glm::mix(rb->prevPos_, rb->syncedPos_, between);
+        rb->drawnRot_ = glm::slerp(rb->prevRot_, rb->syncedRot_, between);
+        t.setPosition(rb->drawnPos_);
+        t.setRotation(rb->drawnRot_);
+        rb->drawn_ = true;
+    }
+}
+
 void PhysicsWorld::syncTransformsOut() {
     for (Rigidbody* rb : bodies_) {
         if (!rb->inWorld_) continue;
         Transform& t = rb->transform();
+        // Where this step started from, for drawing between it and the next.
+        rb->prevPos_ = rb->syncedPos_;
+        rb->prevRot_ = rb->syncedRot_;
+        rb->stepped_ = true;
         if (rb->isKinematic_) {
             if (rb->kinToPos_ != rb->syncedPos_ || rb->kinToRot_ != rb->syncedRot_) {
                 t.setPosition(rb->kinToPos_);

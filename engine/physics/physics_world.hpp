@@ -50,6 +50,16 @@ class PhysicsWorld final : public System {
     void fixedStep(float dt) override;
     void sceneStarting(Scene& scene) override;
 
+    // Drawing between steps (the window): moving bodies' objects stand at the pose between
+    // their last two steps that the frame's time falls on, so motion advances every frame
+    // though steps come at another rate; the cameras that follow them follow that pose. Each
+    // step starts from the stepped pose again, so what the physics does is the same either
+    // way. A pose set by game code in between wins and is not interpolated. Off headless.
+    void setInterpolation(bool on) { interpolates_ = on; }
+    bool interpolates() const { return interpolates_; }
+    void beforeFixedSteps() override;
+    void fixedStepsDone(float between) override;
+
     Vec3 gravity() const { return gravity_; }
     void setGravity(const Vec3& g);
     // Sub-steps per physics step; 0 (default) picks 1..4 from the stiffest wheel suspension.
@@ -168,6 +178,7 @@ class PhysicsWorld final : public System {
     void boxCandidates(const Vec3& lo, const Vec3& hi, const btCollisionObject* exclude,
                        bool triggers, std::vector<RayCandidate>& out);
 
+    bool interpolates_ = false;
     void syncTransformsIn();
     void syncTransformsOut();
     void castWheelRays();

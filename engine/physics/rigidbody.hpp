@@ -142,6 +142,13 @@ class Rigidbody final : public Component {
     std::vector<ChildPose> childPoses_;  // children's poses under the body's object
     Vec3 syncedPos_{0, 0, 0};  // transform pose as last written or read by the physics world
     Quat syncedRot_ = identityQuat();
+    // Drawing between steps: the stepped pose before the last step, and the pose drawn now.
+    bool stepped_ = false;
+    Vec3 prevPos_{0, 0, 0};
+    Quat prevRot_ = identityQuat();
+    bool drawn_ = false;
+    Vec3 drawnPos_{0, 0, 0};
+    Quat drawnRot_ = identityQuat();
     // A kinematic move in progress: from the pose at the step's start to its target.
     Vec3 kinFromPos_{0, 0, 0}, kinToPos_{0, 0, 0};
     Quat kinFromRot_ = identityQuat(), kinToRot_ = identityQuat();

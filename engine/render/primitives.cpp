@@ -241,7 +241,7 @@ MeshData buildPrimitive(PrimitiveType type, bool coarse) {
 
 MeshData buildCustomMesh(const Mesh& mesh) {
     MeshData out;
-    out.doubleSided = true;
+    out.doubleSided = !mesh.closed;
     const auto& pos = mesh.positions();
     const auto& col = mesh.colors();
     out.vertices.reserve(pos.size());

@@ -34,7 +34,8 @@ struct MeshData {
     std::vector<uint32_t> indices;
     Vec3 boundsMin{0, 0, 0}, boundsMax{0, 0, 0};
     bool translucent = false;  // some vertex colour has alpha below 1
-    bool doubleSided = false;  // game-written meshes: winding is not ours to trust
+    bool doubleSided =
+        false;  // game-written meshes not marked closed: winding is not ours to trust
 
     size_t triangleCount() const { return indices.size() / 3; }
     void computeBounds();

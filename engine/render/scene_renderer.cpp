@@ -611,6 +611,9 @@ void SceneRenderer::drawSky() {
     glUniform3fv(loc(sky_, "uZenith"), 1, glm::value_ptr(look_.zenith));
     glUniform3fv(loc(sky_, "uHorizon"), 1, glm::value_ptr(look_.horizon));
     glUniform3fv(loc(sky_, "uGround"), 1, glm::value_ptr(look_.ground));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, textures_.get("fx/clouds"));
+    glUniform1i(loc(sky_, "uClouds"), 0);
     glBindVertexArray(skyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDepthMask(GL_TRUE);

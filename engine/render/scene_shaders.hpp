@@ -166,17 +166,24 @@ void main() {
 }
 )";
 
+// Clouds lie on a plane high above, from a tiling cover texture; they thin out towards the
+// zenith and the horizon, so the gradient (skyColor) stays exact straight up.
 inline constexpr const char* kSkyFragment = R"(#version 330 core
 in vec3 vRay;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
+uniform sampler2D uClouds;
 out vec4 fragColor;
 void main() {
-    float y = vRay.y * inversesqrt(dot(vRay, vRay));
+    vec3 d = vRay * inversesqrt(dot(vRay, vRay));
+    float y = d.y;
     float t = 1.0 - min(y, 1.0);
     vec3 c = y >= 0.0 ? mix(uHorizon, uZenith, 1.0 - t * t * t)
                       : mix(uHorizon, uGround, min(-y * 2.5, 1.0));
+    float band = smoothstep(0.02, 0.12, y) * (1.0 - smoothstep(0.45, 0.7, y));
+    float cover = texture(uClouds, d.xz / max(y, 0.02) * 0.35).a * band;
+    c = mix(c, mix(uHorizon, vec3(1.0), 0.7), cover * 0.85);
     fragColor = vec4(c, 1.0);
 }
 )";

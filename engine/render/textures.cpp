@@ -75,8 +75,8 @@ GLuint TextureCache::generate(const std::string& name, Entry& e) {
     const GroundLook* look = nullptr;
     for (const auto& g : kGrounds)
         if (name == g.name) look = &g;
-    const bool smoke = name == "fx/smoke";
-    if (!look && !smoke) {
+    const bool smoke = name == "fx/smoke", clouds = name == "fx/clouds";
+    if (!look && !smoke && !clouds) {
         log::error("render: no generated texture named '{}'", name);
         return 0;
     }
@@ -85,6 +85,12 @@ GLuint TextureCache::generate(const std::string& name, Entry& e) {
             uint8_t* p = &px[static_cast<size_t>((y * kSize + x) * 4)];
             const float u = (static_cast<float>(x) + 0.5f) / kSize;
             const float v = (static_cast<float>(y) + 0.5f) / kSize;
+            if (clouds) {
+                // Puffy cover: broad noise cut off softly, so blue shows between the clouds.
+                const float n = 0.6f * noise(u, v, 4, 71) + 0.4f * noise(u, v, 12, 73);
+                p[3] = static_cast<uint8_t>(255 * std::clamp((n - 0.5f) * 3.5f, 0.f, 1.f));
+                continue;
+            }
             if (smoke) {
                 const float r = std::hypot(u - 0.5f, v - 0.5f) * 2;
                 const float a = std::clamp(1 - r, 0.f, 1.f);

@@ -3,10 +3,11 @@
 // relative to the assets folder; the first search folder that has the file wins. A missing or
 // unreadable file is logged once and reads as no texture (0), so the object draws untextured.
 //
-// Names under "ground/" and "fx/" are made here, not read: tiling surface textures ("ground/
-// asphalt", "ground/grass", "ground/dirt", "ground/snow", "ground/packedsnow", "ground/sand") that
-// the 3D pass maps by world position, and a soft round "fx/smoke" for particles. They are close to
-// white so the material's colour still decides the hue.
+// Names under "ground/" and "fx/" are made here, not read: tiling surface textures that the 3D
+// pass maps by world position ("ground/asphalt", "ground/grass", "ground/dirt", "ground/snow",
+// "ground/packedsnow", "ground/sand", and "ground/worn" for paint, kerbs and walls), a soft
+// round "fx/smoke" for particles and a tiling cloud cover "fx/clouds" for the sky. They are
+// close to white so the material's colour still decides the hue.
 #include <filesystem>
 #include <string>
 #include <unordered_map>

@@ -63,14 +63,29 @@ std::vector<Vec2> radialFan(float amount, int origin, bool clockwise) {
     return pts;
 }
 
+// A held button and everything on it shrink a little towards its centre, so a press shows.
+Rect pressedLook(GameObject& o, Rect r) {
+    for (GameObject* up = &o; up; up = up->parent()) {
+        const Button* b = enabledOn<Button>(*up);
+        if (!b || !b->pressed() || !b->interactable) continue;
+        const RectTransform* rt = up->getComponent<RectTransform>();
+        if (!rt) return r;
+        const Rect br = rt->screenRect();
+        const float cx = br.x + br.width / 2, cy = br.y + br.height / 2, k = 0.94f;
+        return {cx + (r.x - cx) * k, cy + (r.y - cy) * k, r.width * k, r.height * k};
+    }
+    return r;
+}
+
 }  // namespace
 
 void UiRenderer::draw(World& world, ImDrawList& list, float unit) {
     unit_ = unit;
     drawn_ = 0;
     const float scale = Canvas::scaleFactor(world.screen());
-    for (const UiElement& e : collectUiElements(world)) {
+    for (UiElement e : collectUiElements(world)) {
         GameObject& o = *e.object;
+        e.rect = pressedLook(o, e.rect);
         Selectable* control = enabledOn<Selectable>(o);
         if (Image* img = enabledOn<Image>(o)) {
             Color tint = control ? control->tint() : Color{};

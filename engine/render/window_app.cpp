@@ -14,6 +14,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
 #include "engine/media/audio.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/settings.hpp"
 #include "engine/render/ad_overlay.hpp"
@@ -105,6 +106,8 @@ int runWindow(World& world, const WindowOptions& o) {
     AudioOutput audio(vc.assetDirs);
     WindowInput input(world);
     UiFocus::of(world);  // arrow keys, Enter and Escape (and the gamepad) work the menus
+    // Physics steps at its own rate: moving bodies are drawn between their last two steps.
+    PhysicsWorld::of(world).setInterpolation(true);
     // A screenshot run stays reproducible; played in the window, loads run in the background.
     world.setWaitsForBackgroundWork(shot);
     // Links open in the desktop's browser from the window; headless they are only logged.

@@ -2,6 +2,7 @@
 // display-less fallback, each run as a player or a script would run the binary.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -33,7 +34,9 @@ Outcome haulpark(const std::string& args, const std::string& env = "") {
 }
 
 TEST(CommandLine, OptionsUsageErrorsAndRefusedInputs) {
-    const auto dir = std::filesystem::temp_directory_path() / "hp_command_line_test";
+    // Of this process alone: other checkouts run this test on the same machine.
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("hp_command_line_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "empty");
     std::ofstream(dir / "ok.hps") << "expect timescale 1\n";
     std::ofstream(dir / "untested.hps") << "# loads, checks nothing\nload M160_Menu\n";

@@ -170,7 +170,7 @@ Json loft(const std::vector<Station>& stations, float squareness, int ringPoints
     Json positions = Json::array(), indices = Json::array();
     for (const V3& q : p) positions.push_back(vec(q));
     for (int i : tris) indices.push_back(i);
-    return {{"type", "Mesh"}, {"positions", positions}, {"indices", indices}};
+    return {{"type", "Mesh"}, {"closed", true}, {"positions", positions}, {"indices", indices}};
 }
 
 std::vector<float> spread(std::initializer_list<float> stops, int perSpan) {

@@ -144,7 +144,8 @@ void levelAssets(Json& assets) {
     const std::pair<const char*, const char*> grounds[] = {
         {"grass", "ground/grass"}, {"asphalt", "ground/asphalt"}, {"snow", "ground/snow"},
         {"ice", "ground/snow"},    {"forest", "ground/grass"},    {"mud", "ground/dirt"},
-        {"desert", "ground/sand"}, {"sand", "ground/sand"}};
+        {"desert", "ground/sand"}, {"sand", "ground/sand"},       {"line", "ground/worn"},
+        {"kerb", "ground/worn"},   {"wall", "ground/worn"}};
     for (const auto& [name, picture] : grounds) assets[name]["texture"] = picture;
 }
 

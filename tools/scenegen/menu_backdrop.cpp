@@ -59,13 +59,14 @@ void addMenuBackdrop(SceneFile& s) {
     }
 
     addLooks(s, truck({"yardtruck", {6, 0, -9}, 0, false}));
-    VehiclePlan sports{"yardcar", "Car", {-8.5f, 0, -1.5f}, 60, "paint4"};
+    // Their roots stand a little low: nothing settles them on their wheels here.
+    VehiclePlan sports{"yardcar", "Car", {-8.5f, -0.25f, -1.5f}, 60, "paint4"};
     sports.style = BodyStyle::sports;
     addLooks(s, car(sports));
-    VehiclePlan hatch{"yardcar2", "Car", {-5.8f, 0, -6}, 0, "paint1"};
+    VehiclePlan hatch{"yardcar2", "Car", {-5.8f, -0.25f, -6}, 0, "paint1"};
     hatch.style = BodyStyle::hatchback;
     addLooks(s, car(hatch));
-    VehiclePlan jeep{"yardcar3", "Car", {-9.f + 4.8f, 0, -6}, 180, "paint5"};
+    VehiclePlan jeep{"yardcar3", "Car", {-9.f + 4.8f, -0.25f, -6}, 180, "paint5"};
     jeep.style = BodyStyle::jeep;
     addLooks(s, car(jeep));
 

@@ -106,6 +106,7 @@ Obj mainBody(const VehiclePlan& v) {
     frame.child(std::move(swingarm));
     frame.child(part(p + "_exhaustpipe", "Exhaust", "cylinder", "chrome", {0.2f, 0.48f, -0.45f},
                      {0.1f, 0.35f, 0.1f}, {96, 0, 0}));
+    frame.child(contactShadow(p, 0.9f, 2.3f, 0.02f));
     body.child(std::move(frame));
 
     Obj steer(p + "_steer", "Fork");  // 1: the handlebar and fork, turned with the front wheel

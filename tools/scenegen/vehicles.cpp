@@ -67,6 +67,7 @@ Obj carBody(const std::string& p, const VehiclePlan& v) {
     const BodyEnds ends = bodyEnds(v.style);
     Obj body(p + "_body", "Body");
     body.child(meshPart(p + "_shell", "Shell", shape + "_shell", v.paint));
+    body.child(contactShadow(p, 2.4f, 4.6f, 0.1f));
     for (float z : {1.3f, -1.3f})
         for (float side : {-1.f, 1.f})
             body.child(part(p + "_arch" + (z > 0 ? "_f" : "_r") + (side < 0 ? "l" : "r"), "Arch",
@@ -97,6 +98,16 @@ Obj carCabin(const std::string& p, const VehiclePlan& v) {
 }
 
 }  // namespace
+
+Obj contactShadow(const std::string& prefix, float width, float length, float groundY) {
+    Obj o(prefix + "_contactshadow", "Contact Shadow");
+    o.at({0, groundY, 0}).scale({width, 1, length});
+    o.add(component("MeshFilter", {{"primitive", "plane"}}));
+    o.add(component("MeshRenderer", {{"materials", Json::array({assetRef("contactshadow")})},
+                                     {"castShadows", false},
+                                     {"receiveShadows", false}}));
+    return o;
+}
 
 Obj car(const VehiclePlan& v) {
     const std::string& p = v.id;
@@ -197,6 +208,9 @@ void vehicleAssets(Json& assets) {
     assets["taillamp"] = {{"type", "Material"},
                           {"color", rgba(0.9f, 0.05f, 0.05f)},
                           {"emission", rgba(0.9f, 0.05f, 0.02f)}};
+    // Soft darkening where a vehicle meets the ground.
+    assets["contactshadow"] = {
+        {"type", "Material"}, {"color", rgba(0, 0, 0, 0.55f)}, {"texture", "fx/smoke"}};
     carShapeAssets(assets);
     assets["sirenred"] = {
         {"type", "Material"}, {"color", rgba(1, 0.1f, 0.1f)}, {"emission", rgba(1, 0, 0)}};

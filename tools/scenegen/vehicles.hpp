@@ -24,6 +24,8 @@ struct VehiclePlan {
 };
 
 Obj car(const VehiclePlan& v);
+// A soft dark patch on the ground under a vehicle, at `groundY` in its body's frame.
+Obj contactShadow(const std::string& prefix, float width, float length, float groundY);
 Obj motorbike(const VehiclePlan& v);
 
 // Materials and sounds the vehicles use, for the scene's assets.
