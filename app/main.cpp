@@ -124,7 +124,8 @@ struct Game {
         // Every level run is recorded; the player's are kept beside their progress, other
         // runs keep theirs in memory.
         RunRecorder::of(world);
-        RunGhost::of(world);
+        // The driver bot's winning runs, made with the build beside the scenes: the hints.
+        RunGhost::of(world).setHintFolder(fs::path(sceneDirOf(o)).parent_path() / "bot-runs");
         if (!o.runsDir.empty())
             DataFiles::of(world).setFolder(o.runsDir);
         else if (o.storePath.empty() && !temporaryStore)

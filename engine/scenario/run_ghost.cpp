@@ -1,5 +1,7 @@
 #include "engine/scenario/run_ghost.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "engine/core/gameobject.hpp"
@@ -8,6 +10,7 @@
 #include "engine/platform/settings.hpp"
 #include "engine/scenario/autoplay_rules.hpp"
 #include "engine/scenario/run_recorder.hpp"
+#include "engine/scenario/run_replay.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/store.hpp"
 
@@ -15,6 +18,31 @@ namespace hp {
 
 void RunGhost::showNext(RunRecording run) {
     next_ = std::move(run);
+}
+
+std::optional<RunRecording> RunGhost::hintRun(const std::string& scene, int level) {
+    if (hintFolder_.empty()) return std::nullopt;
+    std::string error;
+    const auto file = hintFolder_ / fmt::format("{}-level{:02}.hprun", scene, level + 1);
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return std::nullopt;
+    auto run = readRunFile(file, error);
+    if (!run) {
+        log::warn("hint: {}: {}", file.string(), error);
+        return std::nullopt;
+    }
+    const uint64_t version =
+        RunRecorder::of(world_).sceneVersion(SceneManager::of(world_).sceneFile(scene));
+    if (run->scene != scene || run->level != level || run->end.outcome != "won" ||
+        run->sceneHash != version)
+        return std::nullopt;
+    return run;
+}
+
+bool RunGhost::showHint(const std::string& scene, int level) {
+    std::optional<RunRecording> run = hintRun(scene, level);
+    if (run) showNext(std::move(*run));
+    return run.has_value();
 }
 
 void RunGhost::take(RunRecording run, bool hint) {
@@ -35,7 +63,11 @@ void RunGhost::sceneStarting(Scene& scene) {
     const uint64_t version =
         RunRecorder::of(world_).sceneVersion(SceneManager::of(world_).sceneFile(scene.name()));
     if (next_ && next_->scene == scene.name() && next_->level == level) {
-        if (next_->sceneHash == version) take(std::move(*next_), true);
+        if (next_->sceneHash == version) {
+            log::info("ghost: the driver bot's run of {} level {} drives along", scene.name(),
+                      level + 1);
+            take(std::move(*next_), true);
+        }
         next_.reset();
         return;
     }

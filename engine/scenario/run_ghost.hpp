@@ -6,6 +6,7 @@
 // When a level scene starts, the ghost is the level's best run (when the settings allow and
 // the run was recorded on this version of the scene), or a run handed over with showNext()
 // for that start (the hint: the driver bot's winning run), which wins over the setting.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,15 @@ class RunGhost : public System {
 
     // This run is the ghost the next time its scene starts at its level.
     void showNext(RunRecording run);
+    // Where the driver bot's winning runs are (autoplay --record DIR): the hints.
+    void setHintFolder(std::filesystem::path dir) { hintFolder_ = std::move(dir); }
+    // The bot's run of a level, when there is one for this version of its scene.
+    std::optional<RunRecording> hintRun(const std::string& scene, int level);
+    bool hintAvailable(const std::string& scene, int level) {
+        return hintRun(scene, level).has_value();
+    }
+    // The bot's run becomes the ghost of the level's next start; false when there is none.
+    bool showHint(const std::string& scene, int level);
     // Whether a ghost drives in the level now, and whether it is a hint.
     bool active() const { return !poses_.empty(); }
     bool isHint() const { return hint_; }
@@ -45,6 +55,7 @@ class RunGhost : public System {
   private:
     void take(RunRecording run, bool hint);
     World& world_;
+    std::filesystem::path hintFolder_;
     std::optional<RunRecording> next_;
     std::vector<RunPose> poses_;
     std::vector<std::string> vehicles_;
