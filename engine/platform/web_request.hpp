@@ -71,8 +71,16 @@ struct WebRequestOptions {
 // without regard to case).
 bool webSchemeAllowed(std::string_view url, bool fileToo = false);
 
+// What both fetchers share: the scheme in lower case ("https" for "HTTPS://host/"), the error
+// of a refused location, and a file:// location read (a regular file within the answer's
+// limit, never a FIFO or device).
+std::string webSchemeOf(std::string_view url);
+std::string webRefusal(const WebRequestOptions& options);
+WebResponse webReadLocalFile(const WebRequestOptions& options, const WebAnswerLimits& limits);
+
 // One blocking transfer, for worker threads only. Redirects are followed over http and https
-// only. `cancel`, when given, aborts the transfer soon after it turns true.
+// only. `cancel`, when given, aborts the transfer soon after it turns true. libcurl on the
+// desktop (desktop/web_fetch.cpp), the browser's fetch in the browser (browser/web_fetch.cpp).
 WebResponse webFetch(const WebRequestOptions& options, const std::atomic<bool>* cancel = nullptr);
 
 // GET off the main thread; onDone runs on the main thread in a later frame of `world`

@@ -14,6 +14,7 @@
 #include "engine/render/ad_overlay.hpp"
 #include "engine/render/dev_overlay.hpp"
 #include "engine/render/fonts.hpp"
+#include "engine/render/host.hpp"
 #include "engine/render/scene_renderer.hpp"
 #include "engine/render/textures.hpp"
 #include "engine/render/ui_renderer.hpp"
@@ -54,7 +55,7 @@ GameView::GameView(Window& window, ViewConfig config)
     fonts_ = std::make_unique<UiFonts>();
     fonts_->load(config_.assetDirs);
     bool sdlOk = ImGui_ImplSDL2_InitForOpenGL(window.sdl(), window.context());
-    bool glOk = ImGui_ImplOpenGL3_Init("#version 330 core");
+    bool glOk = ImGui_ImplOpenGL3_Init(host::glslVersion());
     if (!sdlOk || !glOk)
         log::error("render: Dear ImGui back ends did not start (sdl {}, gl {})", sdlOk, glOk);
     scene_ = std::make_unique<SceneRenderer>(*textures_);
@@ -136,6 +137,11 @@ void GameView::render(World& world, const FrameTimes& last) {
     auto t1 = std::chrono::steady_clock::now();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    // What GL draws into, measured here: the browser's canvas has a render scale of its own.
+    ImGuiIO& io = ImGui::GetIO();
+    if (io.DisplaySize.x > 0 && io.DisplaySize.y > 0)
+        io.DisplayFramebufferScale = ImVec2(static_cast<float>(w) / io.DisplaySize.x,
+                                            static_cast<float>(h) / io.DisplaySize.y);
     ImGui::NewFrame();
     ui_->draw(world, *ImGui::GetBackgroundDrawList(), 1.f / window_.pixelRatio());
     ads_->draw(world, *ImGui::GetBackgroundDrawList(), 1.f / window_.pixelRatio());

@@ -5,13 +5,26 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
+#include "engine/render/host.hpp"
 
 namespace hp::gl {
 namespace {
 
+constexpr std::string_view kDesktopVersion = "#version 330 core\n";
+
+// The source with the host's GLSL header in place of the desktop's version line.
+std::string forHost(const char* source) {
+    std::string_view text(source);
+    if (!text.starts_with(kDesktopVersion)) return std::string(text);
+    text.remove_prefix(kDesktopVersion.size());
+    return fmt::format("{}\n{}{}", host::glslVersion(), host::shaderPrecision(), text);
+}
+
 GLuint compile(std::string_view name, GLenum kind, const char* source) {
     GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
+    const std::string hostSource = forHost(source);
+    const char* sources[] = {hostSource.c_str()};
+    glShaderSource(s, 1, sources, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -67,24 +80,6 @@ bool checkErrors(std::string_view where) {
             log::error("render: GL error 0x{:x} in {}", static_cast<unsigned>(e), where);
     }
     return any;
-}
-
-bool loadFunctions() {
-    glewExperimental = GL_TRUE;
-    GLenum r = glewInit();
-    // An EGL context (offscreen, Wayland) has no GLX display: GLEW says so after it has already
-    // loaded the core entry points, which is all we use.
-    if (r != GLEW_OK && r != GLEW_ERROR_NO_GLX_DISPLAY) {
-        log::error("render: GLEW cannot load OpenGL: {}",
-                   reinterpret_cast<const char*>(glewGetErrorString(r)));
-        return false;
-    }
-    if (!glGenVertexArrays || !glDrawElementsInstanced || !glVertexAttribDivisor) {
-        log::error("render: the OpenGL context lacks 3.3 core functions");
-        return false;
-    }
-    glGetError();  // glewInit may leave GL_INVALID_ENUM behind on core profiles
-    return true;
 }
 
 }  // namespace hp::gl

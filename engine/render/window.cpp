@@ -6,6 +6,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/render/gl.hpp"
+#include "engine/render/host.hpp"
 
 namespace hp {
 
@@ -17,9 +18,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config) {
     std::unique_ptr<Window> w(new Window);
     const char* driver = SDL_GetCurrentVideoDriver();
     w->offscreen_ = driver && std::strcmp(driver, "offscreen") == 0;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    host::setContextAttributes();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -34,11 +33,11 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config) {
     }
     w->context_ = SDL_GL_CreateContext(w->window_);
     if (!w->context_) {
-        log::error("window: no OpenGL 3.3 core context ({})", SDL_GetError());
+        log::error("window: no OpenGL 3.3 core or WebGL 2 context ({})", SDL_GetError());
         return nullptr;
     }
     SDL_GL_MakeCurrent(w->window_, w->context_);
-    if (!gl::loadFunctions()) return nullptr;
+    if (!host::loadGlFunctions()) return nullptr;
     if (config.vsync && !w->offscreen_ && SDL_GL_SetSwapInterval(1) != 0)
         log::info("window: no vsync ({})", SDL_GetError());
     if (!config.vsync || w->offscreen_) SDL_GL_SetSwapInterval(0);
@@ -56,13 +55,13 @@ Window::~Window() {
 
 int Window::pixelWidth() const {
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
+    host::drawableSize(window_, w, h);
     return w > 0 ? w : 1;
 }
 
 int Window::pixelHeight() const {
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
+    host::drawableSize(window_, w, h);
     return h > 0 ? h : 1;
 }
 

@@ -1,13 +1,12 @@
 #pragma once
-// The windowed front end's main loop:
-//   events → World::frame(real dt) → audio → draw (3D, UI, overlay) → swap
-// until the game quits or the window is closed. While the window is in the background or
-// minimised the world is not stepped (game state untouched) and the sound holds.
+// The windowed front end: opens the window and runs its frames (engine/render/window_loop.hpp)
+// until the game quits or the window is closed; in the browser, for as long as the page lives.
 //
 // Keys of the window itself: F1 developer overlay, F11 fullscreen (kept in the settings), F12
-// screenshot (PNG in the screenshot folder; the path is printed). Everything else goes to the
-// game's Input. The world's Settings are applied whenever they change: volumes, fullscreen and
-// shadow quality (key bindings and vibration are the Input's and the Application's).
+// screenshot (engine/render/window_hotkeys.hpp). Everything else goes to the game's Input.
+// The world's Settings are applied whenever they change: volumes, fullscreen and shadow
+// quality (engine/render/window_settings.hpp; key bindings and vibration are the Input's and
+// the Application's).
 #include <filesystem>
 #include <string>
 #include <vector>

@@ -256,9 +256,12 @@ HP_REGISTER(BikeHandler)
                                                        bikeSetting.bikePower)
                     HP_BIKE_FIELD("bikeSetting.shiftPower", bikeSetting.shiftPower) HP_BIKE_FIELD(
                         "bikeSetting.brakePower",
-                        bikeSetting.brakePower) HP_BIKE_FIELD("bikeSetting.shiftCentre",
-                                                              bikeSetting.shiftCentre)
-                        HP_BIKE_FIELD("bikeSetting.maxSteerAngle", bikeSetting.maxSteerAngle)
+                        bikeSetting.brakePower) HP_BIKE_FIELD("bikeSetting.coastBrake",
+                                                              bikeSetting.coastBrake)
+                        HP_BIKE_FIELD(
+                            "bikeSetting.shiftCentre",
+                            bikeSetting.shiftCentre) HP_BIKE_FIELD("bikeSetting.maxSteerAngle",
+                                                                   bikeSetting.maxSteerAngle)
                             HP_BIKE_FIELD("bikeSetting.maxTurn", bikeSetting.maxTurn) HP_BIKE_FIELD(
                                 "bikeSetting.shiftDownRPM",
                                 bikeSetting.shiftDownRPM) HP_BIKE_FIELD("bikeSetting.shiftUpRPM",

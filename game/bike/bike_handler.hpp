@@ -76,6 +76,9 @@ struct BikeSetting {
     float bikePower = 120;
     float shiftPower = 150;
     float brakePower = 8000;
+    // Brake torque on both wheels while the throttle is released. 3000 suits a heavy bike on
+    // heavy wheels; on a light one it locks them, and coasting stops it as hard as the brake.
+    float coastBrake = 3000;
     Vec3 shiftCentre{0, -0.6f, 0};
     float maxSteerAngle = 30;
     float maxTurn = 1.5f;

@@ -22,7 +22,6 @@ namespace {
 
 constexpr float kFullThrottleRPM = 5500;
 constexpr float kRPMCap = 5200;
-constexpr float kCoastBrake = 3000;
 constexpr float kOverSpeedBrake = 2000;
 constexpr float kAirPush = 10000;
 
@@ -166,7 +165,7 @@ void BikeHandler::wheelPass(size_t i, float& rpmSum, int& driven) {
 
     // 3. Brakes and slip.
     if (!brake && !(accel < 0)) {
-        col.setBrakeTorque(accel == 0 ? kCoastBrake : 0);
+        col.setBrakeTorque(accel == 0 ? s.coastBrake : 0);
         slip = toward(slip, 1, 0.02f);
         w_rotate = w.rotation;
     } else if (accel < 0 || (brake && rear)) {

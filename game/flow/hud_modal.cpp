@@ -113,7 +113,7 @@ void HudModal::fillTexts(const LevelUiController* ui) {
     const FollowCamera* follow = FollowCamera::instance.tryGet();
     const CarController* car =
         follow && follow->isActiveAndEnabled() ? follow->targetCar() : nullptr;
-    show(SpeedText, car ? fmt::format("{} km/h  {}", std::lround(std::abs(car->speed())),
+    show(SpeedText, car ? fmt::format("{} km/h  GEAR {}", std::lround(std::abs(car->speed())),
                                       gearName(car->currentGear()))
                         : "");
 }

@@ -397,6 +397,14 @@ class Checker : public ContractCheck {
             if (group) route(*group);
     }
 
+    // Level props whose every reference must be set: a splash without its spray would fail
+    // each time a vehicle drives into the water.
+    void props() {
+        for (const DocObject& o : doc_.objects)
+            for (std::string_view type : {"WaterSplash", "doorclose"})
+                if (const DocComponent* c = o.component(type)) references(o, *c);
+    }
+
     // The driver bot finds a level's way under its "Route": a leg per vehicle, each a run of
     // P<i> markers, then the R<i> ones it backs to (at most one change), the goal last.
     void route(const DocObject& group) {
@@ -452,6 +460,7 @@ constexpr struct {
 void checkLevelScene(const SceneDocument& doc, std::vector<SceneProblem>& out) {
     Checker check(doc, out);
     check.buttons();
+    check.props();
     for (const ModeContract& m : contracts)
         if (doc.name == modeInfo(m.mode).scene) check.level(m);
 }

@@ -64,14 +64,23 @@ void GoalArrow::lateUpdate() {
             const float sx = std::abs(p.toward.x) > 1e-4f ? half.x / std::abs(p.toward.x) : 1e9f;
             const float sy = std::abs(p.toward.y) > 1e-4f ? half.y / std::abs(p.toward.y) : 1e9f;
             Vec2 at = p.toward * std::max(0.f, std::min(sx, sy));
-            if (sx <= sy) {
+            const bool sideEdge = sx <= sy;
+            float lo = -half.x, hi = half.x;
+            if (sideEdge) {
                 // On a side edge: between the top row of buttons and the pedals.
-                const float lo = sideTop - ref.y * 0.5f + rt->height * 0.5f;
-                const float hi = ref.y * 0.5f - sideBottom - rt->height * 0.5f;
+                lo = sideTop - ref.y * 0.5f + rt->height * 0.5f;
+                hi = ref.y * 0.5f - sideBottom - rt->height * 0.5f;
                 if (lo <= hi) at.y = std::clamp(at.y, lo, hi);
             }
-            rt->x = at.x - rt->width * 0.5f;
-            rt->y = at.y - rt->height * 0.5f;
+            at = clearOfHud(*rt, at, sideEdge, lo, hi);
+            // The top or bottom edge is full there (a portrait screen's pedals): the nearest
+            // clear place on the side edge it points towards.
+            if (!sideEdge && !clear_) {
+                const float sideLo = sideTop - ref.y * 0.5f + rt->height * 0.5f;
+                const float sideHi = ref.y * 0.5f - sideBottom - rt->height * 0.5f;
+                const Vec2 corner(at.x >= 0 ? half.x : -half.x, at.y >= 0 ? sideHi : sideLo);
+                if (sideLo <= sideHi) at = clearOfHud(*rt, corner, true, sideLo, sideHi);
+            }
             if (text) {
                 const char* glyph = std::abs(p.toward.x) > std::abs(p.toward.y)
                                         ? (p.toward.x > 0 ? "\u25B6" : "\u25C0")
@@ -85,6 +94,48 @@ void GoalArrow::lateUpdate() {
         if (child->activeSelf() != pointing_) child->setActive(pointing_);
 }
 
+namespace {
+
+bool meet(const Rect& a, const Rect& b) {
+    return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
+}
+
+// The screen rects showing under `o` (its own and its active children's).
+void showingRects(const GameObject& o, std::vector<Rect>& out) {
+    if (!o.activeInHierarchy()) return;
+    if (const auto* rt = o.getComponent<RectTransform>()) out.push_back(rt->screenRect());
+    for (const auto& child : o.children()) showingRects(*child, out);
+}
+
+}  // namespace
+
+Vec2 GoalArrow::clearOfHud(RectTransform& rt, Vec2 at, bool sideEdge, float lo, float hi) {
+    std::vector<Rect> hud;
+    for (const Ref<GameObject>& r : avoid)
+        if (const GameObject* o = r.tryGet()) showingRects(*o, hud);
+    auto clearAt = [&](Vec2 c) {
+        rt.x = c.x - rt.width * 0.5f;
+        rt.y = c.y - rt.height * 0.5f;
+        const Rect mine = rt.screenRect();
+        return std::none_of(hud.begin(), hud.end(), [&](const Rect& h) { return meet(mine, h); });
+    };
+    // Out from where it points, a step at a time each way along the edge.
+    constexpr float step = 10;
+    const float along = sideEdge ? at.y : at.x;
+    for (float d = 0; d <= hi - lo + step; d += step)
+        for (float s : {along - d, along + d}) {
+            if (s < lo - 0.5f || s > hi + 0.5f) continue;
+            const Vec2 c = sideEdge ? Vec2(at.x, s) : Vec2(s, at.y);
+            if (clearAt(c)) {
+                clear_ = true;
+                return c;
+            }
+        }
+    clear_ = false;
+    clearAt(at);  // nowhere clear on this edge: where it points
+    return at;
+}
+
 }  // namespace hp::game
 
 using namespace hp::game;
@@ -94,4 +145,5 @@ HP_REGISTER(GoalArrow)
     .field("label", &GoalArrow::label)
     .field("edgeMargin", &GoalArrow::edgeMargin)
     .field("sideTop", &GoalArrow::sideTop)
-    .field("sideBottom", &GoalArrow::sideBottom);
+    .field("sideBottom", &GoalArrow::sideBottom)
+    .field("avoid", &GoalArrow::avoid);

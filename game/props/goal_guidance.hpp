@@ -13,7 +13,9 @@
 
 namespace hp {
 class Text;
-}
+class RectTransform;
+struct Rect;
+}  // namespace hp
 
 namespace hp::game {
 
@@ -34,6 +36,9 @@ class GoalArrow final : public Component {
     float edgeMargin = 24;  // reference units between the arrow and the screen edge
     // At the side edges the arrow keeps below the top row of buttons and above the pedals.
     float sideTop = 110, sideBottom = 330;
+    // HUD pieces (each with what lies under it) the arrow slides along its edge to stay clear
+    // of: the readouts and buttons it would otherwise land behind.
+    std::vector<Ref<GameObject>> avoid;
 
     // The running level's goal beacon, or null.
     GameObject* activeBeacon() const;
@@ -43,7 +48,11 @@ class GoalArrow final : public Component {
     void lateUpdate() override;
 
   private:
+    // Moves the arrow (centre `at`, reference units from the screen's middle) along its edge,
+    // within lo..hi, to the nearest place clear of `avoid`.
+    Vec2 clearOfHud(RectTransform& rt, Vec2 at, bool sideEdge, float lo, float hi);
     bool pointing_ = false;
+    bool clear_ = false;  // the last clearOfHud found a clear place
 };
 
 }  // namespace hp::game

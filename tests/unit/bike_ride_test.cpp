@@ -3,6 +3,8 @@
 // metres. The figures are printed for the tuning notes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/core/world.hpp"
@@ -13,6 +15,7 @@
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/store.hpp"
 #include "game/bike/bike_handler.hpp"
+#include "game/flow/countdown_timers.hpp"
 #include "game/flow/parking_ui_controllers.hpp"
 #include "game/level/game_checker_bike_parking.hpp"
 #include "tests/unit/scene_test_util.hpp"
@@ -70,6 +73,112 @@ TEST_F(RiddenBike, StartsBrisklyTopsOutAndStopsWithinAFewMetres) {
     EXPECT_GT(top, 6.f);
     EXPECT_LT(top, 20.f);
     EXPECT_LT(stop, 10.f);
+}
+
+// How the bike rides, measured through the player's keys on open ground: coasting deceleration,
+// 0-20 km/h, top speed, the turn radius at full steer and the heading a 0.3 s steer tap gives
+// at 10, 20 and 30 km/h. Printed for the tuning notes; the checks hold what a phone player
+// expects of it.
+struct BikeFigures : RiddenBike {
+    static constexpr float kmh = 3.6f;
+    float heading() const {
+        const Vec3 f = bike->transform().forward();
+        return glm::degrees(std::atan2(f.x, f.z));
+    }
+    // Part throttle towards a speed, as a player feathering the key would.
+    void holdSpeed(float targetKmh, float steer, float seconds) {
+        world.input().setAxis("Horizontal", steer);
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            const float v = forwardSpeed() * kmh;
+            world.input().setAxis("Vertical", std::clamp((targetKmh - v) * 0.3f + 0.3f, 0.f, 1.f));
+            world.frame(kFrame);
+        }
+    }
+    void reset() {
+        bike->transform().setPosition(start);
+        bike->transform().setRotation(startRotation);
+        bike->myRigidbody->setVelocity(Vec3(0));
+        bike->myRigidbody->setAngularVelocity(Vec3(0));
+        world.input().setAxis("Vertical", 0);
+        world.input().setAxis("Horizontal", 0);
+        run(1);
+    }
+    void SetUp() override {
+        RiddenBike::SetUp();
+        // The rides take longer than the level's time.
+        for (auto& root : world.activeScene().roots())
+            if (auto* timer = root->getComponentInChildren<CountdownTimer>(true))
+                timer->setEnabled(false);
+        start = position();
+        startRotation = bike->transform().rotation();
+    }
+    Vec3 start;
+    Quat startRotation;
+};
+
+TEST_F(BikeFigures, RidesAsAPhonePlayerExpects) {
+    // 0-20 km/h and top speed on full throttle.
+    world.input().setAxis("Vertical", 1);
+    float toTwenty = -1;
+    for (int i = 0; i < 8 * 60; ++i) {
+        world.frame(kFrame);
+        if (toTwenty < 0 && forwardSpeed() * kmh >= 20) toTwenty = (i + 1) * kFrame;
+    }
+    const float top = forwardSpeed() * kmh;
+    // Coasting from 20 km/h: the speed lost in the first second, key released.
+    reset();
+    holdSpeed(20, 0, 4);
+    world.input().setAxis("Vertical", 0);
+    const float before = forwardSpeed();
+    run(1);
+    const float coast = before - forwardSpeed();
+    std::printf("bike: 0-20 km/h %.2f s, top %.1f km/h, coasting from %.1f km/h %.2f m/s^2\n",
+                toTwenty, top, before * kmh, coast);
+    EXPECT_LT(toTwenty, 2.5f);
+    EXPECT_GT(top, 30.f);
+    EXPECT_LT(top, 50.f);
+    EXPECT_GT(coast, 0.5f);
+    EXPECT_LT(coast, 2.5f);
+    float lastRadius = 0;
+    for (float kmhTarget : {10.f, 20.f, 30.f}) {
+        SCOPED_TRACE(kmhTarget);
+        reset();
+        holdSpeed(kmhTarget, 0, 4);
+        holdSpeed(kmhTarget, 1, 3);
+        const float h0 = heading();
+        holdSpeed(kmhTarget, 1, 1);
+        const float yawRate = glm::radians(std::abs(std::remainder(heading() - h0, 360.f)));
+        const float radius = forwardSpeed() / std::max(yawRate, 1e-3f);
+        // A 0.3 s tap of the steering key, riding on, and with the throttle let go.
+        float tap[2];
+        for (int coasting = 0; coasting < 2; ++coasting) {
+            reset();
+            holdSpeed(kmhTarget, 0, 4);
+            const float h1 = heading();
+            if (coasting) {
+                world.input().setAxis("Vertical", 0);
+                world.input().setAxis("Horizontal", 1);
+                run(0.3f);
+                world.input().setAxis("Horizontal", 0);
+                run(2);
+            } else {
+                holdSpeed(kmhTarget, 1, 0.3f);
+                holdSpeed(kmhTarget, 0, 2);
+            }
+            tap[coasting] = std::abs(std::remainder(heading() - h1, 360.f));
+        }
+        std::printf(
+            "bike at %.0f km/h: full-steer radius %.1f m, 0.3 s tap turns %.1f deg riding on, "
+            "%.1f deg coasting\n",
+            kmhTarget, radius, tap[0], tap[1]);
+        // Wider at speed, and a tap turns it a little, never round.
+        EXPECT_GT(radius, lastRadius - 0.3f);
+        lastRadius = radius;
+        for (float t : tap) {
+            EXPECT_GT(t, 5.f);
+            EXPECT_LT(t, 45.f);
+        }
+    }
 }
 
 // The rider falls only from a probe hit at very high speed; the test puts a wall in front of the

@@ -8,6 +8,7 @@
 
 #include "engine/core/world.hpp"
 #include "engine/physics/rigidbody.hpp"
+#include "engine/platform/input.hpp"
 #include "engine/scenario/autoplay.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/store.hpp"
@@ -147,6 +148,47 @@ TEST_F(TransportScene, DeliveredCarsStandUprightInTheirOwnPlacesOnTheDeck) {
         // Cars are 4.1 m long, bumpers included: their places do not overlap.
         EXPECT_GT(places[0].z - places[1].z, 4.2f);
     }
+}
+
+// Bike transport, level 1: each bike ridden up the ramp with the player's throttle, gently or
+// flat out, is handed over as soon as it is over its marker on the deck.
+TEST_F(TransportScene, ABikeRiddenOverItsMarkerIsHandedOver) {
+    for (float throttle : {0.3f, 1.f})
+        for (size_t v : {0u, 1u}) {
+            SCOPED_TRACE(testing::Message() << "bike " << v << " throttle " << throttle);
+            StaticVariable::count = 0;
+            load("SelectedLevelIndexBike", 0, "G160_BikeTransport");
+            GameControlerBike& setup = *GameControlerBike::instance;
+            if (v == 1) {  // the first one delivered, the second one takes over
+                GameObject& first = *setup.vehicles.at(0);
+                first.transform().setPosition(setup.endPositions.at(0)->transform().position());
+                frames(150);
+                ASSERT_EQ(StaticVariable::count, 1);
+            }
+            GameObject& bike = *setup.vehicles.at(v);
+            ASSERT_TRUE(bike.activeInHierarchy());
+            const Transform& marker = setup.endPositions.at(v)->transform();
+            // Straight behind the truck, facing it, 30 m before the marker's box.
+            const Vec3 along = marker.forward();
+            bike.transform().setPosition(Vec3(marker.position().x, 0.2f, marker.position().z) -
+                                         along * 32.f);
+            bike.transform().setRotation(marker.rotation());
+            frames(60);
+            const int32_t before = StaticVariable::count;
+            world.input().setAxis("Vertical", throttle);
+            float past = -1;
+            for (int i = 0; i < 12 * 60 && StaticVariable::count == before; ++i) {
+                frames(1);
+                past = glm::dot(bike.transform().position() - marker.position(), along);
+            }
+            world.input().setAxis("Vertical", 0);
+            // Counted (the second completes the level, which clears the count) and held there.
+            EXPECT_NE(StaticVariable::count, before);
+            EXPECT_TRUE(bike.getComponent<Rigidbody>()->isKinematic());
+            // The marker's box reaches 2.2 m either side of it along the deck.
+            EXPECT_LT(past, -2.2f + 0.5f);
+            EXPECT_GT(past, -2.2f - 0.5f);
+        }
 }
 
 }  // namespace

@@ -23,15 +23,18 @@
 #include <vector>
 
 #include "engine/core/world.hpp"
+#include "engine/media/camera.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/input.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/store.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/controls.hpp"
+#include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_events.hpp"
 #include "game/menu/settings_page.hpp"
+#include "game/props/goal_guidance.hpp"
 #include "tests/unit/scene_test_util.hpp"
 
 namespace hp::test {
@@ -182,6 +185,71 @@ TEST(UiPanelLayout, NothingCoversAShowingButton) {
                               << (hit ? " by " + pathOf(hit->gameObject()) : std::string());
         }
     }
+}
+
+bool meet(const Rect& a, const Rect& b) {
+    return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
+}
+
+bool draws(const GameObject& o) {
+    const auto* i = o.getComponent<Image>();
+    const auto* t = o.getComponent<Text>();
+    return (i && i->enabled() && i->color.a > 0) || (t && t->enabled() && !t->text.empty());
+}
+
+bool under(const GameObject& o, const GameObject& root) {
+    for (const GameObject* p = &o; p; p = p->parent())
+        if (p == &root) return true;
+    return false;
+}
+
+// The HUD's moving piece, the goal arrow, in every direction the goal can lie, on each screen
+// of every level scene that has one: it never lands on a readout, a button or a pedal.
+TEST(UiPanelLayout, TheGoalArrowKeepsClearOfTheHud) {
+    std::vector<std::string> names;
+    std::vector<SceneProblem> unused;
+    ASSERT_TRUE(readBuildList(builtSceneDir() / "scenes.json", names, unused));
+    int checked = 0;
+    for (const std::string& scene : names) {
+        for (const ScreenCase& screen : kScreens) {
+            World world;
+            PlayerStore store = PlayerStore::memory();
+            world.screen().setSize(screen.width, screen.height);
+            ASSERT_TRUE(loadBuiltScene(world, store, scene));
+            game::GoalArrow* arrow = nullptr;
+            world.forEachObject([&](GameObject& o) {
+                if (auto* a = o.getComponent<game::GoalArrow>()) arrow = a;
+            });
+            if (!arrow) break;
+            SCOPED_TRACE(testing::Message() << scene << " at " << screen.name);
+            // Past the start banner, with the speed readout showing.
+            for (int i = 0; i < 180; ++i) world.frame(1.f / 60);
+            Camera* cam = Camera::active(world);
+            GameObject* beacon = arrow->activeBeacon();
+            ASSERT_TRUE(cam && beacon);
+            const Vec3 eye = beacon->transform().position() + Vec3(0, 2, -25);
+            for (int k = 0; k < 48; ++k) {
+                // Look away from the goal, so that it lies off screen all round the edges.
+                const float yaw = glm::radians(7.5f * k);
+                const Vec3 dir(std::sin(yaw), 0.6f * std::sin(2.f * yaw), std::cos(yaw));
+                cam->transform().setPosition(eye);
+                cam->transform().setRotation(glm::quatLookAtLH(glm::normalize(dir), Vec3(0, 1, 0)));
+                arrow->lateUpdate();
+                if (!arrow->pointing()) continue;
+                ++checked;
+                const Rect mine = arrow->gameObject().getComponent<RectTransform>()->screenRect();
+                for (const UiElement& e : collectUiElements(world)) {
+                    if (under(*e.object, arrow->gameObject()) || !draws(*e.object)) continue;
+                    if (e.rect.width * e.rect.height > 0.25f * screen.width * screen.height)
+                        continue;
+                    EXPECT_FALSE(meet(mine, e.rect))
+                        << "the arrow at " << mine.x << ", " << mine.y << " lands on "
+                        << pathOf(*e.object) << " (heading " << 7.5f * k << ")";
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 100) << "the arrow hardly ever pointed";
 }
 
 }  // namespace

@@ -4,6 +4,14 @@
 
 namespace scenegen {
 
+// pace (the driver bot's seconds per estimated second, measured), share of the limit the bot
+// takes at the first level and at the last
+const TimeCurve parkingTime{0.45f, 0.35f, 0.75f};
+const TimeCurve bikeParkingTime{0.45f, 0.35f, 0.75f};
+const TimeCurve offroadTime{0.6f, 0.35f, 0.75f};
+const TimeCurve carTransportTime{0.75f, 0.35f, 0.75f};
+const TimeCurve bikeTransportTime{0.45f, 0.35f, 0.75f};
+
 // plan, lane width, bay width, cones, parked cars beside the bay; then how the level ends, what
 // stands on the way and a deck's height. Each few levels bring a new kind: an angled bay (3),
 // an S-bend (5), backing into a bay (6), a deck (7), a parallel gap (8), a door (9); later
@@ -77,28 +85,29 @@ const std::array<ParkingEntrance, 9> parkingEntrances{{
     {47, Entrance::garage},
 }};
 
-// plan, hills, hill slope (degrees), hill height, forbidden zones, rocks, environment
+// plan, hills, hill slope (degrees), hill height, forbidden zones, rocks, environment, water
+// crossings, jumps
 const std::array<OffroadLevel, 20> offroadLevels{{
-    {"F60", 1, 8.0f, 1.0f, 0, 4, 0},                             // 0
-    {"F40 r F40", 1, 8.5f, 1.06f, 0, 5, 1},                      // 1
-    {"F50 l F40", 1, 9.0f, 1.12f, 0, 6, 2},                      // 2
-    {"F40 R F30 L F30", 1, 9.5f, 1.18f, 1, 7, 0},                // 3
-    {"F70", 2, 10.0f, 1.24f, 1, 8, 1},                           // 4
-    {"F30 r F40 l F40", 2, 10.5f, 1.3f, 1, 9, 2},                // 5
-    {"F50 L F40 R F30", 2, 11.0f, 1.36f, 2, 10, 0},              // 6
-    {"F40 l F30 r F30 r F30", 2, 11.5f, 1.42f, 2, 11, 1},        // 7
-    {"F60 R F40", 3, 12.0f, 1.48f, 2, 12, 2},                    // 8
-    {"F30 L F30 R F40 r F30", 3, 12.5f, 1.54f, 3, 13, 0},        // 9
-    {"F50 r F30 L F40", 3, 13.0f, 1.6f, 3, 14, 1},               // 10
-    {"F40 R F40 L F30 l F30", 3, 13.5f, 1.66f, 3, 15, 2},        // 11
-    {"F30 l F40 R F40 r F30", 4, 14.0f, 1.72f, 4, 16, 0},        // 12
-    {"F60 L F30 L F30", 4, 14.5f, 1.78f, 4, 17, 1},              // 13
-    {"F40 r F40 R F30 l F30", 4, 15.0f, 1.84f, 4, 18, 2},        // 14
-    {"F30 R F40 L F40 L F30", 4, 15.5f, 1.9f, 5, 19, 0},         // 15
-    {"F50 l F30 R F30 R F40", 5, 16.0f, 1.96f, 5, 20, 1},        // 16
-    {"F40 L F30 r F40 R F30", 5, 16.5f, 2.02f, 5, 21, 2},        // 17
-    {"F30 R F30 L F30 L F30 R F30", 5, 17.0f, 2.08f, 6, 22, 0},  // 18
-    {"F50 r F40 L F30 R F30 l F30", 5, 17.5f, 2.14f, 6, 23, 1},  // 19
+    {"F60", 1, 8.0f, 1.0f, 0, 4, 0, 0, 0},                             // 0
+    {"F40 r F40", 1, 8.5f, 1.06f, 0, 5, 1, 1, 0},                      // 1
+    {"F50 l F40", 1, 9.0f, 1.12f, 0, 6, 2, 1, 0},                      // 2
+    {"F40 R F30 L F30", 1, 9.5f, 1.18f, 1, 7, 0, 1, 1},                // 3
+    {"F70", 2, 10.0f, 1.24f, 1, 8, 1, 1, 1},                           // 4
+    {"F30 r F40 l F40", 2, 10.5f, 1.3f, 1, 9, 2, 1, 1},                // 5
+    {"F50 L F40 R F30", 2, 11.0f, 1.36f, 2, 10, 0, 1, 1},              // 6
+    {"F40 l F30 r F30 r F30", 2, 11.5f, 1.42f, 2, 11, 1, 1, 1},        // 7
+    {"F60 R F40", 3, 12.0f, 1.48f, 2, 12, 2, 2, 1},                    // 8
+    {"F30 L F30 R F40 r F30", 3, 12.5f, 1.54f, 3, 13, 0, 2, 1},        // 9
+    {"F50 r F30 L F40", 3, 13.0f, 1.6f, 3, 14, 1, 2, 1},               // 10
+    {"F40 R F40 L F30 l F30", 3, 13.5f, 1.66f, 3, 15, 2, 2, 1},        // 11
+    {"F30 l F40 R F40 r F30", 4, 14.0f, 1.72f, 4, 16, 0, 2, 2},        // 12
+    {"F60 L F30 L F30", 4, 14.5f, 1.78f, 4, 17, 1, 2, 2},              // 13
+    {"F40 r F40 R F30 l F30", 4, 15.0f, 1.84f, 4, 18, 2, 2, 2},        // 14
+    {"F30 R F40 L F40 L F30", 4, 15.5f, 1.9f, 5, 19, 0, 2, 2},         // 15
+    {"F50 l F30 R F30 R F40", 5, 16.0f, 1.96f, 5, 20, 1, 2, 2},        // 16
+    {"F40 L F30 r F40 R F30", 5, 16.5f, 2.02f, 5, 21, 2, 2, 2},        // 17
+    {"F30 R F30 L F30 L F30 R F30", 5, 17.0f, 2.08f, 6, 22, 0, 2, 2},  // 18
+    {"F50 r F40 L F30 R F30 l F30", 5, 17.5f, 2.14f, 6, 23, 1, 2, 2},  // 19
 }};
 
 // plan from the first vehicle's start to the truck, road width, water beside the road, coins

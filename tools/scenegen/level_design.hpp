@@ -38,6 +38,9 @@ struct OffroadLevel {
     int forbidden;
     int rocks;
     int environment;  // 0 snow, 1 forest, 2 desert
+    // Shallow water crossings and jumps, on straights that hold no hill.
+    int splashes = 0;
+    int jumps = 0;
 };
 
 struct TransportLevel {
@@ -46,6 +49,18 @@ struct TransportLevel {
     bool water;
     int coins;
 };
+
+// How a mode's time limits grow. A level's estimate (seconds, from its layout) times `pace`
+// is about the driver bot's time there, measured per mode; the level gets that over the share
+// of its limit it should take, a share rising from `firstShare` at the first level to
+// `lastShare` at the last. Levels sharing a limit (index modulo 10) take the longest.
+struct TimeCurve {
+    float pace;
+    float firstShare, lastShare;
+};
+
+extern const TimeCurve parkingTime, bikeParkingTime, offroadTime, carTransportTime,
+    bikeTransportTime;
 
 extern const std::array<ParkingLevel, 50> parkingLevels;
 extern const std::array<ParkingEntrance, 9> parkingEntrances;

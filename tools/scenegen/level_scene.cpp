@@ -8,11 +8,13 @@
 
 namespace scenegen {
 
-std::vector<int> levelTimes(const std::vector<float>& estimates) {
+std::vector<int> levelTimes(const std::vector<float>& estimates, const TimeCurve& curve) {
     std::vector<int> times(10, 0);
+    const float last = static_cast<float>(std::max<size_t>(estimates.size(), 2) - 1);
     for (size_t i = 0; i < estimates.size(); ++i) {
-        // 1.6 times a careful drive, rounded up to 5 s: room for a mistake, not for dawdling.
-        const int t = static_cast<int>(std::ceil(estimates[i] * 1.6f / 5)) * 5;
+        const float share =
+            curve.firstShare + (curve.lastShare - curve.firstShare) * static_cast<float>(i) / last;
+        const int t = static_cast<int>(std::ceil(estimates[i] * curve.pace / share / 5)) * 5;
         times[i % 10] = std::max(times[i % 10], t);
     }
     return times;
@@ -58,7 +60,9 @@ SceneFile levelScene(const LevelScenePlan& plan) {
     cam.at({0, 5, -10}).inactive();
     cam.add(component(
         "Camera", {{"fieldOfView", 60}, {"depth", 1}, {"clearColor", rgba(0.55f, 0.72f, 0.9f)}}));
-    Json follow = component("FollowCamera", {{"distance", 6.5}, {"height", 2.4}});
+    Json follow = component("FollowCamera", {{"distance", plan.carCamera.distance},
+                                             {"height", plan.carCamera.height},
+                                             {"lookHeight", plan.carCamera.lookHeight}});
     follow["target"] =
         plan.carCameraTarget.empty() ? Json(nullptr) : Json(objRef(plan.carCameraTarget));
     cam.add(std::move(follow)).add(component("AudioListener"));
@@ -73,7 +77,7 @@ SceneFile levelScene(const LevelScenePlan& plan) {
     click.add(component("AudioSource", {{"clip", assetRef("click")}, {"playOnAwake", false}}));
     s.add(std::move(click));
 
-    const std::vector<int> times = levelTimes(plan.estimates);
+    const std::vector<int> times = levelTimes(plan.estimates, plan.time);
     UiPlan ui = plan.ui;
     if (!plan.secondUiClass.empty()) ui.endPanelsController = "uimanager";
     ui.timer = component(plan.timerClass, {{"timecounterText", objRef("timer")},

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "level_design.hpp"
 #include "scene_json.hpp"
 #include "ui.hpp"
 
@@ -26,15 +27,20 @@ struct LevelScenePlan {
     UiPlan ui;
     Json uiFields = Json::object();  // the class's own fields
     std::vector<float> estimates;    // seconds a level takes, by level index
+    TimeCurve time{1, 0.6f, 0.6f};   // how the limits grow from the estimates
     bool carCameraOrbits = false;    // car transport's success circles the car with it
     std::string carCameraTarget;     // bike parking: the scene sets what the camera follows
+    // The chase view of the car camera.
+    struct ChaseView {
+        float distance = 6.5f, height = 2.4f, lookHeight = 1.f;
+    } carCamera;
     // A second controller of the mode ("uimanager", same fields) that the completion and
     // failure panels' buttons call instead of "uictl".
     std::string secondUiClass;
 };
 
-// Seconds allowed per level index modulo 10: the slowest level sharing an entry, with room.
-std::vector<int> levelTimes(const std::vector<float>& estimates);
+// Seconds allowed per level index modulo 10 (see TimeCurve), rounded up to 5 s.
+std::vector<int> levelTimes(const std::vector<float>& estimates, const TimeCurve& curve);
 
 // The scene with the shared parts; the mode adds "game", the vehicles and the levels.
 SceneFile levelScene(const LevelScenePlan& plan);

@@ -40,6 +40,29 @@ float zoneSide(const Path& path, size_t s) {
     return turn > 0 ? 1.f : -1.f;
 }
 
+// On a straight no hill stands on: shallow water across the trail that throws up spray as the
+// jeep drives through (it fails nothing), or a jump, a short steep kicker it takes off from.
+void trailFeature(Builder& b, Obj& group, V3 at, float heading, float trail, bool water) {
+    if (!water) {
+        b.hill(at, heading, trail + 2, 0.7f, 16, trackMaterial);
+        return;
+    }
+    Obj spray(b.nextId("spray"), "Spray");
+    spray.at(at + V3{0, 0.2f, 0}).rot({-90, 0, 0});
+    spray.add(component("ParticleSystem", {{"playOnAwake", false},
+                                           {"loop", false},
+                                           {"duration", 0.8},
+                                           {"emissionRate", 90},
+                                           {"color", rgba(0.85f, 0.92f, 1, 0.8f)},
+                                           {"startSize", 0.7},
+                                           {"startSpeed", 3.5},
+                                           {"startLifetime", 0.9}}));
+    const std::string sprayId = spray.id();
+    group.child(std::move(spray));
+    b.zone("Water Splash", at, {trail + 2, 1.5f, 5}, heading, "water", "",
+           component("WaterSplash", {{"spray", objRef(sprayId) + ":ParticleSystem"}}));
+}
+
 Obj offroadLevel(int i, const OffroadLevel& row, float& estimate, std::string& goalId) {
     const std::string prefix = "level" + std::to_string(i);
     Obj group(prefix, "Level " + std::to_string(i + 1));
@@ -61,7 +84,7 @@ Obj offroadLevel(int i, const OffroadLevel& row, float& estimate, std::string& g
     // A hill's length plus 2 m of flat between hills; 5 m stay flat by each corner so the car
     // is straight before it climbs.
     const float footprint = 2 * run + 4 + 2;
-    int placed = 0, zones = 0;
+    int placed = 0, zones = 0, jumps = 0, splashes = 0;
     Scatter rnd{static_cast<unsigned>(i * 7919 + 17)};
     std::vector<V3> leg{path.points[0] + direction(path.headings[0]) * 3};
     for (size_t s = 0; s + 1 < path.points.size(); ++s) {
@@ -78,6 +101,17 @@ Obj offroadLevel(int i, const OffroadLevel& row, float& estimate, std::string& g
                 cheeringFigures(b, group, at + V3{0, row.height, 0}, path.headings[s], trail + 2,
                                 trackMaterial);
             ++placed;
+        }
+        // Before and after the straight's hills (mid-straight without one), 5 m flat by each
+        // corner: water needs 12 m of room, a jump 14.
+        const float spare = len / 2 - static_cast<float>(want) * footprint / 2;
+        for (const float along : {5 + (spare - 5) / 2, len - 5 - (spare - 5) / 2}) {
+            const bool water = splashes < row.splashes && (splashes <= jumps || jumps >= row.jumps);
+            if (spare < (water ? 12.f : 14.f) || (!water && jumps >= row.jumps)) continue;
+            trailFeature(b, group, a + direction(path.headings[s]) * (want == 0 ? len / 2 : along),
+                         path.headings[s], trail, water);
+            ++(water ? splashes : jumps);
+            if (want == 0) break;
         }
         // Zones sit 3 m off the trail; one that would reach another straight tries the other
         // side, else a later straight takes it.
@@ -129,7 +163,7 @@ Obj offroadLevel(int i, const OffroadLevel& row, float& estimate, std::string& g
           0, "flag");
     leg.push_back(goal);
     b.route({leg});
-    estimate = path.length() / 5.f + 10 + placed * 3.f;
+    estimate = path.length() / 5.f + 10 + (placed + jumps + splashes) * 3.f;
     return group;
 }
 
@@ -173,12 +207,22 @@ void addHitFeedback(SceneFile& s, bool bike) {
     Obj fail("fail_effects", "Fail Effect");
     fail.inactive().add(rect("stretch", 0, 0, 0, 0)).add(image(rgba(0.3f, 0, 0, 0.55f)));
     canvas.child(std::move(hit)).child(std::move(fail));
-    if (bike)
+    if (bike) {
+        // The hits left, one square each, labelled as car parking's "HITS LEFT 3" is.
+        Obj hits("bikehits", "HitsLeft");
+        hits.add(rect("top-left", 20, 104, 250, 40)).add(image(rgba(0.05f, 0.06f, 0.09f, 0.6f)));
+        Obj caption("bikehits_text", "Text");
+        caption.add(rect("top-left", 8, 0, 130, 40))
+            .add(text("HITS LEFT", 24, rgba(1, 0.55f, 0.45f), "middle-left"));
+        hits.child(std::move(caption));
+        canvas.child(std::move(hits));
         for (int i = 0; i < 3; ++i) {
             Obj star("star" + std::to_string(i), "Star");
-            star.add(rect("top-left", 20 + 50.f * i, 104, 40, 40)).add(image(rgba(1, 0.85f, 0.1f)));
+            star.add(rect("top-left", 160 + 36.f * i, 111, 26, 26))
+                .add(image(rgba(1, 0.85f, 0.1f)));
             canvas.child(std::move(star));
         }
+    }
     s.add(std::move(canvas));
 }
 
@@ -221,7 +265,10 @@ SceneFile markerScene(const LevelScenePlan& base, const std::string& setupClass,
         root.child(std::move(g));
     }
     beaconAssets(s.assets);
-    s.add(goalArrowCanvas(beacons));
+    std::vector<std::string> hud = {"controls",     "levelbadge", "timer", "hitsleft",
+                                    "speedreadout", "help",       "pause", "starteffect"};
+    hud.insert(hud.end(), plan.ui.moreHud.begin(), plan.ui.moreHud.end());
+    s.add(goalArrowCanvas(beacons, hud));
     Obj vehicles("vehicles", "Vehicles");
     vehicles.child(std::move(vehicle));
     s.add(std::move(vehicles));
@@ -296,6 +343,7 @@ SceneFile parkingScene(bool bike) {
         plan.estimates.push_back(estimate);
     }
     plan.name = bike ? "G160_BikeParking" : "G160_Parking";
+    plan.time = bike ? bikeParkingTime : parkingTime;
     plan.uiClass = bike ? "UICheckerBikeParking" : "UICheckerParking";
     plan.indexField = bike ? "LevelIndexBikeParking" : "LevelIndexParking";
     plan.timerClass = bike ? "TimeControllerBikeParking" : "TimeControllerParking";
@@ -312,9 +360,13 @@ SceneFile parkingScene(bool bike) {
     plan.uiFields[bike ? "start_effect" : "starteffect"] = objRef("starteffect");
     // Bike parking sets no camera target at start: the scene points the camera at the bike.
     if (bike) plan.carCameraTarget = "v0";
+    // Car parking is about the bay: the chase view stands higher and further back, so the
+    // car takes the lower middle of the screen and the bay ahead shows as a bay, not a strip.
+    if (!bike) plan.carCamera = {9.f, 7.f, 2.5f};
     // Bike parking's second controller answers the end panels' buttons, so every scene change
     // out of a finished level goes through one controller and its one-change latch.
     if (bike) plan.secondUiClass = "UiManagerBikeParking";
+    if (bike) plan.ui.moreHud = {"carcam_dials", "bikehits", "star0", "star1", "star2"};
     VehiclePlan v{"v0", bike ? "Motorbike" : "Car", {0, 0, 3}, 0, "paint0", false, true};
     Obj vehicle = bike ? motorbike(v) : car(v);
     vehicle.add(hitCounter(bike));
@@ -391,6 +443,7 @@ SceneFile offroadScene() {
         plan.estimates.push_back(estimate);
     }
     plan.name = "Offroad_G160";
+    plan.time = offroadTime;
     plan.uiClass = "UiChecker_Offroad";
     plan.indexField = "LevelIndex_Offroad";
     plan.timerClass = "TimeHandler_Offroad";

@@ -5,7 +5,8 @@ namespace scenegen {
 namespace {
 
 // Riding feel: a light bike on light wheels, so the throttle gets it going briskly and the
-// brakes stop it within a few metres.
+// brakes stop it within a few metres. Let go of the throttle, it rolls on and slows gently
+// (about 1.5 m/s^2) with its wheels turning, so it still steers.
 constexpr float kBodyMass = 180;
 constexpr float kWheelMass = 12;
 constexpr float kWheelRadius = 0.32f;
@@ -16,6 +17,10 @@ constexpr float kBikePower = 8;
 constexpr float kBoostPower = 10;
 constexpr float kGrip = 2.5f;
 constexpr float kBrake = 700;
+constexpr float kCoastBrake = 30;
+// Full lock up to 32 km/h, less above: a turn of about 4 m at lane speeds, a touch wider the
+// faster it goes. Less lock than this and the tightest bays cannot be reached.
+constexpr float kSteer = 24;
 
 Obj part(const std::string& id, std::string name, std::string_view primitive,
          std::string_view material, V3 at, V3 size, V3 rotation = {}) {
@@ -78,6 +83,13 @@ Obj rider(const VehiclePlan& v) {
                      {0.14f, 0.26f, 0.14f}, {80, 0, 0}));
         r.child(part(p + "_shin" + s, "Shin", "capsule", "jeans", {side * 0.2f, 0.68f, 0.14f},
                      {0.12f, 0.24f, 0.12f}, {-15, 0, 0}));
+        // Forearms reach the bar; gloves and boots in black.
+        r.child(part(p + "_forearm" + s, "Forearm", "capsule", top, {side * 0.26f, 1.2f, 0.42f},
+                     {0.1f, 0.2f, 0.1f}, {-80, 0, 0}));
+        r.child(part(p + "_glove" + s, "Glove", "sphere", "tyre", {side * 0.27f, 1.18f, 0.6f},
+                     {0.11f, 0.1f, 0.12f}));
+        r.child(part(p + "_boot" + s, "Boot", "box", "tyre", {side * 0.2f, 0.46f, 0.2f},
+                     {0.12f, 0.12f, 0.24f}));
     }
     return r;
 }
@@ -117,11 +129,16 @@ Obj mainBody(const VehiclePlan& v) {
                      {0.05f, 0.32f, 0.05f}, {-20, 0, 0}));
     steer.child(part(p + "_bar", "Handlebar", "cylinder", "tyre", {0, 1.1f, -0.22f},
                      {0.05f, 0.36f, 0.05f}, {0, 0, 90}));
-    steer.child(part(p + "_lamp", "Head Lamp", "sphere", "headlamp", {0, 0.98f, -0.02f},
-                     {0.18f, 0.18f, 0.12f}));
+    steer.child(part(p + "_lamp", "Head Lamp", "sphere", "headlamp", {0, 0.98f, 0.06f},
+                     {0.18f, 0.16f, 0.12f}));
     steer.child(
         part(p + "_fender", "Fender", "box", v.paint, {0, 0.86f, 0.02f}, {0.16f, 0.04f, 0.4f}));
     steer.child(axle(p, "f", "Front", 0));
+    // A fairing round the lamp, with a short screen above it.
+    steer.child(part(p + "_fairing", "Fairing", "sphere", v.paint, {0, 1.0f, -0.1f},
+                     {0.42f, 0.36f, 0.34f}));
+    steer.child(part(p + "_screen", "Screen", "box", "glass", {0, 1.2f, -0.12f},
+                     {0.32f, 0.2f, 0.02f}, {-28, 0, 0}));
     body.child(std::move(steer));
 
     // 2 and 3: the parts the game hides on pause, at the goal and on a fall.
@@ -220,6 +237,8 @@ Obj motorbike(const VehiclePlan& v) {
          {"bikeSetting.shiftPower", kBoostPower},
          {"bikeSetting.stiffness", kGrip},
          {"bikeSetting.brakePower", kBrake},
+         {"bikeSetting.coastBrake", kCoastBrake},
+         {"bikeSetting.maxSteerAngle", kSteer},
          {"bikeSetting.LimitForwardSpeed", 27},
          // Full lean needs speed 100; at the lanes' 27 this leans about 24 degrees.
          {"bikeSetting.maxTurn", 3},
@@ -305,6 +324,15 @@ Obj bikeDials(const std::string& id) {
     Obj gear(id + "_gear", "Gear");
     gear.add(rect("top-right", -60, 8, 50, 40)).add(text("N", 30));
     dial.child(std::move(gear));
+    // What the two readouts are.
+    Obj speedUnit(id + "_speedunit", "SpeedUnit");
+    speedUnit.add(rect("top-left", 10, 48, 90, 24))
+        .add(text("km/h", 18, rgba(0.8f, 0.8f, 0.85f), "middle-left"));
+    dial.child(std::move(speedUnit));
+    Obj gearCaption(id + "_gearcaption", "GearCaption");
+    gearCaption.add(rect("top-right", -80, 48, 70, 24))
+        .add(text("GEAR", 18, rgba(0.8f, 0.8f, 0.85f)));
+    dial.child(std::move(gearCaption));
     Obj boost(id + "_boost", "Boost");
     boost.add(rect("bottom-left", 0, -8, 220, 8)).add(image(rgba(0.2f, 0.7f, 1)));
     dial.child(std::move(boost));

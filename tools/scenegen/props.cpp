@@ -172,15 +172,23 @@ void beaconAssets(Json& assets) {
         {"type", "Material"}, {"color", rgba(0.2f, 0.95f, 0.35f)}, {"shader", "Unlit/Color"}};
 }
 
-Obj goalArrowCanvas(const std::vector<std::string>& beaconIds) {
+Obj goalArrowCanvas(const std::vector<std::string>& beaconIds,
+                    const std::vector<std::string>& hudIds) {
     Obj canvas("goalarrowcanvas", "Goal Arrow Canvas");
     canvas.add(component("Canvas", {{"sortOrder", -1}}));
     Json refs = Json::array();
     for (const auto& id : beaconIds) refs.push_back(objRef(id));
+    Json avoid = Json::array();
+    for (const auto& id : hudIds) avoid.push_back(objRef(id));
     Obj arrow("goalarrow", "GoalArrow");
     arrow.add(rect("center", -60, -45, 120, 90))
         .add(component("GoalArrow",
-                       {{"beacons", refs}, {"label", objRef("goalarrow_text") + ":Text"}}));
+                       {{"beacons", refs},
+                        {"label", objRef("goalarrow_text") + ":Text"},
+                        {"avoid", std::move(avoid)},
+                        // The whole side edge: the arrow slides clear of the HUD itself.
+                        {"sideTop", 0},
+                        {"sideBottom", 0}}));
     Obj label("goalarrow_text", "Text");
     label.inactive().add(rect("stretch", 0, 0, 0, 0)).add(text("", 30, rgba(0.45f, 1, 0.55f)));
     arrow.child(std::move(label));

@@ -27,7 +27,9 @@ Obj goalBeacon(const std::string& id, V3 ground, float height = 14);
 void beaconAssets(Json& assets);
 // A canvas under the HUD with the arrow that points to the running level's beacon while it is
 // off screen (GoalArrow).
-Obj goalArrowCanvas(const std::vector<std::string>& beaconIds);
+// It keeps clear of the HUD pieces `hudIds` name.
+Obj goalArrowCanvas(const std::vector<std::string>& beaconIds,
+                    const std::vector<std::string>& hudIds);
 // A frame-time label, off until a developer turns it on (in the overlay's inspector): the car
 // scenes' fpsDisplay1 and the motorbike scenes' FPS.
 Obj frameTimeDisplay();

@@ -403,6 +403,7 @@ SceneFile transportScene(bool bike) {
     plan.indexField = bike ? "LevelIndexBike" : "LevelIndex";
     plan.timerClass = bike ? "TimeCheckererBike" : "TimeController";
     plan.estimates = t.estimates;
+    plan.time = bike ? bikeTransportTime : carTransportTime;
     plan.ui.tutorialByController = true;
     plan.ui.tutorialText =
         bike ? "Ride each motorbike (or drive each car) up the ramp and stop it on the truck's "
@@ -410,6 +411,7 @@ SceneFile transportScene(bool bike) {
              : "Drive each car onto the green marker behind the truck: it then drives itself up "
                "the ramp. Pick up coins and health on the way, and keep out of the water.";
     plan.ui.bikeControls = bike;
+    if (bike) plan.ui.moreHud = {"bikecam_dials"};
     plan.ui.carDone = !bike;
     plan.uiFields["Tutorial"] = objRef("tutorial");
     if (bike) {
@@ -471,7 +473,10 @@ SceneFile transportScene(bool bike) {
     s.add(std::move(t.goals));
     // The running vehicle's park point is the one goal marker active: the edge arrow shows the
     // way to it while the truck is off screen.
-    s.add(goalArrowCanvas(goalIds));
+    std::vector<std::string> hud = {"controls",     "levelbadge", "timer",
+                                    "speedreadout", "help",       "pause"};
+    if (bike) hud.insert(hud.end(), {"bikecontrols", "bikecam_dials"});
+    s.add(goalArrowCanvas(goalIds, hud));
     for (Obj& lorry : freeTrucks) s.add(std::move(lorry));
     if (!bike) {
         planks.add(component("levelobjects", plankFields));

@@ -64,7 +64,8 @@ Obj drivingControls(const std::string& id, const std::string& name) {
                   withPortrait(rect("bottom-right", -370, -180, 150, 140), "bottom-right", -330,
                                -160, 130, 120),
                   id, "BrakeDown", "BrakeUp"));
-    o.child(pedal(id + "_handbrake", "Handbrake", "P",
+    // Spelt out: a lone "P" reads as the pause button's "II".
+    o.child(pedal(id + "_handbrake", "Handbrake", "HAND\nBRAKE",
                   withPortrait(rect("bottom-right", -370, -330, 150, 120), "bottom-right", -330,
                                -295, 130, 110),
                   id, "HandbrakeDown", "HandbrakeUp"));
@@ -157,15 +158,18 @@ Obj levelCanvas(const UiPlan& plan) {
     // On a portrait screen the pedals fill the bottom row: the readout sits over the steering
     // pair, out of the middle where the goal usually is.
     speed.inactive()
-        .add(withPortrait(rect("bottom", -120, -84, 240, 60), "bottom-left", 20, -236, 275, 56))
+        .add(withPortrait(rect("bottom", -150, -84, 300, 60), "bottom-left", 20, -236, 275, 56))
         .add(image(dark(0.6f)));
-    speed.add(text("", 30));
+    speed.add(text("", 26));
     ui.child(std::move(speed));
 
     if (plan.startEffect) {
         Obj effect("starteffect", "StartEffect");
-        // Below the car and between the pedals: the goal lies ahead, above the car on screen.
-        effect.inactive().add(rect("center", -260, 110, 520, 84)).add(image(dark(0.6f)));
+        // Landscape: under the car, clear of the speed readout. Portrait: under the top row,
+        // over the sky, where it covers neither the car nor the way to the goal.
+        effect.inactive()
+            .add(withPortrait(rect("center", -260, 175, 520, 84), "top", -260, 215, 520, 84))
+            .add(image(dark(0.6f)));
         effect.child(label("starteffect_text", plan.startText, 44, rect("stretch", 0, 0, 0, 0)));
         ui.child(std::move(effect));
     }
@@ -265,6 +269,9 @@ Obj levelCanvas(const UiPlan& plan) {
     Json hud = Json::array({objRef("pause"), objRef("controls"), objRef("parkingimage"),
                             objRef("hitsleft"), objRef("speedreadout"), objRef("help")});
     if (plan.bikeControls) hud.push_back(objRef("bikecontrols"));
+    for (const std::string& id : plan.moreHud) hud.push_back(objRef(id));
+    // The countdown too: the pause panel's banner ad sits where it is.
+    hud.push_back(objRef("timer"));
     if (plan.startEffect) hud.push_back(objRef("starteffect"));
     if (plan.carDone) hud.push_back(objRef("cardone"));
     ui.add(component("HudModal", {{"Controller", objRef("uictl")},

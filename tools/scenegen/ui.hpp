@@ -22,6 +22,9 @@ struct UiPlan {
     bool tutorialByController = false;
     Json timer;  // the countdown timer component, on the "timer" object
     std::string endPanelsController = "uictl";  // what the completion and failure panels call
+    // HUD pieces outside the canvas (the motorbike's dial, bike parking's hits) that the
+    // panels hide too.
+    std::vector<std::string> moreHud;
 };
 
 // Ids: controls, bikecontrols, gas, pause, pausepanel, completepanel, failpanel, timeuppanel,

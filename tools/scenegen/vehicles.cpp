@@ -196,13 +196,16 @@ void vehicleAssets(Json& assets) {
     } mats[] = {{"paint0", rgba(0.8f, 0.1f, 0.1f)},    {"paint1", rgba(0.1f, 0.3f, 0.8f)},
                 {"paint2", rgba(0.95f, 0.95f, 0.95f)}, {"paint3", rgba(0.1f, 0.1f, 0.12f)},
                 {"paint4", rgba(0.95f, 0.7f, 0.1f)},   {"paint5", rgba(0.2f, 0.6f, 0.25f)},
-                {"glass", rgba(0.2f, 0.3f, 0.4f)},     {"tyre", rgba(0.08f, 0.08f, 0.08f)},
-                {"shirt", rgba(0.2f, 0.35f, 0.7f)},    {"skin", rgba(0.9f, 0.72f, 0.58f)},
-                {"helmet", rgba(0.95f, 0.95f, 0.95f)}, {"police", rgba(0.1f, 0.12f, 0.3f)},
-                {"cab", rgba(0.25f, 0.25f, 0.28f)},    {"rim", rgba(0.78f, 0.8f, 0.83f)},
-                {"hub", rgba(0.35f, 0.36f, 0.4f)},     {"trim", rgba(0.12f, 0.12f, 0.13f)},
-                {"grille", rgba(0.05f, 0.05f, 0.06f)}};
+                {"tyre", rgba(0.08f, 0.08f, 0.08f)},   {"shirt", rgba(0.2f, 0.35f, 0.7f)},
+                {"skin", rgba(0.9f, 0.72f, 0.58f)},    {"helmet", rgba(0.95f, 0.95f, 0.95f)},
+                {"police", rgba(0.1f, 0.12f, 0.3f)},   {"cab", rgba(0.25f, 0.25f, 0.28f)},
+                {"rim", rgba(0.78f, 0.8f, 0.83f)},     {"hub", rgba(0.35f, 0.36f, 0.4f)},
+                {"trim", rgba(0.12f, 0.12f, 0.13f)},   {"grille", rgba(0.05f, 0.05f, 0.06f)}};
     for (const auto& m : mats) assets[m.name] = {{"type", "Material"}, {"color", m.color}};
+    // Tinted glass with a faint sky reflection.
+    assets["glass"] = {{"type", "Material"},
+                       {"color", rgba(0.14f, 0.2f, 0.28f)},
+                       {"emission", rgba(0.05f, 0.08f, 0.12f)}};
     assets["headlamp"] = {
         {"type", "Material"}, {"color", rgba(1, 1, 0.9f)}, {"emission", rgba(1, 1, 0.85f)}};
     assets["taillamp"] = {{"type", "Material"},
