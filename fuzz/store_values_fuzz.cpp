@@ -136,6 +136,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)store.getString(k, "def");
         (void)store.hasKey(k);
     }
+    // A counter over a tampered value: what it reads before, plus one (saturating), or the
+    // default plus one when there was no clean int.
+    for (const std::string& k : keys) {
+        const int32_t before = store.getInt(k, -7);
+        const int32_t after = store.addInt(k, 1, -7);
+        const int32_t expected = before == INT32_MAX ? before : before + 1;
+        if (after != expected || store.getInt(k, 0) != after) std::abort();
+    }
     store.setInt("fuzz.written", 42);
     if (store.getInt("fuzz.written", 0) != 42) std::abort();  // a write must be visible at once
     store.setString("fuzz.text", "x");

@@ -3,7 +3,6 @@
 // pages put in their consoles as an error; exits 77 (skipped) when there is no site.
 import fs from 'node:fs';
 import path from 'node:path';
-import { openSite } from './browser.mjs';
 
 const [name, site, shotsRoot] = process.argv.slice(2);
 if (!name || !site || !shotsRoot) {
@@ -14,6 +13,9 @@ if (!fs.existsSync(path.join(site, 'haulpark.wasm'))) {
   console.log(`no web site in ${site}: build it with scripts/web.sh --build-only`);
   process.exit(77);
 }
+// The browser driver is loaded only once there is a site to test: without one the test is
+// skipped even where its node packages are not installed.
+const { openSite } = await import('./browser.mjs');
 const test = await import(new URL(`./${name}.mjs`, import.meta.url));
 const shots = path.join(shotsRoot, name);
 fs.rmSync(shots, { recursive: true, force: true });

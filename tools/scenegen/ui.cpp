@@ -103,7 +103,7 @@ Obj window(const std::string& id, const std::string& name, const std::string& ti
 // The level's stars, gold, just above the completion window.
 Obj starsLabel() {
     Obj o("starstext", "Stars");
-    o.add(rect("top", -240, -100, 480, 96)).add(text("", 80, rgba(1, 0.8f, 0.18f)));
+    o.add(rect("top", -240, -76, 480, 72)).add(text("", 64, rgba(1, 0.8f, 0.18f)));
     return o;
 }
 
