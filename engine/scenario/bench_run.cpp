@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <sstream>
 
@@ -15,6 +16,7 @@
 #include "engine/physics/rigidbody.hpp"
 #include "engine/scenario/autoplay.hpp"
 #include "engine/scenario/autoplay_rules.hpp"
+#include "engine/scene/json_tree.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/store.hpp"
 #include "engine/vehicle/car_controller.hpp"
@@ -192,6 +194,36 @@ int printLedger(World& world, const BenchOptions& o, std::ostream& out) {
     return problems;
 }
 
+// The scene reader's line: its own reader against the JSON library's parser on the largest
+// scene's text, and what the library would make of the cold load.
+void printReaderLine(const std::filesystem::path& file, double coldLoad, const BenchOptions& o,
+                     std::ostream& out) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string json = text.str();
+    double own = 1e9, library = 1e9;
+    bool same = true;
+    for (int r = 0; r < 2 * o.repeats; ++r) {
+        auto t0 = Clock::now();
+        const auto a = JsonTree::parseWithOwnReader(json);
+        own = std::min(own, seconds(t0));
+        std::string error;
+        t0 = Clock::now();
+        const auto b = JsonTree::parseWithLibrary(json, error);
+        library = std::min(library, seconds(t0));
+        same = same && a && b;
+    }
+    out << fmt::format(
+        "  own JSON reader: {:.2f} ms for the largest scene's {:.0f} KiB, the library's parser "
+        "{:.2f} ms: gain {:.0f}% of the {:.1f} ms cold load{}; same answer: "
+        "JsonTree.ReadsEveryTextAsTheLibraryDoes, "
+        "JsonTree.ReadsEveryGeneratedSceneAsTheLibraryDoes\n",
+        own * 1e3, double(json.size()) / 1024, library * 1e3,
+        100 * (library - own) / (coldLoad - own + library), coldLoad * 1e3,
+        same ? "" : " (a reader gave up)");
+}
+
 size_t builtObjects(const GameObject& o) {
     size_t n = 1;
     for (const auto& c : o.builtChildren()) n += builtObjects(*c);
@@ -295,7 +327,10 @@ int runBench(World& world, const BenchOptions& options, std::ostream& out) {
             "{} of its {} objects, the rest when first used\n",
             largest, double(largestSize) / 1024, cold * 1e3, warm * 1e3, built, objects);
     }
-    if (o.ledger) problems += printLedger(world, o, out);
+    if (o.ledger) {
+        problems += printLedger(world, o, out);
+        if (!largest.empty()) printReaderLine(scenes.sceneFile(largest), cold, o, out);
+    }
     out << fmt::format("peak memory {:.1f} MiB\n", double(peakMemoryKiB()) / 1024);
     world.setDrawsPicture(drew);
     return problems == 0 ? 0 : 1;
