@@ -25,6 +25,7 @@
 #include "engine/scenario/autoplay_rules.hpp"
 #include "engine/scenario/bench_run.hpp"
 #include "engine/scenario/level_map.hpp"
+#include "engine/scenario/run_ghost.hpp"
 #include "engine/scenario/run_recorder.hpp"
 #include "engine/scenario/run_replay.hpp"
 #include "engine/scenario/scenario.hpp"
@@ -123,6 +124,8 @@ struct Game {
         // Every level run is recorded; the player's are kept beside their progress, other
         // runs keep theirs in memory.
         RunRecorder::of(world);
+        // The driver bot's winning runs, made with the build beside the scenes: the hints.
+        RunGhost::of(world).setHintFolder(fs::path(sceneDirOf(o)).parent_path() / "bot-runs");
         if (!o.runsDir.empty())
             DataFiles::of(world).setFolder(o.runsDir);
         else if (o.storePath.empty() && !temporaryStore)
