@@ -61,7 +61,8 @@ struct Options {
     bool autoplayExact = false;
     std::string recordDir;  // autoplay --record
     std::vector<std::string> replayFiles;
-    std::string runsDir;  // where the last and best runs of each level are kept
+    std::string runsDir;    // where the last and best runs of each level are kept
+    std::string watchFile;  // --replay: a recorded run played back in the window
     std::string mapScene;
     int mapLevel = 0;  // as players number them, from 1
     bool mapAll = false;
@@ -194,6 +195,33 @@ bool startBot(World& world, const Options& o) {
     }
     world.store().setInt(e->mode.levelKey, o.botLevel - 1);
     return world.system<AutoplayDriver>().drive(e->mode.scene);
+}
+
+// --replay FILE: the run played back in the window, on a store of its own (the recording
+// brings the progress it started from; the player's own stays untouched).
+int watchRun(const Options& o) {
+    Game g;
+    if (!g.setUp(o, true)) return 2;
+    std::string error;
+    std::optional<RunRecording> run = readRunFile(o.watchFile, error);
+    if (run) error = replayRefusal(g.world, *run);
+    if (!error.empty()) {
+        log::error("--replay {}: {}", o.watchFile, error);
+        return 2;
+    }
+    RunPlayback playback(g.world, *run);
+    if (std::string problem = playback.start(); !problem.empty()) {
+        log::error("--replay {}: {}", o.watchFile, problem);
+        return 2;
+    }
+    WindowOptions w;
+    w.width = o.width;
+    w.height = o.height;
+    w.fullscreen = o.fullscreen;
+    w.screenshotFile = o.screenshot;
+    w.frames = o.frames;
+    w.playback = &playback;
+    return runWindow(g.world, w);
 }
 
 int runWindowed(const Options& o) {
@@ -437,6 +465,9 @@ int main(int argc, char** argv) {
         ->option_text("H");
     app.add_flag("--fullscreen", o.fullscreen, "start in fullscreen (F11 toggles)");
     app.add_flag("--overlay", o.overlay, "start with the developer overlay (F1 toggles)");
+    app.add_option("--replay", o.watchFile,
+                   "play a recorded run back in the window (keys 1, 2, 4: its speed)")
+        ->check(nonEmpty);
     app.add_option("--runs", o.runsDir,
                    "folder of the kept runs (default under $XDG_DATA_HOME/haulpark/runs)")
         ->check(nonEmpty);
@@ -539,6 +570,7 @@ int main(int argc, char** argv) {
         log::warn("no display: running headless for {} frames", h.frames);
         return runHeadless(h);
     }
+    if (!o.watchFile.empty()) return watchRun(o);
     int rc = runWindowed(o);
     if (rc == 3 && o.screenshot.empty()) {
         log::warn("no window could be opened: running headless instead");
