@@ -16,6 +16,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/data_files.hpp"
 #include "engine/platform/settings.hpp"
@@ -233,6 +234,10 @@ int runWindowed(const Options& o) {
     // A screenshot run draws the defaults, whatever the player chose.
     if (o.settingsPath.empty() && o.screenshot.empty())
         Settings::of(g.world).load(Settings::defaultPath());
+    // The window draws bodies between physics steps, which game code sees: on before the first
+    // scene starts, so a level started from the command line plays (and is recorded) as one
+    // started from the menu.
+    PhysicsWorld::of(g.world).setInterpolation(true);
     if (!loadFirstScene(g.world, o)) {
         reportUnknownScene(o);
         return 2;
