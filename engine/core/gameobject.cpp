@@ -133,7 +133,18 @@ void Transform::invalidate() {
     if (!valid_) return;  // stale already, and so is everything below it
     valid_ = false;
     ++staleCount_;
+    if (watchers_ > 0 && !listed_) {
+        listed_ = true;
+        owner_.world().transformMoved(*this);
+    }
     for (auto& c : owner_.children_) c->transform_.invalidate();
+}
+
+void Transform::watch() {
+    ++watchers_;
+    listed_ = false;  // it may be listed again: the list's reader drops doubles
+    // Fresh now, so that the next move goes stale and is listed.
+    if (!valid_) refresh();
 }
 
 void Transform::refresh() const {

@@ -124,6 +124,14 @@ class Transform {
     // Goes up each time the world pose goes stale (this object or one above it moved): the
     // same count at two reads of the pose means the same pose.
     uint32_t staleCount() const { return staleCount_; }
+    // While something watches this transform (the physics world, for a static collider on it),
+    // its pose going stale lists it, once, in World::movedTransforms(): what does not move is
+    // never visited. Whoever empties that list calls unlisted() on the transforms it reads.
+    void watch();
+    void unwatch() {
+        if (watchers_ > 0) --watchers_;
+    }
+    void unlisted() { listed_ = false; }
 
   private:
     friend class GameObject;
@@ -154,6 +162,8 @@ class Transform {
     mutable Inverse inverseState_ = Inverse::unknown;
     mutable glm::mat3 inverseLinear_{1};
     uint32_t staleCount_ = 0;
+    uint32_t watchers_ = 0;
+    bool listed_ = false;
 };
 
 class GameObject final : public Object {

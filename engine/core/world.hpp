@@ -179,6 +179,10 @@ class World {
     // Drops a component being deleted from the step lists, without calling it.
     void componentGone(Component& c);
     void objectReparented(GameObject& o, Scene* from);
+    // Watched transforms whose pose went stale since the list was last cleared (a destroyed
+    // object's may be among them: compare, never read through them).
+    void transformMoved(Transform& t) { movedTransforms_.push_back(&t); }
+    std::vector<Transform*>& movedTransforms() { return movedTransforms_; }
     // Counts tag changes, for lookups that keep what carries a tag.
     void tagChanged() { ++tagChanges_; }
     uint64_t tagChanges() const { return tagChanges_; }
@@ -263,6 +267,7 @@ class World {
     double fixedAccumulator_ = 0;
     size_t errorCount_ = 0;
     uint64_t tagChanges_ = 0;
+    std::vector<Transform*> movedTransforms_;
     std::unordered_set<std::string> reported_;
     bool tearingDown_ = false;
     bool inSteps_ = false;

@@ -76,6 +76,8 @@ class Collider : public Component {
     Vec3 syncedPos_{0, 0, 0};
     Quat syncedRot_ = identityQuat();
     Vec3 syncedScale_{1, 1, 1};
+    uint32_t syncedStale_ = 0;  // the transform's staleCount() when the pose above was read
+    bool follows_ = false;      // an own object riding with a body (a trigger on it)
 };
 
 // Axis-aligned box of `size` around `center`, in the object's space.

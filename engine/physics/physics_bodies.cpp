@@ -181,7 +181,17 @@ void PhysicsWorld::detach(Collider& c) {
         wakeTouching(c.object_.get());
         dynamics_->removeCollisionObject(c.object_.get());
         c.object_.reset();
-        std::erase_if(ownObjects_, [&](const OwnObject& o) { return o.collider == &c; });
+        if (c.follows_) {
+            std::erase(followers_, &c);
+        } else {
+            auto [from, to] = watched_.equal_range(&c.transform());
+            for (auto it = from; it != to; ++it)
+                if (it->second == &c) {
+                    watched_.erase(it);
+                    c.transform().unwatch();
+                    break;
+                }
+        }
     }
     c.body_ = c.attached_ = nullptr;
     c.childIndex_ = -1;
@@ -257,10 +267,17 @@ void PhysicsWorld::attachOwnObject(Collider& c, Rigidbody* follow) {
     c.syncedScale_ = scale;
     c.attached_ = follow;
     c.object_ = std::move(obj);
-    auto at = std::upper_bound(
-        ownObjects_.begin(), ownObjects_.end(), c.registeredAt_,
-        [](size_t slot, const OwnObject& o) { return slot < o.collider->registeredAt_; });
-    ownObjects_.insert(at, {&c, &c.transform(), c.transform().staleCount(), follow != nullptr});
+    c.follows_ = follow != nullptr;
+    c.syncedStale_ = c.transform().staleCount();
+    if (c.follows_) {
+        auto at = std::upper_bound(
+            followers_.begin(), followers_.end(), c.registeredAt_,
+            [](size_t slot, const Collider* o) { return slot < o->registeredAt_; });
+        followers_.insert(at, &c);
+    } else {
+        watched_.emplace(&c.transform(), &c);
+        c.transform().watch();
+    }
 }
 
 void PhysicsWorld::createBody(Rigidbody& rb) {

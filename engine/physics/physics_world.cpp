@@ -276,21 +276,34 @@ void PhysicsWorld::syncTransformsIn() {
             rebuildBody(*rb);
         }
     }
-    // Static colliders and triggers follow their transforms.
-    for (OwnObject& own : ownObjects_) {
-        const Transform& t = *own.transform;
+    // Static colliders and triggers follow their transforms: the riding ones, and those whose
+    // transform moved, in registration order.
+    toFollow_.assign(followers_.begin(), followers_.end());
+    std::vector<Transform*>& moved = world_.movedTransforms();
+    for (Transform* t : moved) {
+        // Only a watched transform is read: the others may be gone.
+        auto [from, to] = watched_.equal_range(t);
+        if (from != to) t->unlisted();
+        for (auto it = from; it != to; ++it) toFollow_.push_back(it->second);
+    }
+    moved.clear();
+    std::sort(toFollow_.begin(), toFollow_.end(), [](const Collider* a, const Collider* b) {
+        return a->registeredAt_ < b->registeredAt_;
+    });
+    toFollow_.erase(std::unique(toFollow_.begin(), toFollow_.end()), toFollow_.end());
+    for (Collider* c : toFollow_) {
+        const Transform& t = c->transform();
         // Nothing on the way to the scene root moved: the pose read last time still holds.
-        if (!own.follows && t.staleCount() == own.syncedStale) continue;
-        Collider* c = own.collider;
+        if (!c->follows_ && t.staleCount() == c->syncedStale_) continue;
         // A trigger whose body has left stays put like scenery until it is resolved again.
-        const bool rides = own.follows && c->attached_ && c->attached_->inWorld_;
-        if (!rides && t.staleCount() == own.syncedStale) continue;
+        const bool rides = c->follows_ && c->attached_ && c->attached_->inWorld_;
+        if (!rides && t.staleCount() == c->syncedStale_) continue;
         Vec3 pos = t.position();
         Quat rot = t.rotation();
         if (rides) {
             // Triggers on a body ride with it.
         } else if (pos == c->syncedPos_ && rot == c->syncedRot_) {
-            own.syncedStale = t.staleCount();
+            c->syncedStale_ = t.staleCount();
             continue;
         }
         Vec3 scale = t.lossyScale();
@@ -301,7 +314,7 @@ void PhysicsWorld::syncTransformsIn() {
         }
         c->syncedPos_ = pos;
         c->syncedRot_ = rot;
-        own.syncedStale = t.staleCount();
+        c->syncedStale_ = t.staleCount();
         Vec3 at = pos + rot * ((c->center_ + c->shapeOffset()) * scale);
         c->object_->setWorldTransform(bt::pose(at, rot));
         updateAabb(c->object_.get());

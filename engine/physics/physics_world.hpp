@@ -231,16 +231,11 @@ class PhysicsWorld final : public System {
         std::vector<Collider*> colliders;
     };
     TagIndex tagIndex_;
-    // Those with a Bullet object of their own (scenery, triggers), in registration order: what
-    // follows its transform each step. The step looks at every one of them, most often only at
-    // its transform's staleCount(), so that check needs nothing from the collider.
-    struct OwnObject {
-        Collider* collider;
-        const Transform* transform;
-        uint32_t syncedStale;  // the transform's staleCount() when the collider's pose was read
-        bool follows;          // a trigger riding with a body
-    };
-    std::vector<OwnObject> ownObjects_;
+    // Those with a Bullet object of their own (scenery, triggers) follow their transforms: the
+    // riding ones each step, the rest only when their transform is listed as moved.
+    std::vector<Collider*> followers_;                              // in registration order
+    std::unordered_multimap<const Transform*, Collider*> watched_;  // the rest, by transform
+    std::vector<Collider*> toFollow_;                               // this step's, reused
     std::vector<WheelCollider*> wheels_;
     struct WheelRay {
         WheelCollider* wheel;

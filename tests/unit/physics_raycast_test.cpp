@@ -226,6 +226,31 @@ TEST(StaticColliderFollow, EveryWayThePoseChangesReachesTheBulletObject) {
     }
 }
 
+// The step visits only scenery whose transform moved: a second move after a step is seen too,
+// and a moved piece destroyed before the step (its transform listed, then gone) is skipped
+// while the scenery around it still follows.
+TEST(StaticColliderFollow, MovesAcrossStepsAndDestroyedMoversAreFollowed) {
+    PhysicsScene s;
+    GameObject& wall = s.object("Wall", Vec3(0, 0, 10));
+    wall.addComponent<BoxCollider>().setSize(Vec3(4, 4, 1));
+    const auto distance = [&] {
+        RaycastHit hit;
+        EXPECT_TRUE(s.physics().raycast(Vec3(0), Vec3(0, 0, 1), hit));
+        return hit.distance + 0.5f;
+    };
+    s.steps(2);
+    for (float z : {6.f, 8.f, 4.f}) {
+        wall.transform().setPosition(Vec3(0, 0, z));
+        GameObject& gone = s.object("Gone", Vec3(20, 0, 0));
+        gone.addComponent<BoxCollider>();
+        s.steps(1);
+        gone.transform().setPosition(Vec3(30, 0, 0));
+        s.world.destroy(gone);
+        s.steps(1);
+        EXPECT_NEAR(distance(), z, 1e-3f);
+    }
+}
+
 // A tagged ray answers exactly what the plain ray and a tag check on its hit would: the
 // untagged shade above one pad hides it, a disabled pad is gone, a tagged child of a body
 // counts, and a pad beyond the reach is not seen.
