@@ -16,6 +16,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/data_files.hpp"
 #include "engine/platform/settings.hpp"
@@ -25,6 +26,7 @@
 #include "engine/scenario/autoplay_rules.hpp"
 #include "engine/scenario/bench_run.hpp"
 #include "engine/scenario/level_map.hpp"
+#include "engine/scenario/run_ghost.hpp"
 #include "engine/scenario/run_recorder.hpp"
 #include "engine/scenario/run_replay.hpp"
 #include "engine/scenario/scenario.hpp"
@@ -60,7 +62,8 @@ struct Options {
     bool autoplayExact = false;
     std::string recordDir;  // autoplay --record
     std::vector<std::string> replayFiles;
-    std::string runsDir;  // where the last and best runs of each level are kept
+    std::string runsDir;    // where the last and best runs of each level are kept
+    std::string watchFile;  // --replay: a recorded run played back in the window
     std::string mapScene;
     int mapLevel = 0;  // as players number them, from 1
     bool mapAll = false;
@@ -123,6 +126,8 @@ struct Game {
         // Every level run is recorded; the player's are kept beside their progress, other
         // runs keep theirs in memory.
         RunRecorder::of(world);
+        // The driver bot's winning runs, made with the build beside the scenes: the hints.
+        RunGhost::of(world).setHintFolder(fs::path(sceneDirOf(o)).parent_path() / "bot-runs");
         if (!o.runsDir.empty())
             DataFiles::of(world).setFolder(o.runsDir);
         else if (o.storePath.empty() && !temporaryStore)
@@ -193,6 +198,33 @@ bool startBot(World& world, const Options& o) {
     return world.system<AutoplayDriver>().drive(e->mode.scene);
 }
 
+// --replay FILE: the run played back in the window, on a store of its own (the recording
+// brings the progress it started from; the player's own stays untouched).
+int watchRun(const Options& o) {
+    Game g;
+    if (!g.setUp(o, true)) return 2;
+    std::string error;
+    std::optional<RunRecording> run = readRunFile(o.watchFile, error);
+    if (run) error = replayRefusal(g.world, *run);
+    if (!error.empty()) {
+        log::error("--replay {}: {}", o.watchFile, error);
+        return 2;
+    }
+    RunPlayback playback(g.world, *run);
+    if (std::string problem = playback.start(); !problem.empty()) {
+        log::error("--replay {}: {}", o.watchFile, problem);
+        return 2;
+    }
+    WindowOptions w;
+    w.width = o.width;
+    w.height = o.height;
+    w.fullscreen = o.fullscreen;
+    w.screenshotFile = o.screenshot;
+    w.frames = o.frames;
+    w.playback = &playback;
+    return runWindow(g.world, w);
+}
+
 int runWindowed(const Options& o) {
     // Without sound cards ALSA prints a screenful while the audio layer probes it.
     if (!fs::exists("/dev/snd")) setenv("ALSOFT_DRIVERS", "pulse,null", 0);
@@ -202,6 +234,10 @@ int runWindowed(const Options& o) {
     // A screenshot run draws the defaults, whatever the player chose.
     if (o.settingsPath.empty() && o.screenshot.empty())
         Settings::of(g.world).load(Settings::defaultPath());
+    // The window draws bodies between physics steps, which game code sees: on before the first
+    // scene starts, so a level started from the command line plays (and is recorded) as one
+    // started from the menu.
+    PhysicsWorld::of(g.world).setInterpolation(true);
     if (!loadFirstScene(g.world, o)) {
         reportUnknownScene(o);
         return 2;
@@ -434,6 +470,9 @@ int main(int argc, char** argv) {
         ->option_text("H");
     app.add_flag("--fullscreen", o.fullscreen, "start in fullscreen (F11 toggles)");
     app.add_flag("--overlay", o.overlay, "start with the developer overlay (F1 toggles)");
+    app.add_option("--replay", o.watchFile,
+                   "play a recorded run back in the window (keys 1, 2, 4: its speed)")
+        ->check(nonEmpty);
     app.add_option("--runs", o.runsDir,
                    "folder of the kept runs (default under $XDG_DATA_HOME/haulpark/runs)")
         ->check(nonEmpty);
@@ -536,6 +575,7 @@ int main(int argc, char** argv) {
         log::warn("no display: running headless for {} frames", h.frames);
         return runHeadless(h);
     }
+    if (!o.watchFile.empty()) return watchRun(o);
     int rc = runWindowed(o);
     if (rc == 3 && o.screenshot.empty()) {
         log::warn("no window could be opened: running headless instead");

@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev libglew-dev libimgui-dev libopenal-dev libstb-dev fonts-dejavu-core
   libgl1-mesa-dri libegl-mesa0
   libgtest-dev libbenchmark-dev
+  xvfb xauth xdotool
 )
 for extra in "$@"; do
   case "$extra" in

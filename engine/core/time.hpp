@@ -24,4 +24,19 @@ struct Time {
     float scale() const { return held || !(timeScale > 0) ? 0.f : timeScale; }
 };
 
+// Wall time between frames handed to the game in whole steps of 1/720 s (a divisor of the
+// usual display rates' periods: 60, 72, 90, 120, 144, 240 Hz), what is left over going to
+// the next frame: the game's clock keeps to the wall's, and a recorded run keeps one small
+// number a frame, mostly the same as the frame before's.
+struct FrameSteps {
+    static constexpr int kPerSecond = 720;
+    double owed = 0;
+    float next(double wallSeconds) {
+        if (wallSeconds > 0 && wallSeconds < 60) owed += wallSeconds;
+        const auto steps = static_cast<long long>(owed * kPerSecond);
+        owed -= static_cast<double>(steps) / kPerSecond;
+        return static_cast<float>(steps) / static_cast<float>(kPerSecond);
+    }
+};
+
 }  // namespace hp

@@ -276,6 +276,11 @@ void PhysicsWorld::syncTransformsIn() {
             rebuildBody(*rb);
         }
     }
+    followOwnObjects();
+    sync();
+}
+
+void PhysicsWorld::followOwnObjects() {
     // Static colliders and triggers follow their transforms: the riding ones, and those whose
     // transform moved, in registration order.
     toFollow_.assign(followers_.begin(), followers_.end());
@@ -319,7 +324,6 @@ void PhysicsWorld::syncTransformsIn() {
         c->object_->setWorldTransform(bt::pose(at, rot));
         updateAabb(c->object_.get());
     }
-    sync();
 }
 
 void PhysicsWorld::substep(float h, int index, int count) {

@@ -180,6 +180,8 @@ class PhysicsWorld final : public System {
 
     bool interpolates_ = false;
     void syncTransformsIn();
+    // Static colliders and triggers take their transforms' poses (part of syncTransformsIn).
+    void followOwnObjects();
     void syncTransformsOut();
     void castWheelRays();
     // raycast, and with a tag, raycastTagged.

@@ -145,6 +145,7 @@ bool Settings::parse(const std::string& text, std::string& error) {
     num("audio.sound", v.soundVolume);
     flag("controls.vibration", v.vibration);
     flag("graphics.fullscreen", v.fullscreen);
+    flag("graphics.ghost", v.ghost);
     if (toml::node_view n = doc.at_path("graphics.shadows")) {
         auto s = n.value<std::string>();
         auto* e = s ? std::find(std::begin(kShadowNames), std::end(kShadowNames), *s)
@@ -187,6 +188,7 @@ std::string Settings::toToml() const {
     audio.insert_or_assign("sound", vol(values_.soundVolume));
     toml::table& graphics = section("graphics");
     graphics.insert_or_assign("fullscreen", values_.fullscreen);
+    graphics.insert_or_assign("ghost", values_.ghost);
     graphics.insert_or_assign("shadows", std::string(shadowQualityName(values_.shadows)));
     toml::table& controls = section("controls");
     controls.insert_or_assign("vibration", values_.vibration);

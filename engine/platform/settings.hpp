@@ -30,6 +30,7 @@ struct SettingsValues {
     bool vibration = true;     // gamepad rumble
     bool fullscreen = false;
     ShadowQuality shadows = ShadowQuality::high;
+    bool ghost = true;  // the level's best run drives along as a ghost
     // Game action -> Input key name ("up", "w", "space", "page up").
     std::map<std::string, std::string> keys = defaultKeys();
 

@@ -26,7 +26,8 @@ void FramePacer::beginFrame() {
 
 float FramePacer::stepSeconds() {
     Clock::time_point now = Clock::now();
-    float dt = fixedStep_ ? 1.f / 60.f : std::chrono::duration<float>(now - last_).count();
+    float dt =
+        fixedStep_ ? 1.f / 60.f : steps_.next(std::chrono::duration<double>(now - last_).count());
     last_ = now;
     return dt;
 }

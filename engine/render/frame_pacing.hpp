@@ -5,6 +5,8 @@
 // moment of the game however slow the machine.
 #include <chrono>
 
+#include "engine/core/time.hpp"
+
 #include "engine/render/game_view.hpp"
 
 namespace hp {
@@ -37,6 +39,7 @@ class FramePacer {
     using Clock = std::chrono::steady_clock;
     bool fixedStep_;
     Clock::time_point last_ = Clock::now();
+    FrameSteps steps_;  // the game's time in whole steps, for compact recorded runs
     Clock::time_point frameStart_ = Clock::now();
     Clock::time_point worldStart_ = Clock::now();
     long long frame_ = 0;

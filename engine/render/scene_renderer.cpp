@@ -23,6 +23,7 @@
 #include "engine/render/mesh_cache.hpp"
 #include "engine/render/scene_shaders.hpp"
 #include "engine/render/textures.hpp"
+#include "engine/scenario/run_ghost.hpp"
 
 namespace hp {
 namespace {
@@ -133,6 +134,7 @@ void SceneRenderer::prepare(World& world, int width, int height) {
     if (hasCamera_) {
         for (auto& scene : world.scenes())
             for (auto& root : scene->roots()) walk(*root, Mat4(1));
+        addGhost(world);
         setupLight();
         pickLocalLights();
         addParticles();
@@ -209,6 +211,27 @@ void SceneRenderer::walk(GameObject& o, const Mat4& parent) {
     for (auto& child : o.children()) walk(*child, model);
 }
 
+void SceneRenderer::addGhost(World& world) {
+    RunGhost* ghost = world.findSystem<RunGhost>();
+    std::optional<RunGhost::Pose> pose = ghost ? ghost->now() : std::nullopt;
+    if (!pose) return;
+    // The player's own best run in pale blue; the hint, the bot's run, in gold.
+    ghostTint_ = ghost->isHint() ? Color{1.f, 0.8f, 0.2f, 0.55f} : Color{0.5f, 0.85f, 1.f, 0.55f};
+    ghost_ = true;
+    const Mat4 model = glm::translate(Mat4(1), pose->position) * glm::mat4_cast(pose->rotation) *
+                       glm::scale(Mat4(1), pose->vehicle->transform().localScale());
+    walkGhost(*pose->vehicle, model);
+    ghost_ = false;
+}
+
+void SceneRenderer::walkGhost(GameObject& o, const Mat4& model) {
+    if (!o.isLive() || !o.activeSelf() || o.pendingDestroy()) return;
+    for (auto& c : o.components())
+        if (c->enabled() && typeid(*c) == typeid(MeshRenderer))
+            addRenderer(o, static_cast<MeshRenderer&>(*c), model);
+    for (auto& child : o.children()) walkGhost(*child, model * trs(child->transform()));
+}
+
 void SceneRenderer::addRenderer(GameObject& o, const MeshRenderer& renderer, const Mat4& model) {
     ++stats_.renderers;
     const GpuMesh* mesh = nullptr;
@@ -248,6 +271,13 @@ void SceneRenderer::addRenderer(GameObject& o, const MeshRenderer& renderer, con
         it.shadowMesh = meshes_->primitive(primitive, true);
         if (it.radius * pixelsPerUnit_ < 12.f * std::max(it.depth, 0.01f)) it.mesh = it.shadowMesh;
     }
+    if (ghost_) {
+        // Mostly the ghost's own colour: it reads as a ghost, not as a second car.
+        it.color =
+            Color{it.color.r * 0.3f + ghostTint_.r * 0.7f, it.color.g * 0.3f + ghostTint_.g * 0.7f,
+                  it.color.b * 0.3f + ghostTint_.b * 0.7f, it.color.a * ghostTint_.a};
+        it.texture = 0;
+    }
     it.translucent = it.color.a < 0.999f || mesh->translucent;
     it.visible = true;
     for (const auto& p : frustum_)
@@ -255,7 +285,7 @@ void SceneRenderer::addRenderer(GameObject& o, const MeshRenderer& renderer, con
             it.visible = false;
             break;
         }
-    it.casts = renderer.castShadows && !it.translucent;
+    it.casts = renderer.castShadows && !it.translucent && !ghost_;
     items_.push_back(it);
 }
 

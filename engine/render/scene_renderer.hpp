@@ -89,6 +89,9 @@ class SceneRenderer {
     };
 
     void walk(GameObject& o, const Mat4& parent);
+    // The ghost's vehicle again at the ghost's pose, translucent and casting no shadow.
+    void addGhost(World& world);
+    void walkGhost(GameObject& o, const Mat4& model);
     void addRenderer(GameObject& o, const MeshRenderer& renderer, const Mat4& model);
     void setupCamera(Camera* camera, int width, int height);
     void setupLight();
@@ -105,6 +108,8 @@ class SceneRenderer {
     void bindInstances(const Batch& b);
 
     TextureCache& textures_;
+    bool ghost_ = false;  // adding the ghost's items
+    Color ghostTint_;
     std::unique_ptr<MeshCache> meshes_;
     bool ready_ = false;
     // Lit program variants: texture mode (3) x local lights x shadows x four shadow taps.

@@ -13,6 +13,7 @@
 
 namespace hp {
 
+class RunPlayback;
 class World;
 
 struct WindowOptions {
@@ -33,6 +34,9 @@ struct WindowOptions {
     int msaa = -1;  // -1: 4 samples, none on software GL (a screenshot always gets 4)
     bool vsync = true;
     bool overlay = false;  // start with the developer overlay shown
+    // Watching a recorded run (already started): the world steps its frames, at 1x, 2x or 4x
+    // (keys 1, 2, 4), with the game's own cameras; the player's inputs do not reach the game.
+    RunPlayback* playback = nullptr;
 };
 
 // Runs the window until quit. Returns 0 on a normal end, 1 when a requested screenshot could

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
@@ -13,6 +15,7 @@
 #include "engine/render/host.hpp"
 #include "engine/render/window.hpp"
 #include "engine/render/window_app.hpp"
+#include "engine/scenario/run_replay.hpp"
 #include "engine/ui/ui_focus.hpp"
 
 namespace hp {
@@ -34,6 +37,7 @@ WindowLoop::WindowLoop(World& world, Window& window, const WindowOptions& option
       events_(world, window, view_, input_, hotkeys_),
       pacer_(screenshotRun_) {
     view_.overlay().visible = options.overlay;
+    playback_ = options.playback;
     if (!view_.ready()) log::error("render: drawing is not fully set up; the picture may be blank");
     UiFocus::of(world);  // arrow keys, Enter and Escape (and the gamepad) work the menus
     // Physics steps at its own rate: moving bodies are drawn between their last two steps.
@@ -85,12 +89,42 @@ void WindowLoop::holdInBackground() {
     pacer_.skipStep();
 }
 
-void WindowLoop::stepAndDraw() {
+void WindowLoop::stepWorld() {
     input_.updateAxes();
     float dt = pacer_.stepSeconds();
     pacer_.beforeWorld(world_);
     world_.frame(dt);
     pacer_.afterWorld(world_);
+}
+
+void WindowLoop::stepPlayback() {
+    const Input& in = world_.input();
+    for (int s : {1, 2, 4})
+        if (in.getKeyDown(std::to_string(s)) && speed_ != s) {
+            speed_ = s;
+            log::info("replay: {}x", s);
+        }
+    owed_ = std::min(owed_ + static_cast<double>(pacer_.stepSeconds()) * speed_, 1.0);
+    pacer_.beforeWorld(world_);
+    // The recorded frames that the wall time owes, each with its own time step and inputs.
+    for (int n = 0; n < 64 && owed_ > 0; ++n) {
+        std::optional<float> dt = playback_->feedNext();
+        if (!dt) {
+            owed_ = 0;
+            break;
+        }
+        world_.frame(*dt);
+        playback_->afterFrame();
+        owed_ -= *dt;
+    }
+    pacer_.afterWorld(world_);
+}
+
+void WindowLoop::stepAndDraw() {
+    if (playback_)
+        stepPlayback();
+    else
+        stepWorld();
     audio_.update(world_, true);
     view_.render(world_, pacer_.times());
     hotkeys_.afterDraw();

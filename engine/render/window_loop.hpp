@@ -16,6 +16,7 @@
 
 namespace hp {
 
+class RunPlayback;
 class Window;
 class World;
 struct WindowOptions;
@@ -38,6 +39,8 @@ class WindowLoop {
   private:
     void holdInBackground();
     void stepAndDraw();
+    void stepWorld();
+    void stepPlayback();
 
     World& world_;
     Window& window_;
@@ -52,6 +55,9 @@ class WindowLoop {
     WindowEvents events_;
     FramePacer pacer_;
     bool quit_ = false, failed_ = false;
+    RunPlayback* playback_ = nullptr;
+    int speed_ = 1;
+    double owed_ = 0;  // recorded time the playback is behind the wall clock
 };
 
 }  // namespace hp

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <sstream>
 
@@ -15,6 +16,7 @@
 #include "engine/physics/rigidbody.hpp"
 #include "engine/scenario/autoplay.hpp"
 #include "engine/scenario/autoplay_rules.hpp"
+#include "engine/scene/json_tree.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/store.hpp"
 #include "engine/vehicle/car_controller.hpp"
@@ -192,6 +194,36 @@ int printLedger(World& world, const BenchOptions& o, std::ostream& out) {
     return problems;
 }
 
+// The scene reader's line: its own reader against the JSON library's parser on the largest
+// scene's text, and what the library would make of the cold load.
+void printReaderLine(const std::filesystem::path& file, double coldLoad, const BenchOptions& o,
+                     std::ostream& out) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string json = text.str();
+    double own = 1e9, library = 1e9;
+    bool same = true;
+    for (int r = 0; r < 2 * o.repeats; ++r) {
+        auto t0 = Clock::now();
+        const auto a = JsonTree::parseWithOwnReader(json);
+        own = std::min(own, seconds(t0));
+        std::string error;
+        t0 = Clock::now();
+        const auto b = JsonTree::parseWithLibrary(json, error);
+        library = std::min(library, seconds(t0));
+        same = same && a && b;
+    }
+    out << fmt::format(
+        "  own JSON reader: {:.2f} ms for the largest scene's {:.0f} KiB, the library's parser "
+        "{:.2f} ms: gain {:.0f}% of the {:.1f} ms cold load{}; same answer: "
+        "JsonTree.ReadsEveryTextAsTheLibraryDoes, "
+        "JsonTree.ReadsEveryGeneratedSceneAsTheLibraryDoes\n",
+        own * 1e3, double(json.size()) / 1024, library * 1e3,
+        100 * (library - own) / (coldLoad - own + library), coldLoad * 1e3,
+        same ? "" : " (a reader gave up)");
+}
+
 size_t builtObjects(const GameObject& o) {
     size_t n = 1;
     for (const auto& c : o.builtChildren()) n += builtObjects(*c);
@@ -202,6 +234,54 @@ long peakMemoryKiB() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
+}
+
+// The largest scene of the build list: cold (after another scene, so its file is read and
+// parsed again) and warm (loaded again over itself: the parsed document is reused). The number
+// of problems; `largest` and `cold` for the reader's line.
+int timeLargestScene(World& world, const BenchOptions& o, std::ostream& out, std::string& largest,
+                     double& cold) {
+    int problems = 0;
+    SceneManager& scenes = SceneManager::of(world);
+    std::uintmax_t largestSize = 0;
+    for (int i = 0; i < scenes.sceneCount(); ++i) {
+        std::error_code ec;
+        auto size = std::filesystem::file_size(scenes.sceneFile(scenes.sceneName(i)), ec);
+        if (!ec && size > largestSize) largestSize = size, largest = scenes.sceneName(i);
+    }
+    const std::string other =
+        scenes.sceneName(0) == largest ? scenes.sceneName(1) : scenes.sceneName(0);
+    cold = 1e9;
+    double warm = 1e9;
+    size_t objects = 0, built = 0;
+    for (int r = 0; r < o.repeats && !largest.empty(); ++r) {
+        if (!scenes.loadSceneNow(other)) break;
+        auto t0 = Clock::now();
+        bool ok = scenes.loadSceneNow(largest);
+        cold = std::min(cold, seconds(t0));
+        t0 = Clock::now();
+        ok = scenes.loadSceneNow(largest) && ok;
+        warm = std::min(warm, seconds(t0));
+        // What the load built: the inside of inactive groups waits until it is used.
+        built = 0;
+        for (const auto& root : world.activeScene().roots()) built += builtObjects(*root);
+        objects = 0;
+        world.forEachObject([&](GameObject&) { ++objects; });
+        if (!ok) {
+            ++problems;
+            break;
+        }
+    }
+    if (largest.empty() || cold > 1e8) {
+        out << "largest scene: none could be loaded\n";
+        ++problems;
+    } else {
+        out << fmt::format(
+            "largest scene {} ({:.0f} KiB): load {:.1f} ms cold, {:.1f} ms warm; the load builds "
+            "{} of its {} objects, the rest when first used\n",
+            largest, double(largestSize) / 1024, cold * 1e3, warm * 1e3, built, objects);
+    }
+    return problems;
 }
 
 }  // namespace
@@ -254,48 +334,14 @@ int runBench(World& world, const BenchOptions& options, std::ostream& out) {
            "broadphase and a plain spring; no tyre friction, contact events, transforms or "
            "game\n";
 
-    // The largest scene of the build list: cold (after another scene, so its file is read and
-    // parsed again) and warm (loaded again over itself: the parsed document is reused).
-    SceneManager& scenes = SceneManager::of(world);
     std::string largest;
-    std::uintmax_t largestSize = 0;
-    for (int i = 0; i < scenes.sceneCount(); ++i) {
-        std::error_code ec;
-        auto size = std::filesystem::file_size(scenes.sceneFile(scenes.sceneName(i)), ec);
-        if (!ec && size > largestSize) largestSize = size, largest = scenes.sceneName(i);
+    double cold = 0;
+    problems += timeLargestScene(world, o, out, largest, cold);
+    if (o.ledger) {
+        problems += printLedger(world, o, out);
+        if (!largest.empty())
+            printReaderLine(SceneManager::of(world).sceneFile(largest), cold, o, out);
     }
-    const std::string other =
-        scenes.sceneName(0) == largest ? scenes.sceneName(1) : scenes.sceneName(0);
-    double cold = 1e9, warm = 1e9;
-    size_t objects = 0, built = 0;
-    for (int r = 0; r < o.repeats && !largest.empty(); ++r) {
-        if (!scenes.loadSceneNow(other)) break;
-        auto t0 = Clock::now();
-        bool ok = scenes.loadSceneNow(largest);
-        cold = std::min(cold, seconds(t0));
-        t0 = Clock::now();
-        ok = scenes.loadSceneNow(largest) && ok;
-        warm = std::min(warm, seconds(t0));
-        // What the load built: the inside of inactive groups waits until it is used.
-        built = 0;
-        for (const auto& root : world.activeScene().roots()) built += builtObjects(*root);
-        objects = 0;
-        world.forEachObject([&](GameObject&) { ++objects; });
-        if (!ok) {
-            ++problems;
-            break;
-        }
-    }
-    if (largest.empty() || cold > 1e8) {
-        out << "largest scene: none could be loaded\n";
-        ++problems;
-    } else {
-        out << fmt::format(
-            "largest scene {} ({:.0f} KiB): load {:.1f} ms cold, {:.1f} ms warm; the load builds "
-            "{} of its {} objects, the rest when first used\n",
-            largest, double(largestSize) / 1024, cold * 1e3, warm * 1e3, built, objects);
-    }
-    if (o.ledger) problems += printLedger(world, o, out);
     out << fmt::format("peak memory {:.1f} MiB\n", double(peakMemoryKiB()) / 1024);
     world.setDrawsPicture(drew);
     return problems == 0 ? 0 : 1;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/time.hpp"
+
 namespace hp {
 namespace {
 
@@ -21,7 +23,17 @@ enum Op : uint8_t {
     kScreen = 5,   // width, height
     kFrame = 6,    // a frame with the changes before it
     kRepeat = 7,   // n frames with nothing new
+    kDtSteps = 8,  // n: a time step of n / FrameSteps::kPerSecond seconds, as the window gives
 };
+
+// The steps a time step is a whole number of, or -1.
+int64_t frameStepsOf(float dt) {
+    const double n = std::round(static_cast<double>(dt) * FrameSteps::kPerSecond);
+    if (!(n >= 0 && n < 1e6)) return -1;
+    const float back = static_cast<float>(n) / static_cast<float>(FrameSteps::kPerSecond);
+    return std::bit_cast<uint32_t>(back) == std::bit_cast<uint32_t>(dt) ? static_cast<int64_t>(n)
+                                                                        : -1;
+}
 
 uint64_t zigzag(int64_t v) {
     return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63);
@@ -392,8 +404,13 @@ void RunFrameWriter::add(const RunFrame& f) {
         for (const RunInputChange& c : f.inputs) nameId(c.name);
     Writer w(out_);
     if (!sameDt) {
-        w.u8(kDt);
-        w.f32(f.dt);
+        if (const int64_t steps = frameStepsOf(f.dt); steps >= 0) {
+            w.u8(kDtSteps);
+            w.varint(static_cast<uint64_t>(steps));
+        } else {
+            w.u8(kDt);
+            w.f32(f.dt);
+        }
         dt_ = f.dt;
     }
     if (f.screen) {
@@ -453,6 +470,13 @@ bool RunFrameReader::next(RunFrame& f) {
                 haveDt_ = true;
                 if (!std::isfinite(dt_) || dt_ < 0) return done(fail("a time step is not valid"));
                 break;
+            case kDtSteps: {
+                const uint64_t steps = r.varint();
+                if (steps >= 1'000'000) return done(fail("a time step is not valid"));
+                dt_ = static_cast<float>(steps) / static_cast<float>(FrameSteps::kPerSecond);
+                haveDt_ = true;
+                break;
+            }
             case kName:
                 if (names_.size() >= kMaxRunListEntries) return done(fail("too many input names"));
                 names_.push_back(r.text(kMaxRunText));

@@ -4,9 +4,12 @@
 
 #include <bit>
 #include <cmath>
+#include <tuple>
 
 #include "engine/core/gameobject.hpp"
 #include "engine/core/log.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/physics/rigidbody.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/platform/data_files.hpp"
 #include "engine/platform/input.hpp"
@@ -34,8 +37,20 @@ constexpr double kPoseInterval = 0.25;  // seconds of level time between ghost p
                                                      ? DrivingPreset::fun
                                                      : DrivingPreset::simulator;
          }});
+    // The window draws bodies between physics steps, and game code reads those poses.
+    RunStartValues::global().add(
+        {"PhysicsWorld.interpolation",
+         [](World& w) { return PhysicsWorld::of(w).interpolates() ? 1 : 0; },
+         [](World& w, int32_t v) { PhysicsWorld::of(w).setInterpolation(v != 0); }});
     return true;
 }();
+
+// The vehicle's stepped pose: the window draws bodies between steps, and a drawn pose read
+// back through the object's parents is not the same to the bit as headless.
+std::pair<Vec3, Quat> poseOf(const GameObject& o) {
+    if (const Rigidbody* rb = o.getComponent<Rigidbody>()) return {rb->position(), rb->rotation()};
+    return {o.transform().position(), o.transform().rotation()};
+}
 
 bool better(const RunEnd& a, const RunEnd& b) {
     return a.seconds != b.seconds ? a.seconds < b.seconds : a.hits < b.hits;
@@ -233,8 +248,8 @@ void RunRecorder::samplePose(bool force) {
         run_->vehicles.push_back(path);
     }
     if (run_->poses.size() >= kMaxRunFrames) return;
-    run_->poses.push_back(
-        {static_cast<float>(t), index, now->transform().position(), now->transform().rotation()});
+    const auto [position, rotation] = poseOf(*now);
+    run_->poses.push_back({static_cast<float>(t), index, position, rotation});
 }
 
 void RunRecorder::frameEnded() {
@@ -246,10 +261,7 @@ void RunRecorder::frameEnded() {
     end.seconds = world_.time().timeSinceLevelLoad;
     end.hits = rules_ ? rules_->hits(world_) : 0;
     end.frames = framesSeen_;
-    if (const GameObject* v = vehicle_.tryGet()) {
-        end.position = v->transform().position();
-        end.rotation = v->transform().rotation();
-    }
+    if (const GameObject* v = vehicle_.tryGet()) std::tie(end.position, end.rotation) = poseOf(*v);
     const AutoplayOutcome o = rules_ ? rules_->outcome(world_) : AutoplayOutcome::playing;
     switch (o) {
         case AutoplayOutcome::won:
@@ -264,6 +276,11 @@ void RunRecorder::frameEnded() {
         case AutoplayOutcome::playing:
             break;
     }
+}
+
+int RunRecorder::failuresInARow(const std::string& scene, int level) const {
+    auto it = failures_.find({scene, level});
+    return it == failures_.end() ? 0 : it->second;
 }
 
 void RunRecorder::finishNow(const std::string& outcome) {
@@ -285,7 +302,12 @@ void RunRecorder::finish(const std::string& outcome) {
     rules_.reset();
     const bool replayed = replaying_;
     replaying_ = false;
-    if (!replayed) keep(*done);
+    if (!replayed) {
+        keep(*done);
+        int& failed = failures_[{done->scene, done->level}];
+        if (outcome == "won") failed = 0;
+        if (outcome == "failed" || outcome == "timed out") ++failed;
+    }
     last_ = std::move(*done);
     if (onFinished) onFinished(*last_);
 }

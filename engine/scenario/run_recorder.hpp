@@ -71,6 +71,8 @@ class RunRecorder : public System {
     bool replaying() const { return run_ && replaying_; }
     // The last run that finished (recorded or replayed), if any.
     const std::optional<RunRecording>& lastFinished() const { return last_; }
+    // How many times in a row the level ended failed (or out of time) since it was last won.
+    int failuresInARow(const std::string& scene, int level) const;
     // Ends the run now with this outcome (a replay that ran out of frames).
     void finishNow(const std::string& outcome);
 
@@ -114,6 +116,7 @@ class RunRecorder : public System {
     Ref<GameObject> vehicle_;
 
     std::optional<RunRecording> last_;
+    std::map<std::pair<std::string, int>, int> failures_;
     struct SceneVersion {
         std::string file;
         std::uintmax_t size = 0;

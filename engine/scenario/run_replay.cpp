@@ -132,9 +132,12 @@ std::vector<std::string> differences(const RunEnd& want, const RunEnd& got) {
     for (int i = 0; i < 3; ++i) pose = pose && sameBits(want.position[i], got.position[i]);
     for (int i = 0; i < 4; ++i) pose = pose && sameBits(want.rotation[i], got.rotation[i]);
     if (!pose)
-        out.push_back(fmt::format("end at {:a} {:a} {:a} (recorded {:a} {:a} {:a})", got.position.x,
-                                  got.position.y, got.position.z, want.position.x, want.position.y,
-                                  want.position.z));
+        out.push_back(fmt::format(
+            "end at {:a} {:a} {:a} turned {:a} {:a} {:a} {:a} (recorded {:a} {:a} {:a} turned {:a} "
+            "{:a} {:a} {:a})",
+            got.position.x, got.position.y, got.position.z, got.rotation.w, got.rotation.x,
+            got.rotation.y, got.rotation.z, want.position.x, want.position.y, want.position.z,
+            want.rotation.w, want.rotation.x, want.rotation.y, want.rotation.z));
     return out;
 }
 

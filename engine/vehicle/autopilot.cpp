@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/world.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/reflect/registry.hpp"
 #include "engine/vehicle/route_geometry.hpp"
@@ -148,6 +149,25 @@ void Autopilot::unwedge(CarControls& c, float speed, float dt) {
     }
 }
 
+// Rays from the wheels' height to above the roof, from the car's middle and both sides (an arm
+// half lifted still reaches down to the roof), as far as it needs
+// to stop and a little more.
+bool Autopilot::blockedAhead(const CarController& car, float speed) const {
+    if (waitForTag.empty() || backing()) return false;
+    const Transform& t = car.transform();
+    const Vec3 ahead = glm::normalize(flat(t.forward()) + Vec3(0, 1e-6f, 0));
+    const Vec3 side = glm::normalize(flat(t.right()) + Vec3(1e-6f, 0, 0));
+    const float reach = 5 + speed * speed / (2 * braking);
+    PhysicsWorld& physics = PhysicsWorld::of(world());
+    RaycastHit hit;
+    for (float up : {0.4f, 0.8f, 1.2f, 1.6f, 2.0f})
+        for (float across : {-0.8f, 0.f, 0.8f})
+            if (physics.raycastTagged(t.position() + Vec3(0, up, 0) + side * across, ahead,
+                                      waitForTag, hit, reach))
+                return true;
+    return false;
+}
+
 CarControls Autopilot::drive(CarController& car) {
     CarControls c;
     fillRoute(route_);
@@ -167,7 +187,8 @@ CarControls Autopilot::drive(CarController& car) {
         c.handbrake = true;
         return c;
     }
-    pedals(c, inside ? 0.f : plannedSpeed(pos, t.forward()), speed);
+    const bool hold = inside || blockedAhead(car, std::max(speed, 0.f));
+    pedals(c, hold ? 0.f : plannedSpeed(pos, t.forward()), speed);
     unwedge(c, speed, world().time().deltaTime);
     return c;
 }
@@ -189,5 +210,6 @@ HP_REGISTER(Autopilot)
     .field("waypointRadius", &Autopilot::waypointRadius)
     .field("reverseFrom", &Autopilot::reverseFrom)
     .field("reverseSpeed", &Autopilot::reverseSpeed)
+    .field("waitForTag", &Autopilot::waitForTag)
     .property("arrived", &Autopilot::arrived, [](Autopilot&, bool) {})
     .op("Restart", &Autopilot::Restart);

@@ -4,6 +4,7 @@
 // goal, and stops inside the goal (`goal` marker, or `goalPosition`, within `goalRadius`).
 // It drives through the same controls the player uses, so a car whose canControl is off does
 // not move for it either.
+#include <string>
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -27,6 +28,9 @@ class Autopilot final : public Component {
     float waypointRadius = 3;   // a waypoint counts as passed within this distance
     int32_t reverseFrom = -1;   // first route point reached backwards; -1: none
     float reverseSpeed = 2.5f;  // m/s while backing
+    // Waits while something tagged so stands across its way ahead (a barrier arm that is
+    // down), as a driver who sees it would; empty: never.
+    std::string waitForTag;
 
     bool arrived() const { return arrived_; }
     // Starts the route again from its first point.
@@ -47,6 +51,7 @@ class Autopilot final : public Component {
     float plannedSpeed(Vec3 pos, Vec3 forward) const;
     void pedals(CarControls& c, float wanted, float speed) const;
     void unwedge(CarControls& c, float speed, float dt);
+    bool blockedAhead(const CarController& car, float speed) const;
     std::vector<Vec3> route_;  // this step's, reused
     size_t next_ = 0;
     bool arrived_ = false;

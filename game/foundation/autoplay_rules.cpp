@@ -138,6 +138,8 @@ class CarAutoplayRules final : public AutoplayRules {
         pilot->cornerSpeed = 2.5f;
         pilot->braking = 2.5f;
         pilot->cruiseSpeed = 6;
+        // A barrier arm across the lane is waited for, not driven into.
+        pilot->waitForTag = "barrier";
         pilot->Restart();
         return {};
     }

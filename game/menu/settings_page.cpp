@@ -78,6 +78,12 @@ void SettingsPage::ToggleFullscreen() {
     refresh();
 }
 
+void SettingsPage::ToggleGhost() {
+    readSliders();
+    draft_.ghost = !draft_.ghost;
+    refresh();
+}
+
 void SettingsPage::NextShadows() {
     readSliders();
     draft_.shadows = static_cast<ShadowQuality>((static_cast<int>(draft_.shadows) + 1) % 3);
@@ -153,6 +159,7 @@ void SettingsPage::refresh() {
     setText(VibrationText, draft_.vibration ? "VIBRATION: ON" : "VIBRATION: OFF");
     setText(FullscreenText, draft_.fullscreen ? "FULLSCREEN: ON" : "FULLSCREEN: OFF");
     setText(ShadowsText, "SHADOWS: " + upper(shadowQualityName(draft_.shadows)));
+    setText(GhostText, draft_.ghost ? "GHOST: ON" : "GHOST: OFF");
     for (int i = 0; i < kActionCount && i < static_cast<int>(KeyTexts.size()); ++i) {
         std::string bound = i == rebinding_ ? "..." : upper(draft_.keys[kActions[i]]);
         setText(HP_AT(KeyTexts, i), upper(kActions[i]) + "\n" + bound);
@@ -170,6 +177,7 @@ HP_REGISTER(SettingsPage)
     .field("SoundSlider", &SettingsPage::SoundSlider)
     .field("VibrationText", &SettingsPage::VibrationText)
     .field("FullscreenText", &SettingsPage::FullscreenText)
+    .field("GhostText", &SettingsPage::GhostText)
     .field("ShadowsText", &SettingsPage::ShadowsText)
     .field("KeyTexts", &SettingsPage::KeyTexts)
     .field("HintText", &SettingsPage::HintText)
@@ -179,6 +187,7 @@ HP_REGISTER(SettingsPage)
     .op("Apply", &SettingsPage::Apply)
     .op("ToggleVibration", &SettingsPage::ToggleVibration)
     .op("ToggleFullscreen", &SettingsPage::ToggleFullscreen)
+    .op("ToggleGhost", &SettingsPage::ToggleGhost)
     .op("NextShadows", &SettingsPage::NextShadows)
     .op("RebindKey", &SettingsPage::RebindKey)
     .op("VolumeDown", &SettingsPage::VolumeDown)

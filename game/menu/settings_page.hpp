@@ -25,7 +25,7 @@ class SettingsPage final : public Component {
                                                "right",    "handbrake", "camera"};
 
     Ref<Slider> MasterSlider, MusicSlider, SoundSlider;
-    Ref<Text> VibrationText, FullscreenText, ShadowsText;
+    Ref<Text> VibrationText, FullscreenText, ShadowsText, GhostText;
     std::vector<Ref<Text>> KeyTexts;  // one caption per action, as kActions
     Ref<Text> HintText;               // "PRESS A KEY" while rebinding
     // Hidden while the page shows, shown again when it closes: the pause panel's ads, which
@@ -37,6 +37,7 @@ class SettingsPage final : public Component {
     void Apply();
     void ToggleVibration();
     void ToggleFullscreen();
+    void ToggleGhost();
     void NextShadows();
     // Waits for the next key and binds it to action `index` (Escape keeps the old one, Enter
     // is not taken).

@@ -2,6 +2,7 @@
 // the exact event names; and the analytics SDK's event file and collector uploads.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -151,6 +152,26 @@ TEST_F(AnalyticsTest, PlayersProbeSettingServesAHandlerWithoutItsOwn) {
     EXPECT_EQ(own.ProbeURL, sceneProbe.server.url("/probe"));
     EXPECT_EQ(sceneProbe.probes, 1);
     EXPECT_EQ(settingProbe.probes, 2);
+    std::filesystem::remove_all(folder);
+}
+
+// A FIFO in place of the settings file is not waited on, and a probe naming a local file is
+// refused: nothing is read, the game stays offline.
+TEST_F(AnalyticsTest, SpecialSettingsFilesAndFileProbesAreRefused) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("haulpark-analytics-fifo-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(mkfifo((folder / "analytics-settings.json").c_str(), 0600), 0);
+    hp::log::Capture cap;
+    Analytics::of(world).setDataFolder(folder);
+    EXPECT_TRUE(cap.contains("not a regular file"));
+    EXPECT_EQ(Analytics::of(world).probeUrl(), "");
+
+    AnalyticsHandler& h = make("file:///dev/zero");
+    frames(3);
+    EXPECT_TRUE(cap.contains("refused location 'file:///dev/zero'"));
+    EXPECT_FALSE(h.NetworkService);
     std::filesystem::remove_all(folder);
 }
 

@@ -6,8 +6,11 @@
 #include <string>
 
 #include "engine/core/world.hpp"
+#include "engine/platform/data_files.hpp"
 #include "engine/platform/input.hpp"
+#include "engine/platform/settings.hpp"
 #include "engine/scenario/run_file.hpp"
+#include "engine/scenario/run_ghost.hpp"
 #include "engine/scenario/run_recorder.hpp"
 #include "engine/scenario/run_replay.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -43,7 +46,7 @@ RunRecording sampleRun() {
     f.inputs = {{Input::Kind::axis, "Vertical", 0.25f, 0}, {Input::Kind::key, "c", 0, 3}};
     frames.add(f);
     frames.add(RunFrame{1.f / 60, {}, {}, {}});
-    frames.add(RunFrame{1.f / 60, {}, {}, {}});
+    frames.add(RunFrame{13.f / 720, {}, {}, {}});
     RunFrame g;
     g.dt = 0.03125f;
     g.pointers = {{UiEvents::PointerAction::down, 10.5f, 20.25f, 3}};
@@ -86,9 +89,9 @@ TEST(RunFile, KeepsEveryField) {
     EXPECT_EQ(f.inputs[0].name, "Vertical");
     EXPECT_EQ(f.inputs[0].value, 0.25f);
     EXPECT_EQ(f.inputs[1].bits, 3);
-    for (int i = 0; i < 2; ++i) {
+    for (float dt : {1.f / 60, 13.f / 720}) {
         ASSERT_TRUE(frames.next(f));
-        EXPECT_EQ(f.dt, 1.f / 60);
+        EXPECT_EQ(f.dt, dt);
         EXPECT_TRUE(f.inputs.empty() && f.pointers.empty());
     }
     ASSERT_TRUE(frames.next(f));
@@ -236,6 +239,53 @@ TEST(RunReplay, AnotherBuildOrSceneVersionIsRefused) {
     RunRecording noScene = run;
     noScene.scene = "G999_Nowhere";
     EXPECT_NE(replayRefusal(world, noScene).find("no scene G999_Nowhere"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace hp::test
+
+namespace hp::test {
+namespace {
+
+// The ghost of a level is its best run, on the scene version it was recorded on, while the
+// setting is on; it passes through the poses it was sampled at.
+TEST(RunGhostTest, BestRunDrivesAlongWhenAllowed) {
+    RunRecording best = playByHand();
+    ASSERT_GT(best.poses.size(), 10u);
+    best.end.outcome = "won";
+    struct Case {
+        const char* what;
+        bool setting;
+        uint64_t versionChange;
+        bool shown;
+    };
+    const Case cases[] = {{"on", true, 0, true},
+                          {"switched off in the settings", false, 0, false},
+                          {"recorded on another scene version", true, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World world;
+        PlayerStore store = PlayerStore::memory();
+        store.setInt("SelectedLevelIndexParking", 2);
+        world.setStore(&store);
+        RunRecording kept = best;
+        kept.sceneHash ^= c.versionChange;
+        DataFiles::of(world).write(keptRunName(kept.scene, 2, "best"), encodeRun(kept));
+        SettingsValues s = Settings::of(world).values();
+        s.ghost = c.setting;
+        Settings::of(world).set(s);
+        ASSERT_TRUE(SceneManager::of(world).setBuildList(builtSceneDir() / "scenes.json"));
+        RunGhost& ghost = RunGhost::of(world);
+        ASSERT_TRUE(SceneManager::of(world).loadSceneNow("G160_Parking"));
+        EXPECT_EQ(ghost.active(), c.shown);
+        if (!c.shown) continue;
+        EXPECT_FALSE(ghost.isHint());
+        const RunPose& p = best.poses[best.poses.size() / 2];
+        auto at = ghost.at(p.time);
+        ASSERT_TRUE(at);
+        EXPECT_NEAR(glm::length(at->position - p.position), 0.f, 0.02f);
+        EXPECT_EQ(at->vehicle->path(), best.vehicles[p.vehicle]);
+    }
 }
 
 }  // namespace

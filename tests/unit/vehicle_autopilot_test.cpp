@@ -90,6 +90,27 @@ TEST_F(AutopilotTest, BacksIntoTheGoalFromTheRoutePointItWasToldTo) {
     }
 }
 
+// A barrier arm that is down across the way: the bot stops short of it and drives on once it
+// is up, without touching it.
+TEST_F(AutopilotTest, WaitsForATaggedArmAcrossItsWay) {
+    auto car = makeCar("Car");
+    GameObject& arm = object("Arm", Vec3(0, 1, 20));
+    arm.setTag("barrier");
+    auto& bar = arm.addComponent<BoxCollider>();
+    bar.setSize(Vec3(8, 0.35f, 0.35f));
+    bar.setIsTrigger(true);
+    Autopilot& ap = car.object().addComponent<Autopilot>();
+    ap.goalPosition = Vec3(0, 0, 40);
+    ap.waitForTag = "barrier";
+    seconds(10);
+    EXPECT_LT(car.position().z, 20 - 2.5f) << "its nose stayed short of the arm";
+    EXPECT_GT(car.position().z, 10.f) << "it drove up to the arm";
+    EXPECT_LT(std::abs(car.kmh()), 1.f);
+    arm.setActive(false);  // lifted
+    seconds(10);
+    EXPECT_TRUE(ap.arrived());
+}
+
 TEST_F(AutopilotTest, CanControlOffStopsTheBotToo) {
     auto car = makeCar("Car");
     Autopilot& ap = car.object().addComponent<Autopilot>();

@@ -8,9 +8,10 @@ namespace scenegen {
 // entered tail first from beyond it; a gap between parked cars along the wall, backed into;
 // a bay at an angle to the lane. A motorbike rides forwards into every one of them.
 enum class Finish { ahead, reverse, parallel, angled };
-// What stands on the way: nothing, a raised deck with a ramp up and one down, or a sliding
-// door that must open before the vehicle can pass.
-enum class Feature { none, deck, door };
+// What stands on the way: nothing, a raised deck with a ramp up and one down, a sliding door
+// that must open before the vehicle can pass, or a barrier arm lifting and lowering across the
+// lane on its own (the motorbike's levels leave it out: its rider does not wait for it).
+enum class Feature { none, deck, door, barrier };
 
 struct ParkingLevel {
     const char* plan;

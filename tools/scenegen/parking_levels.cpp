@@ -41,13 +41,26 @@ int deckSegment(const ParkingLevel& row) {
     return row.feature == Feature::deck ? 0 : -1;
 }
 
+// The straight a moving barrier stands across: the longest before the last; -1 without one.
+int barrierSegment(const Path& path, const ParkingLevel& row, bool bike) {
+    if (row.feature != Feature::barrier || bike) return -1;
+    int best = -1;
+    for (size_t s = 0; s + 2 < path.points.size(); ++s)
+        if (best < 0 || segmentLength(path, s) > segmentLength(path, static_cast<size_t>(best)))
+            best = static_cast<int>(s);
+    return best;
+}
+
 // Cones per segment: the longest straights first, one cone per 6 m at most and none in the
-// last segment unless it is the only one (the bay is at its far end), nor on a deck.
-std::vector<int> coneSpread(const Path& path, int cones, int deck) {
+// last segment unless it is the only one (the bay is at its far end), nor on a deck or where a
+// barrier stands.
+std::vector<int> coneSpread(const Path& path, int cones, int deck, int barrier) {
     const size_t segments = path.points.size() - 1;
     std::vector<size_t> order;
     for (size_t i = 0; i < segments; ++i)
-        if ((i + 1 < segments || segments == 1) && static_cast<int>(i) != deck) order.push_back(i);
+        if ((i + 1 < segments || segments == 1) && static_cast<int>(i) != deck &&
+            static_cast<int>(i) != barrier)
+            order.push_back(i);
     std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
         return segmentLength(path, x) > segmentLength(path, y);
     });
@@ -170,10 +183,11 @@ void finishAngled(Ending& e) {
 }
 
 // The straights' cones, deck and corners as route points.
-void alongTheLane(Builder& b, const Path& path, const ParkingLevel& row, float lane,
-                  std::vector<V3>& leg) {
+void alongTheLane(Builder& b, Obj& group, const Path& path, const ParkingLevel& row, float lane,
+                  bool bike, std::vector<V3>& leg) {
     const int deck = deckSegment(row);
-    const std::vector<int> spread = coneSpread(path, row.cones, deck);
+    const int barrier = barrierSegment(path, row, bike);
+    const std::vector<int> spread = coneSpread(path, row.cones, deck, barrier);
     for (size_t s = 0; s + 1 < path.points.size(); ++s) {
         // The corner, then a point into the new straight: the bot turns at the corner, not at
         // a cone-side point that lies back along the previous straight.
@@ -189,6 +203,11 @@ void alongTheLane(Builder& b, const Path& path, const ParkingLevel& row, float l
                 throw std::runtime_error("a deck does not fit on straight " + std::to_string(s));
             b.hill(a + d * 0.5f, path.headings[s], lane, row.deck, kDeckSlope, "asphalt", 0.12f);
         }
+        // The vehicle starts 3 m into the first straight, its nose 2 m further.
+        if (static_cast<int>(s) == barrier && s == 0 && d.length() / 2 < 5.8f)
+            throw std::runtime_error("a barrier stands too near the start");
+        if (static_cast<int>(s) == barrier)
+            movingBarrier(b, group, a + d * 0.5f, path.headings[s], lane);
         for (int k = 0; k < spread[s]; ++k) {
             const float side = k % 2 == 0 ? 1.f : -1.f;
             const V3 at = a + d * ((k + 1.f) / (spread[s] + 1.f));
@@ -241,7 +260,7 @@ Obj parkingLevel(int i, const ParkingLevel& row, bool bike, float& estimate, std
                          path.headings[0], lane);
 
     std::vector<V3> leg{path.points[0] + direction(path.headings[0]) * 3};
-    alongTheLane(b, path, row, lane, leg);
+    alongTheLane(b, group, path, row, lane, bike, leg);
     const float heading = path.endHeading();
     if (row.feature == Feature::door) {
         // Across the last straight, 6 m after its corner (or 12 m from a single one's start).
@@ -286,7 +305,9 @@ Obj parkingLevel(int i, const ParkingLevel& row, bool bike, float& estimate, std
 
     // Backing in is slow; a door or a deck costs a few seconds too.
     const float backing = e.reverseFrom >= 0 ? 12.f : 0.f;
-    const float feature = row.feature == Feature::none ? 0.f : 3.f;
+    const float feature = row.feature == Feature::none      ? 0.f
+                          : row.feature == Feature::barrier ? 6.f
+                                                            : 3.f;
     estimate = path.length() / 2.5f + 10 + row.cones * 1.5f + backing + feature;
     return group;
 }

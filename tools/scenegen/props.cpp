@@ -49,6 +49,28 @@ void addEntranceAssets(SceneFile& s) {
     s.assets["gateLift"] = {{"type", "AnimatorController"},
                             {"defaultState", "down"},
                             {"states", Json::array({"$gateDown", "$gateUp"})}};
+    // A boom across the lane lifts and lowers for ever: 3 s down, 1.2 s up, 4 s up, 1.2 s down.
+    s.assets["boomDownTrack"] = track("", "rotation", {0, 0, 0});
+    s.assets["boomUpTrack"] = track("", "rotation", {0, 0, -80});
+    const struct {
+        const char* asset;
+        const char* name;
+        float seconds;
+        const char* track;
+        const char* next;
+    } boom[] = {{"boomShut", "shut", 3, "boomDownTrack", "lift"},
+                {"boomLift", "lift", 1.2f, "boomUpTrack", "open"},
+                {"boomOpen", "open", 4, "boomUpTrack", "lower"},
+                {"boomLower", "lower", 1.2f, "boomDownTrack", "shut"}};
+    Json states = Json::array();
+    for (const auto& b : boom) {
+        Json st = state(b.name, b.seconds, b.track);
+        st["next"] = b.next;
+        s.assets[b.asset] = st;
+        states.push_back(assetRef(b.asset));
+    }
+    s.assets["boomCycle"] = {
+        {"type", "AnimatorController"}, {"defaultState", "shut"}, {"states", states}};
     // The garage door is turned by hand; its Animator only holds the rest pose.
     s.assets["garageRestTrack"] = track("", "rotation", {0, 0, 0});
     s.assets["garageRest"] = state("rest", 0.5f, "garageRestTrack");
@@ -95,6 +117,23 @@ void doorOnTheWay(Builder& b, Obj& group, V3 at, float heading, float lane) {
     b.box("Lintel", at + V3{0, doorHeight + 0.45f, 0}, {lane + 1, 0.5f, 0.5f}, heading, "wall");
     b.zone("Door Sensor", at - f, {lane - 0.5f, 2.5f, 16}, heading, "asphalt", "",
            component("doorclose", doorHalves(b, group, at, heading, lane, true)));
+}
+
+void movingBarrier(Builder& b, Obj& group, V3 at, float heading, float lane) {
+    const V3 r = rightOf(heading);
+    b.box("Barrier Post", at + r * (lane / 2 + 0.25f) + V3{0, 0.6f, 0}, {0.4f, 1.2f, 0.4f}, heading,
+          "barrier", "Hurdles");
+    // The arm turns about its hinge by the right wall; its trigger turns with it, so a vehicle
+    // touches it only while it is down (a touch stops it for a while).
+    Obj arm(b.nextId("boom"), "Moving Barrier");
+    arm.at(at + r * (lane / 2) + V3{0, 1.0f, 0}).rot({0, heading, 0}).tag("barrier");
+    arm.add(boxCollider({lane, 0.35f, 0.35f}, {-lane / 2, 0, 0}, true));
+    arm.add(component("Animator", {{"controller", assetRef("boomCycle")}}));
+    Obj bar(b.nextId("bar"), "Bar");
+    bar.at({-lane / 2, 0, 0}).scale({lane, 0.15f, 0.15f});
+    shape(bar, "box", "barrier");
+    arm.child(std::move(bar));
+    group.child(std::move(arm));
 }
 
 void entrance(Builder& b, Obj& group, Entrance kind, V3 at, float heading, float lane) {

@@ -17,6 +17,8 @@ void entrance(Builder& b, Obj& group, Entrance kind, V3 at, float heading, float
 // A sliding double door across the lane at `at` that a vehicle must let open: solid panels and
 // a sensor around it that opens them while something is near.
 void doorOnTheWay(Builder& b, Obj& group, V3 at, float heading, float lane);
+// A boom across the lane at `at` that lifts and lowers on its own (the "boomCycle" controller).
+void movingBarrier(Builder& b, Obj& group, V3 at, float heading, float lane);
 // A trigger on a hill's plateau that shows one of two figures beside it for a moment.
 void cheeringFigures(Builder& b, Obj& group, V3 plateau, float heading, float width,
                      const char* material);

@@ -10,6 +10,7 @@ namespace {
 constexpr float kRow = 80;      // landscape row pitch
 constexpr float kPortRow = 84;  // portrait row pitch
 constexpr float kCell = 72;     // a control's height: a fingertip at 1280x720
+constexpr float kCellRow = 74;  // landscape pitch of the toggle and key rows
 
 Json dark(float a) {
     return rgba(0.05f, 0.06f, 0.09f, a);
@@ -104,6 +105,7 @@ Obj settingsPanel(const std::string& id, const std::vector<std::string>& hideWhi
         {"VibrationText", "Vibration", "VIBRATION: ON", click("ToggleVibration"), 26},
         {"FullscreenText", "Fullscreen", "FULLSCREEN: OFF", click("ToggleFullscreen"), 26},
         {"ShadowsText", "Shadows", "SHADOWS: HIGH", click("NextShadows"), 26},
+        {"GhostText", "Ghost", "GHOST: ON", click("ToggleGhost"), 26},
     };
     const char* actions[] = {"THROTTLE: W", "BRAKE: S",         "LEFT: A",
                              "RIGHT: D",    "HANDBRAKE: SPACE", "CAMERA: C"};
@@ -118,8 +120,8 @@ Obj settingsPanel(const std::string& id, const std::vector<std::string>& hideWhi
         Cell& cell = cells[i];
         box.child(
             button(cid, cell.name, cell.text,
-                   twin(-550 + 380 * static_cast<float>(c), 320 + kRow * static_cast<float>(r), 340,
-                        kCell, -330 + 340 * static_cast<float>(pc),
+                   twin(-550 + 380 * static_cast<float>(c), 316 + kCellRow * static_cast<float>(r),
+                        340, kCell, -330 + 340 * static_cast<float>(pc),
                         320 + kPortRow * static_cast<float>(pr), 320, kCell),
                    std::move(cell.onClick), cell.size));
         const std::string textRef = objRef(cid + "_text") + ":Text";
@@ -130,7 +132,8 @@ Obj settingsPanel(const std::string& id, const std::vector<std::string>& hideWhi
     }
     page["KeyTexts"] = std::move(keyTexts);
 
-    box.child(caption(id + "_hint", "", 22, twin(-550, 556, 1100, 36, -330, 736, 660, 36)));
+    // Beside the last row's one cell in landscape.
+    box.child(caption(id + "_hint", "", 22, twin(-170, 556, 720, 36, -330, 736, 660, 36)));
     page["HintText"] = objRef(id + "_hint") + ":Text";
 
     const std::array<std::pair<const char*, const char*>, 3> bottom{
@@ -138,7 +141,7 @@ Obj settingsPanel(const std::string& id, const std::vector<std::string>& hideWhi
     for (size_t i = 0; i < bottom.size(); ++i) {
         const float f = static_cast<float>(i);
         Obj b = button(id + "_" + bottom[i].second, bottom[i].second, bottom[i].first,
-                       twin(-550 + 380 * f, 596, 340, 76, -330 + 225 * f, 780, 210, 76),
+                       twin(-550 + 380 * f, 618, 340, 76, -330 + 225 * f, 780, 210, 76),
                        click(bottom[i].second));
         // Escape and gamepad B leave the page without keeping the edits.
         if (std::string_view(bottom[i].second) == "Back") b.add(component("CancelButton"));

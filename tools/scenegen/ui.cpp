@@ -237,9 +237,15 @@ Obj levelCanvas(const UiPlan& plan) {
         .add(component("LevelEventReporter", {{"Event", "Completed"}}));
     ui.child(std::move(complete));
     Obj failHome = button("fail_home", "Home", "HOME", slot(2), endClick("HomeButton"));
+    // SHOW ME: after two failures in a row, the driver bot's winning run drives along as a
+    // ghost in the restarted level.
+    Obj showMe = button("fail_showme", "ShowMe", "SHOW ME", slot(0),
+                        Json::array({call("failpanel", "ShowMe"),
+                                     call(plan.endPanelsController, "RestartButton")}));
     Obj fail =
         window("failpanel", "FailPannel", "LEVEL FAILED",
-               {button("fail_restart", "Restart", "RESTART", slot(1), endClick("RestartButton")),
+               {std::move(showMe.inactive()),
+                button("fail_restart", "Restart", "RESTART", slot(1), endClick("RestartButton")),
                 std::move(failHome.add(component("CancelButton"))),
                 label("failreason", "", 26, rect("top", -240, 86, 480, 34), "FailReason")});
     // The countdown shows its message here when the time runs out: inside the window, between
@@ -252,7 +258,8 @@ Obj levelCanvas(const UiPlan& plan) {
     timeUpText.add(rect("stretch", 0, 0, 0, 0)).add(text("", 30));
     timeUp.child(std::move(timeUpText));
     fail.child(std::move(timeUp));
-    fail.add(component("LevelEventReporter", {{"Event", "Failed"}}));
+    fail.add(component("LevelEventReporter", {{"Event", "Failed"}}))
+        .add(component("ShowMeOffer", {{"ShowMeButton", objRef("fail_showme")}}));
     ui.child(std::move(fail));
 
     // One modal panel at a time, highest first; the HUD under it neither shows nor takes

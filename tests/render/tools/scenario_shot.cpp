@@ -3,12 +3,15 @@
 //   hp_scenario_shot SCRIPT.hps OUT.png [WIDTH HEIGHT] [FRAMES]
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "engine/core/world.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/render/window_app.hpp"
+#include "engine/scenario/run_ghost.hpp"
+#include "engine/scenario/run_recorder.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/store.hpp"
@@ -32,6 +35,10 @@ int main(int argc, char** argv) {
     world.screen().setSize(o.width, o.height);
     if (!hp::SceneManager::of(world).setBuildList(std::string(HP_BUILT_SCENES) + "/scenes.json"))
         return 2;
+    // Runs are recorded and ghosts drawn as in the game, the bot's runs beside the scenes.
+    hp::RunRecorder::of(world);
+    hp::RunGhost::of(world).setHintFolder(std::filesystem::path(HP_BUILT_SCENES).parent_path() /
+                                          "bot-runs");
     hp::ScenarioRunner runner(world, std::cout);
     if (!runner.runFile(argv[1]).ok()) return 1;
     return hp::runWindow(world, o);
