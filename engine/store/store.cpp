@@ -670,6 +670,22 @@ std::vector<PlayerStore::Entry> PlayerStore::entries() const {
         out.push_back(std::move(e));
     }
     sqlite3_finalize(all);
+    // Writes still waiting (held, or kept back by a busy file) are what the store holds too.
+    for (const auto& [key, p] : pending_) {
+        Entry e;
+        e.key = key;
+        e.isText = p.kind == Pending::Kind::setText;
+        if (e.isText)
+            e.text = p.text;
+        else
+            e.value = getInt(key, 0);
+        auto at = std::lower_bound(out.begin(), out.end(), key,
+                                   [](const Entry& a, const std::string& k) { return a.key < k; });
+        if (at != out.end() && at->key == key)
+            *at = std::move(e);
+        else
+            out.insert(at, std::move(e));
+    }
     return out;
 }
 

@@ -989,6 +989,11 @@ TEST(PlayerStore, HeldWritesReachTheFileInOneCommit) {
     s.setInt("SelectedLevel", 3);
     EXPECT_EQ(walCommits(file), before + 3);
     EXPECT_EQ(s.getInt("UnlockedLevels", 0), 3);
+    // What the store holds includes the held writes (a run's record of the store reads this).
+    bool listed = false;
+    for (const PlayerStore::Entry& e : s.entries())
+        if (e.key == "UnlockedLevels") listed = !e.isText && e.value == 3;
+    EXPECT_TRUE(listed);
     s.releaseWrites();
     EXPECT_EQ(walCommits(file), before + 4);
     EXPECT_EQ(rawQuery(file, "SELECT int_value FROM progress WHERE key = 'BestTime'"), "1234");
