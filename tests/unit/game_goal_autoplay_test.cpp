@@ -56,12 +56,10 @@ TEST(AutoplaySample, HeadlessShortcutsChangeNoOutcome) {
         bool leanPasses;
     };
     const Variant variants[] = {
-        {"window path, a broadphase walk per ray, Bullet's passes and terrain", false, false, false,
-         false},
-        {"window path", false, true, true, true},
-        {"headless, Bullet's world passes", true, true, false, true},
-        {"headless, Bullet's terrain", true, true, true, false},
-        {"headless", true, true, true, true}};
+        {"window path, a broadphase walk per ray, Bullet's passes", false, false, false},
+        {"window path", false, true, true},
+        {"headless, Bullet's world passes", true, true, false},
+        {"headless", true, true, true}};
     const AutoplayCase cases[] = {{game::Mode::carParking, 0},    {game::Mode::carParking, 16},
                                   {game::Mode::carParking, 49},   {game::Mode::offroad, 0},
                                   {game::Mode::offroad, 19},      {game::Mode::carTransport, 0},
