@@ -149,7 +149,8 @@ void Autopilot::unwedge(CarControls& c, float speed, float dt) {
     }
 }
 
-// Rays about a barrier arm's height from the car's middle and both sides, as far as it needs
+// Rays from the wheels' height to above the roof, from the car's middle and both sides (an arm
+// half lifted still reaches down to the roof), as far as it needs
 // to stop and a little more.
 bool Autopilot::blockedAhead(const CarController& car, float speed) const {
     if (waitForTag.empty() || backing()) return false;
@@ -159,7 +160,7 @@ bool Autopilot::blockedAhead(const CarController& car, float speed) const {
     const float reach = 5 + speed * speed / (2 * braking);
     PhysicsWorld& physics = PhysicsWorld::of(world());
     RaycastHit hit;
-    for (float up : {0.4f, 0.8f, 1.2f})
+    for (float up : {0.4f, 0.8f, 1.2f, 1.6f, 2.0f})
         for (float across : {-0.8f, 0.f, 0.8f})
             if (physics.raycastTagged(t.position() + Vec3(0, up, 0) + side * across, ahead,
                                       waitForTag, hit, reach))

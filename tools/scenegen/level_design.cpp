@@ -15,25 +15,24 @@ const TimeCurve bikeTransportTime{0.45f, 0.35f, 0.75f};
 // plan, lane width, bay width, cones, parked cars beside the bay; then how the level ends, what
 // stands on the way and a deck's height. Each few levels bring a new kind: an angled bay (3),
 // an S-bend (5), backing into a bay (6), a deck (7), a parallel gap (8), a door (9), a moving
-// barrier (11); later
+// barrier (14); later
 // rows combine them in tighter lanes.
 const std::array<ParkingLevel, 50> parkingLevels{{
-    {"F24", 9.2f, 4.0f, 0, 0},                                              // 0
-    {"F18 R F14", 9.2f, 3.98f, 0, 0},                                       // 1
-    {"F16 L F14", 9.1f, 3.95f, 0, 0},                                       // 2
-    {"F14 R F20", 9.1f, 3.93f, 0, 0, Finish::angled},                       // 3
-    {"F14 R F16", 9.0f, 3.9f, 0, 1},                                        // 4
-    {"F12 r F6 l l F6 r F14", 9.0f, 3.88f, 0, 1},                           // 5
-    {"F12 L F34", 8.9f, 3.85f, 0, 0, Finish::reverse},                      // 6
-    {"F24 R F14", 8.9f, 3.83f, 0, 1, Finish::ahead, Feature::deck, 0.25f},  // 7
-    {"F16 R F34", 8.8f, 3.8f, 0, 0, Finish::parallel},                      // 8
-    {"F22 L F22", 8.8f, 3.78f, 0, 1, Finish::ahead, Feature::door},         // 9
-    {"F22 L F20", 8.8f, 3.76f, 1, 0, Finish::angled},                       // 10
-    {"F10 r F6 l l F6 r F6 l l F6 r F14", 8.7f, 3.73f, 1, 1, Finish::ahead,
-     Feature::barrier},                                                             // 11
+    {"F24", 9.2f, 4.0f, 0, 0},                                                      // 0
+    {"F18 R F14", 9.2f, 3.98f, 0, 0},                                               // 1
+    {"F16 L F14", 9.1f, 3.95f, 0, 0},                                               // 2
+    {"F14 R F20", 9.1f, 3.93f, 0, 0, Finish::angled},                               // 3
+    {"F14 R F16", 9.0f, 3.9f, 0, 1},                                                // 4
+    {"F12 r F6 l l F6 r F14", 9.0f, 3.88f, 0, 1},                                   // 5
+    {"F12 L F34", 8.9f, 3.85f, 0, 0, Finish::reverse},                              // 6
+    {"F24 R F14", 8.9f, 3.83f, 0, 1, Finish::ahead, Feature::deck, 0.25f},          // 7
+    {"F16 R F34", 8.8f, 3.8f, 0, 0, Finish::parallel},                              // 8
+    {"F22 L F22", 8.8f, 3.78f, 0, 1, Finish::ahead, Feature::door},                 // 9
+    {"F22 L F20", 8.8f, 3.76f, 1, 0, Finish::angled},                               // 10
+    {"F10 r F6 l l F6 r F6 l l F6 r F14", 8.7f, 3.73f, 1, 1},                       // 11
     {"F18 l F12 r F34", 8.7f, 3.71f, 1, 0, Finish::reverse},                        // 12
     {"F26 R F12 L F14", 8.6f, 3.68f, 1, 1, Finish::ahead, Feature::deck, 0.32f},    // 13
-    {"F26 R F34", 8.6f, 3.66f, 2, 0, Finish::parallel},                             // 14
+    {"F26 R F34", 8.6f, 3.66f, 2, 0, Finish::parallel, Feature::barrier},           // 14
     {"F14 L F18 L F22", 8.5f, 3.63f, 2, 2, Finish::ahead, Feature::door},           // 15
     {"F10 r F12 r F20", 8.5f, 3.61f, 2, 0, Finish::angled, Feature::barrier},       // 16
     {"F16 r F5 l l F5 r F12 R F14", 8.4f, 3.58f, 2, 2},                             // 17

@@ -203,6 +203,9 @@ void alongTheLane(Builder& b, Obj& group, const Path& path, const ParkingLevel& 
                 throw std::runtime_error("a deck does not fit on straight " + std::to_string(s));
             b.hill(a + d * 0.5f, path.headings[s], lane, row.deck, kDeckSlope, "asphalt", 0.12f);
         }
+        // The vehicle starts 3 m into the first straight, its nose 2 m further.
+        if (static_cast<int>(s) == barrier && s == 0 && d.length() / 2 < 5.8f)
+            throw std::runtime_error("a barrier stands too near the start");
         if (static_cast<int>(s) == barrier)
             movingBarrier(b, group, a + d * 0.5f, path.headings[s], lane);
         for (int k = 0; k < spread[s]; ++k) {
