@@ -2,11 +2,8 @@
 // driving preset, pause and resume, restart, home, the next-level chain, the endings.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -24,12 +21,14 @@
 #include "game/level/game_control_160.hpp"
 #include "game/level/game_controler_bike.hpp"
 #include "game_flow_scene.hpp"
+#include "temp_dir.hpp"
 
 namespace hp::test {
 namespace {
 
 using game::LevelUiController;
 using game::StaticVariable;
+using test::TempDir;
 
 constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
@@ -468,31 +467,25 @@ TEST_F(UiFlowTest, ParkingSuccessShowsThePanelAndLeavesTheTimeToTheCaller) {
 // The level's end (counter, best time) is one commit, and it is on the file by the end of the
 // frame the completion panel shows in: closing the game then loses no win.
 TEST_F(UiFlowTest, ALevelsEndIsOnTheFileByTheEndOfItsPanelsFrame) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("hp_level_end_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    {
-        PlayerStore file = PlayerStore::open(dir / "progress.db");
-        world.setStore(&file);
-        play(Mode::carParking, 2);
-        const std::string best = game::bestTimeKey(game::modeInfo(Mode::carParking).scene, 2);
-        auto onFile = [&](std::string_view key) {
-            return PlayerStore::open(dir / "progress.db").getInt(key, -1);
-        };
-        seconds(1);
-        ui(Mode::carParking).goalReached();
-        store().addInt("UnlockedLevelsParking", 1, 2);
-        seconds(1);
-        EXPECT_EQ(onFile("UnlockedLevelsParking"), -1);  // held until the panel
-        ui(Mode::carParking).SuccessPannel();
-        EXPECT_EQ(onFile(best), -1);
-        frame();
-        EXPECT_EQ(onFile("UnlockedLevelsParking"), 3);
-        EXPECT_GT(onFile(best), 0);
-        world.setStore(nullptr);
-    }
-    fs::remove_all(dir);
+    TempDir dir("hp-level-end");
+    PlayerStore file = PlayerStore::open(dir / "progress.db");
+    world.setStore(&file);
+    play(Mode::carParking, 2);
+    const std::string best = game::bestTimeKey(game::modeInfo(Mode::carParking).scene, 2);
+    auto onFile = [&](std::string_view key) {
+        return PlayerStore::open(dir / "progress.db").getInt(key, -1);
+    };
+    seconds(1);
+    ui(Mode::carParking).goalReached();
+    store().addInt("UnlockedLevelsParking", 1, 2);
+    seconds(1);
+    EXPECT_EQ(onFile("UnlockedLevelsParking"), -1);  // held until the panel
+    ui(Mode::carParking).SuccessPannel();
+    EXPECT_EQ(onFile(best), -1);
+    frame();
+    EXPECT_EQ(onFile("UnlockedLevelsParking"), 3);
+    EXPECT_GT(onFile(best), 0);
+    world.setStore(nullptr);
 }
 
 TEST_F(UiFlowTest, StartEffectShowsForTheFirstSecondsOfGameTime) {
