@@ -200,6 +200,17 @@ bool startBot(World& world, const Options& o) {
 
 // --replay FILE: the run played back in the window, on a store of its own (the recording
 // brings the progress it started from; the player's own stays untouched).
+// The window's size, fullscreen and screenshot choices from the command line.
+WindowOptions windowOptions(const Options& o) {
+    WindowOptions w;
+    w.width = o.width;
+    w.height = o.height;
+    w.fullscreen = o.fullscreen;
+    w.screenshotFile = o.screenshot;
+    w.frames = o.frames;
+    return w;
+}
+
 int watchRun(const Options& o) {
     Game g;
     if (!g.setUp(o, true)) return 2;
@@ -215,12 +226,7 @@ int watchRun(const Options& o) {
         log::error("--replay {}: {}", o.watchFile, problem);
         return 2;
     }
-    WindowOptions w;
-    w.width = o.width;
-    w.height = o.height;
-    w.fullscreen = o.fullscreen;
-    w.screenshotFile = o.screenshot;
-    w.frames = o.frames;
+    WindowOptions w = windowOptions(o);
     w.playback = &playback;
     return runWindow(g.world, w);
 }
@@ -242,12 +248,7 @@ int runWindowed(const Options& o) {
         reportUnknownScene(o);
         return 2;
     }
-    WindowOptions w;
-    w.width = o.width;
-    w.height = o.height;
-    w.fullscreen = o.fullscreen;
-    w.screenshotFile = o.screenshot;
-    w.frames = o.frames;
+    WindowOptions w = windowOptions(o);
     w.overlay = o.overlay;
     return runWindow(g.world, w);
 }

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include "engine/core/gameobject.hpp"
 #include "engine/physics/bullet_util.hpp"
-#include "engine/physics/heightfield_shape.hpp"
 #include "engine/reflect/registry.hpp"
 
 namespace hp {
@@ -141,7 +141,8 @@ std::unique_ptr<btCollisionShape> HeightfieldCollider::buildShape(const Vec3& sc
     float ys = size_.y * std::abs(scale.y);
     for (float h : heights_) data_->heights.push_back(h * ys);
     auto [lo, hi] = std::minmax_element(data_->heights.begin(), data_->heights.end());
-    auto shape = std::make_unique<HeightfieldShape>(resX_, resZ_, data_->heights.data(), *lo, *hi);
+    auto shape = std::make_unique<btHeightfieldTerrainShape>(resX_, resZ_, data_->heights.data(),
+                                                             *lo, *hi, 1, false);
     shape->setLocalScaling(btVector3(size_.x * std::abs(scale.x) / float(resX_ - 1), 1,
                                      size_.z * std::abs(scale.z) / float(resZ_ - 1)));
     return shape;

@@ -10,7 +10,6 @@
 #include "engine/core/log.hpp"
 #include "engine/physics/bullet_util.hpp"
 #include "engine/physics/collider.hpp"
-#include "engine/physics/heightfield_shape.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/physics/wheel_collider.hpp"
 
@@ -205,9 +204,6 @@ bool PhysicsWorld::ensureShape(Collider& c, const Vec3& scale) {
     c.shapeScale_ = scale;
     c.shapeDirty_ = false;
     c.shapeFailed_ = !c.shape_;
-    if (c.shape_)
-        if (auto* terrain = const_cast<HeightfieldShape*>(HeightfieldShape::of(c.shape_.get())))
-            terrain->ownPaths = terrainPaths_;
     return c.shape_ != nullptr;
 }
 

@@ -9,7 +9,6 @@
 #include "engine/core/log.hpp"
 #include "engine/physics/bullet_util.hpp"
 #include "engine/physics/collider.hpp"
-#include "engine/physics/heightfield_shape.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/physics/wheel_collider.hpp"
 
@@ -158,15 +157,6 @@ PhysicsWorld::~PhysicsWorld() {
         rb->physics_ = nullptr;
         rb->inWorld_ = false;
     }
-}
-
-void PhysicsWorld::setTerrainPaths(bool own) {
-    terrainPaths_ = own;
-    for (Collider* c : colliders_)
-        if (c && c->shape_)
-            if (auto* terrain =
-                    const_cast<HeightfieldShape*>(HeightfieldShape::of(c->shape_.get())))
-                terrain->ownPaths = own;
 }
 
 void PhysicsWorld::setGravity(const Vec3& g) {

@@ -73,10 +73,6 @@ class PhysicsWorld final : public System {
     // motion states, integration) visit only what can move; false runs Bullet's own passes,
     // the scenery put to sleep as it is made so that they skip its bounds. Same motion.
     bool leanWorldPasses = true;
-    // Terrain colliders take their rays within one cell and their contact triangles on paths
-    // of their own; false sends both to Bullet's heightfield code. Same results, bit for bit.
-    void setTerrainPaths(bool own);
-    bool terrainPaths() const { return terrainPaths_; }
 
     // Closest hit along the ray within maxDistance, among colliders whose object's layer is in
     // layerMask. Rays that start inside a collider do not hit it.
@@ -251,7 +247,6 @@ class PhysicsWorld final : public System {
     std::vector<Ref<Rigidbody>> pendingBodies_;
     bool dirty_ = false;
     int lastSubsteps_ = 1;
-    bool terrainPaths_ = true;
 
     std::unordered_map<uint64_t, Pair> pairs_;
     uint32_t stamp_ = 0;

@@ -5,12 +5,9 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
-#include <cstring>
 
 #include "engine/physics/bullet_util.hpp"
-#include "engine/physics/heightfield_shape.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigidbody.hpp"
 
@@ -53,58 +50,7 @@ struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
             }
             return false;
         }
-        if (const HeightfieldShape* terrain = HeightfieldShape::of(shape))
-            return !self->testHeightfield(o, terrain);
         return true;
-    }
-
-    // Bullet's terrain ray (rayTestSingle) for a ray within one cell; false for Bullet to cast.
-    bool testHeightfield(const btCollisionObject* o, const HeightfieldShape* terrain) {
-        if (!terrain->ownPaths || (m_flags & (btTriangleRaycastCallback::kF_FilterBackfaces |
-                                              btTriangleRaycastCallback::kF_KeepUnflippedNormal)))
-            return false;
-        const btTransform& tf = o->getWorldTransform();
-        const btTransform toLocal = tf.inverse();
-        const btVector3 from = toLocal * m_rayFromWorld, to = toLocal * m_rayToWorld;
-#ifndef NDEBUG
-        const btCollisionObject* const objectBefore = m_collisionObject;
-        const btScalar fractionBefore = m_closestHitFraction;
-        const btVector3 normalBefore = m_hitNormalWorld, pointBefore = m_hitPointWorld;
-        Collider* const hitBefore = hit;
-#endif
-        btScalar fraction = m_closestHitFraction;
-        const bool cast = terrain->castRayInCell(
-            from, to, fraction, [&](const btVector3& normal, btScalar f, int part, int row) {
-                btCollisionWorld::LocalShapeInfo info;
-                info.m_shapePart = part;
-                info.m_triangleIndex = row;
-                btCollisionWorld::LocalRayResult r(o, &info, tf.getBasis() * normal, f);
-                return addSingleResult(r, true);
-            });
-#ifndef NDEBUG
-        if (cast) {
-            // What Bullet makes of the same ray from the state before it.
-            RayCallback bullet(m_rayFromWorld, m_rayToWorld, mask_, triggers_, exclude_);
-            bullet.m_closestHitFraction = fractionBefore;
-            bullet.m_collisionObject = objectBefore;
-            bullet.m_hitNormalWorld = normalBefore;
-            bullet.m_hitPointWorld = pointBefore;
-            bullet.hit = hitBefore;
-            btCollisionWorld::rayTestSingle(btTransform(btMatrix3x3::getIdentity(), m_rayFromWorld),
-                                            btTransform(btMatrix3x3::getIdentity(), m_rayToWorld),
-                                            const_cast<btCollisionObject*>(o), terrain, tf, bullet);
-            // Bits, not ==, and the point and normal only once there is a hit: until then they
-            // hold whatever was in memory.
-            const auto same = [](const btVector3& a, const btVector3& b) {
-                return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0;
-            };
-            assert(bullet.m_closestHitFraction == m_closestHitFraction &&
-                   bullet.m_collisionObject == m_collisionObject && bullet.hit == hit &&
-                   (!m_collisionObject || (same(bullet.m_hitNormalWorld, m_hitNormalWorld) &&
-                                           same(bullet.m_hitPointWorld, m_hitPointWorld))));
-        }
-#endif
-        return cast;
     }
 
     void testBox(const btCollisionObject* o, const btTransform& tf, const btBoxShape* box,

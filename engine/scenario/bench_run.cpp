@@ -124,12 +124,6 @@ constexpr Shortcut kShortcuts[] = {
     {"wheel-ray gathering", "btCollisionWorld::rayTest for every wheel ray",
      "AutoplaySample.HeadlessShortcutsChangeNoOutcome",
      [](World& w, AutoplayOptions&, bool on) { PhysicsWorld::of(w).gatherWheelCandidates = on; }},
-    {"heightfield paths", "btHeightfieldTerrainShape's triangle gathering and ray test",
-     "HeightfieldShape.BoxesMeetBulletsTrianglesInBulletsOrder, "
-     "HeightfieldShape.RaysWithinACellHitAsBulletsRayTest, "
-     "HeightfieldCells.KeptCellsGiveBulletsHitsAsTheyAreReusedEvictedAndRescaled, "
-     "AutoplaySample.HeadlessShortcutsChangeNoOutcome",
-     [](World& w, AutoplayOptions&, bool on) { PhysicsWorld::of(w).setTerrainPaths(on); }},
     {"world-class passes over movers only",
      "btDiscreteDynamicsWorld's per-step passes, the scenery asleep",
      "AutoplaySample.HeadlessShortcutsChangeNoOutcome",

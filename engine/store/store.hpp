@@ -169,8 +169,11 @@ class PlayerStore {
     friend struct PlayerStoreOpener;
 };
 
-// Holds the world's store writes until the next scene is unloaded (the level is left), so the
-// results of a level's end go to the file in one commit.
-void holdStoreWritesUntilSceneChange(World& world);
+// Holds the world's store writes from a level's goal, so the results of its end (counter,
+// best time, stars) go to the file in one commit: at the end of the frame that asks for it
+// with commitStoreWritesAtFrameEnd (the completion panel shows a result that is already
+// durable), or when the scene is unloaded, whichever comes first.
+void holdStoreWritesForLevelEnd(World& world);
+void commitStoreWritesAtFrameEnd(World& world);
 
 }  // namespace hp

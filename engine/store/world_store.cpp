@@ -12,17 +12,21 @@ struct StoreSlot final : System {
     PlayerStore* given = nullptr;
     std::unique_ptr<PlayerStore> own;
     bool heldForScene = false;
+    bool commitAtFrameEnd = false;
 
     PlayerStore* current() { return given ? given : own.get(); }
-    // Writes kept while the file was busy are tried again, never waited for.
-    void endOfFrame() override {
-        if (PlayerStore* s = current()) s->retryPending();
-    }
-    void sceneUnloaded(Scene&) override {
+    void release() {
         if (!heldForScene) return;
         heldForScene = false;
+        commitAtFrameEnd = false;
         if (PlayerStore* s = current()) s->releaseWrites();
     }
+    // Writes kept while the file was busy are tried again, never waited for.
+    void endOfFrame() override {
+        if (commitAtFrameEnd) release();
+        if (PlayerStore* s = current()) s->retryPending();
+    }
+    void sceneUnloaded(Scene&) override { release(); }
 };
 
 }  // namespace
@@ -36,18 +40,20 @@ PlayerStore& World::store() {
 
 void World::setStore(PlayerStore* s) {
     StoreSlot& slot = system<StoreSlot>();
-    if (slot.heldForScene) {
-        slot.heldForScene = false;
-        if (PlayerStore* was = slot.current()) was->releaseWrites();
-    }
+    slot.release();
     slot.given = s;
 }
 
-void holdStoreWritesUntilSceneChange(World& world) {
+void holdStoreWritesForLevelEnd(World& world) {
     StoreSlot& slot = world.system<StoreSlot>();
     if (slot.heldForScene) return;
     world.store().holdWrites();
     slot.heldForScene = true;
+}
+
+void commitStoreWritesAtFrameEnd(World& world) {
+    StoreSlot& slot = world.system<StoreSlot>();
+    if (slot.heldForScene) slot.commitAtFrameEnd = true;
 }
 
 }  // namespace hp

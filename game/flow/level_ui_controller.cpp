@@ -218,10 +218,10 @@ void LevelUiController::OnTimesUp() {
     setTimeScale(0);
 }
 
-// A level's end writes several keys (the unlocked counter, the best time, the next level):
-// they reach the file in one commit when the level is left.
+// A level's end writes several keys (the unlocked counter, the best time, the stars): they
+// reach the file in one commit, made by the end of the frame the completion panel shows in.
 void LevelUiController::goalReached() {
-    holdStoreWritesUntilSceneChange(world());
+    holdStoreWritesForLevelEnd(world());
     if (finishTime_ < 0) finishTime_ = world().time().time;
     goalReached_ = true;
 }
@@ -232,13 +232,14 @@ double LevelUiController::levelSeconds() const {
 }
 
 void LevelUiController::SuccessPannel() {
-    holdStoreWritesUntilSceneChange(world());
+    holdStoreWritesForLevelEnd(world());
     const bool first = ending_ != Ending::won;
     ending_ = Ending::won;
     if (finishTime_ < 0) finishTime_ = world().time().time;
     // The result is kept before the panel shows, so a failing panel step loses no record.
     if (first) world().guard(this, "SuccessPannel (best time)", [&] { keepResult(); });
     completeLevel();
+    commitStoreWritesAtFrameEnd(world());
 }
 
 void LevelUiController::keepResult() {

@@ -10,45 +10,37 @@
 #include <filesystem>
 #include <fstream>
 
+#include "temp_dir.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Dir {
-    fs::path path;
-    Dir() {
-        char tmpl[] = "/tmp/hp_file_read_XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~Dir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using Dir = hp::test::TempDir;
 
 TEST(FileRead, OnlyRegularFilesWithinTheLimitAreRead) {
     Dir d;
-    { std::ofstream(d.path / "ok.json") << "{}"; }
-    { std::ofstream(d.path / "big.json") << std::string(101, 'x'); }
-    ASSERT_EQ(mkfifo((d.path / "fifo").c_str(), 0600), 0);
-    fs::create_symlink("/dev/zero", d.path / "zero.json");
-    fs::create_symlink(d.path / "fifo", d.path / "to_fifo.json");
-    fs::create_symlink(d.path / "ok.json", d.path / "to_ok.json");
-    fs::create_directory(d.path / "folder");
+    { std::ofstream(d.path() / "ok.json") << "{}"; }
+    { std::ofstream(d.path() / "big.json") << std::string(101, 'x'); }
+    ASSERT_EQ(mkfifo((d.path() / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", d.path() / "zero.json");
+    fs::create_symlink(d.path() / "fifo", d.path() / "to_fifo.json");
+    fs::create_symlink(d.path() / "ok.json", d.path() / "to_ok.json");
+    fs::create_directory(d.path() / "folder");
     struct Case {
         fs::path path;
         const char* error;  // a part of the error; nullptr: read
     };
     const Case cases[] = {
-        {d.path / "ok.json", nullptr},
-        {d.path / "to_ok.json", nullptr},
-        {d.path / "big.json", "larger than 100 bytes"},
-        {d.path / "fifo", "not a regular file"},
-        {d.path / "to_fifo.json", "not a regular file"},
-        {d.path / "zero.json", "not a regular file"},
+        {d.path() / "ok.json", nullptr},
+        {d.path() / "to_ok.json", nullptr},
+        {d.path() / "big.json", "larger than 100 bytes"},
+        {d.path() / "fifo", "not a regular file"},
+        {d.path() / "to_fifo.json", "not a regular file"},
+        {d.path() / "zero.json", "not a regular file"},
         {"/dev/urandom", "not a regular file"},
-        {d.path / "folder", "not a regular file"},
-        {d.path / "absent", "No such file"},
+        {d.path() / "folder", "not a regular file"},
+        {d.path() / "absent", "No such file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.string());

@@ -16,16 +16,19 @@
 #include "engine/vehicle/car_controller.hpp"
 #include "engine/vehicle/driving_settings.hpp"
 #include "engine/vehicle/follow_camera.hpp"
+#include "game/flow/level_result.hpp"
 #include "game/foundation/camrotate.hpp"
 #include "game/level/game_control_160.hpp"
 #include "game/level/game_controler_bike.hpp"
 #include "game_flow_scene.hpp"
+#include "temp_dir.hpp"
 
 namespace hp::test {
 namespace {
 
 using game::LevelUiController;
 using game::StaticVariable;
+using test::TempDir;
 
 constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
@@ -459,6 +462,30 @@ TEST_F(UiFlowTest, ParkingSuccessShowsThePanelAndLeavesTheTimeToTheCaller) {
         EXPECT_FALSE(active("/Levels/level6"));
         EXPECT_EQ(timeScale(), 1);
     }
+}
+
+// The level's end (counter, best time) is one commit, and it is on the file by the end of the
+// frame the completion panel shows in: closing the game then loses no win.
+TEST_F(UiFlowTest, ALevelsEndIsOnTheFileByTheEndOfItsPanelsFrame) {
+    TempDir dir("hp-level-end");
+    PlayerStore file = PlayerStore::open(dir / "progress.db");
+    world.setStore(&file);
+    play(Mode::carParking, 2);
+    const std::string best = game::bestTimeKey(game::modeInfo(Mode::carParking).scene, 2);
+    auto onFile = [&](std::string_view key) {
+        return PlayerStore::open(dir / "progress.db").getInt(key, -1);
+    };
+    seconds(1);
+    ui(Mode::carParking).goalReached();
+    store().addInt("UnlockedLevelsParking", 1, 2);
+    seconds(1);
+    EXPECT_EQ(onFile("UnlockedLevelsParking"), -1);  // held until the panel
+    ui(Mode::carParking).SuccessPannel();
+    EXPECT_EQ(onFile(best), -1);
+    frame();
+    EXPECT_EQ(onFile("UnlockedLevelsParking"), 3);
+    EXPECT_GT(onFile(best), 0);
+    world.setStore(nullptr);
 }
 
 TEST_F(UiFlowTest, StartEffectShowsForTheFirstSecondsOfGameTime) {

@@ -45,25 +45,21 @@ TEST(AutoplaySample, DriverWinsParkingAndOffroadLevels) {
 }
 
 // Headless play skips camera placement and wheel-model poses; wheel rays take their candidates
-// from one box query per car; the world's per-step passes visit only what moves; terrain has
-// ray and triangle paths of its own. None may change what happens: outcome, game time, hits
-// and where the car ends, to the bit, against the window's path and Bullet's own code. Run in
-// every build, release included.
+// from one box query per car; the world's per-step passes visit only what moves. None may
+// change what happens: outcome, game time, hits and where the car ends, to the bit, against
+// the window's path and Bullet's own code. Run in every build, release included.
 TEST(AutoplaySample, HeadlessShortcutsChangeNoOutcome) {
     struct Variant {
         const char* name;
         bool skipPicture;
         bool gatherCandidates;
         bool leanPasses;
-        bool terrainPaths;
     };
     const Variant variants[] = {
-        {"window path, a broadphase walk per ray, Bullet's passes and terrain", false, false, false,
-         false},
-        {"window path", false, true, true, true},
-        {"headless, Bullet's world passes", true, true, false, true},
-        {"headless, Bullet's terrain", true, true, true, false},
-        {"headless", true, true, true, true}};
+        {"window path, a broadphase walk per ray, Bullet's passes", false, false, false},
+        {"window path", false, true, true},
+        {"headless, Bullet's world passes", true, true, false},
+        {"headless", true, true, true}};
     const AutoplayCase cases[] = {{game::Mode::carParking, 0},    {game::Mode::carParking, 16},
                                   {game::Mode::carParking, 49},   {game::Mode::offroad, 0},
                                   {game::Mode::offroad, 19},      {game::Mode::carTransport, 0},
@@ -78,7 +74,6 @@ TEST(AutoplaySample, HeadlessShortcutsChangeNoOutcome) {
         ASSERT_TRUE(SceneManager::of(world).setBuildList(builtSceneDir() / "scenes.json"));
         PhysicsWorld::of(world).gatherWheelCandidates = v.gatherCandidates;
         PhysicsWorld::of(world).leanWorldPasses = v.leanPasses;
-        PhysicsWorld::of(world).setTerrainPaths(v.terrainPaths);
         std::vector<AutoplayLevelResult> results;
         for (const AutoplayCase& c : cases) {
             const game::ModeInfo& info = game::modeInfo(c.mode);

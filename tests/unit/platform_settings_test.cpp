@@ -17,6 +17,8 @@
 #include "engine/platform/application.hpp"
 #include "engine/platform/input.hpp"
 
+#include "temp_dir.hpp"
+
 namespace fs = std::filesystem;
 using hp::Settings;
 using hp::SettingsValues;
@@ -24,17 +26,7 @@ using hp::ShadowQuality;
 
 namespace {
 
-struct TempDir {
-    fs::path dir;
-    TempDir() {
-        char tmpl[] = "/tmp/hp_settings_XXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
+using hp::test::TempDir;
 
 std::string readFile(const fs::path& p) {
     std::ifstream in(p);
@@ -58,7 +50,7 @@ int settingsLines(const hp::log::Capture& cap) {
 
 TEST(Settings, RoundTripKeepsEveryValueAndCreatesTheFolder) {
     TempDir t;
-    fs::path file = t.dir / "nested" / "haulpark" / "settings.toml";
+    fs::path file = t.path() / "nested" / "haulpark" / "settings.toml";
     hp::World aWorld;
     Settings a(aWorld);
     ASSERT_TRUE(a.load(file));
@@ -99,7 +91,7 @@ TEST(Settings, BadFilesGiveDefaultsOneLogLineAndAreSetAside) {
     for (const char* text : cases) {
         SCOPED_TRACE(text);
         TempDir t;
-        fs::path file = t.dir / "settings.toml";
+        fs::path file = t.path() / "settings.toml";
         writeFile(file, text);
         hp::World sWorld;
         Settings s(sWorld);
@@ -125,7 +117,7 @@ TEST(Settings, BadFilesGiveDefaultsOneLogLineAndAreSetAside) {
 // replaced.
 TEST(Settings, EveryDamagedCopyIsKeptAndSpecialFilesAreNotRead) {
     TempDir t;
-    const fs::path file = t.dir / "settings.toml";
+    const fs::path file = t.path() / "settings.toml";
     for (const char* text : {"broken = = 1\n", "[also broken\n"}) {
         writeFile(file, text);
         hp::World w;
@@ -136,9 +128,9 @@ TEST(Settings, EveryDamagedCopyIsKeptAndSpecialFilesAreNotRead) {
     EXPECT_EQ(readFile(file.string() + ".bad"), "broken = = 1\n");
     EXPECT_EQ(readFile(file.string() + ".bad-2"), "[also broken\n");
 
-    ASSERT_EQ(mkfifo((t.dir / "fifo.toml").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((t.path() / "fifo.toml").c_str(), 0600), 0);
     for (const fs::path& special :
-         {fs::path("/dev/zero"), fs::path("/dev/urandom"), t.dir / "fifo.toml"}) {
+         {fs::path("/dev/zero"), fs::path("/dev/urandom"), t.path() / "fifo.toml"}) {
         SCOPED_TRACE(special.string());
         hp::World w;
         Settings s(w);
@@ -148,12 +140,12 @@ TEST(Settings, EveryDamagedCopyIsKeptAndSpecialFilesAreNotRead) {
         EXPECT_EQ(s.values(), SettingsValues{});
         EXPECT_TRUE(s.save());  // nothing written there
     }
-    EXPECT_EQ(fs::status(t.dir / "fifo.toml").type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::status(t.path() / "fifo.toml").type(), fs::file_type::fifo);
 }
 
 TEST(Settings, UnknownKeysAndSectionsSurviveASave) {
     TempDir t;
-    fs::path file = t.dir / "settings.toml";
+    fs::path file = t.path() / "settings.toml";
     writeFile(file,
               "future = 3\n"
               "[audio]\nmaster = 50\nvoice = 0.25\n"
@@ -200,7 +192,7 @@ TEST(Settings, OutOfRangeAndWrongTypedValuesAreClampedOrDefaulted) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.toml);
         TempDir t;
-        fs::path file = t.dir / "settings.toml";
+        fs::path file = t.path() / "settings.toml";
         writeFile(file, c.toml);
         hp::World sWorld;
         Settings s(sWorld);
