@@ -1,8 +1,8 @@
 // A phone in portrait, touch only: consent by taps, the menu, PLAY, the loading screen, car
 // parking level 1 driven with two fingers (a steer arrow and GAS held together, then GAS)
-// until LEVEL COMPLETE, then HOME; after a reload (no consent page again), level 2 of car
-// parking is open.
-import { newPage, waitForGame, waitForElement, waitFor, sceneName, screenshot, sleep, phonePortrait } from './browser.mjs';
+// until LEVEL COMPLETE; the page reloaded right after the panel shows (no consent page again)
+// has level 2 of car parking open.
+import { newPage, waitForGame, waitForElement, screenshot, sleep, phonePortrait } from './browser.mjs';
 import { Touch, acceptConsent, openLevel, openLevelList, modes, levelOpen, waitForComplete } from './flow.mjs';
 
 export async function run({ browser, url, shots, pages }) {
@@ -28,11 +28,9 @@ export async function run({ browser, url, shots, pages }) {
   await touch.release(1);
   await sleep(600);
   await screenshot(page, shots, 'complete');
-  // Home: the level's end is written as the level is left; then the page is reloaded at
-  // once, and comes back with level 2 open.
-  await touch.tapElement('/Canvas/CompletePannel/Window/Home', 10000);
-  await waitFor('the level to be left', async () => (await sceneName(page)) !== modes.carParking.scene, 60000);
-  await sleep(500);
+  // The level's end is on the store by the time its panel shows: a tab closed a moment later
+  // (here: reloaded, without leaving the level) comes back with level 2 open.
+  await sleep(1500);
   await page.reload();
   await waitForGame(page);
   await openLevelList(page, touch, modes.carParking, null);
