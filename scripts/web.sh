@@ -30,6 +30,13 @@ cmake --build --preset web -j "$jobs"
 echo "web site: build/web/site/"
 case "$mode" in
   build) exit 0 ;;
-  figures) exec node tests/web/figures.mjs build/web/site ;;
+  figures)
+    # A store with every car-parking level open, for the late level's frame times.
+    cmake --build --preset release --target haulpark -j "$jobs" >/dev/null
+    store=build/web/figures
+    rm -rf "$store" && mkdir -p "$store"
+    printf 'store set ConsentAd 1\nstore set UnlockedLevelsParking 50\nexpect store UnlockedLevelsParking == 50\n' >"$store/open.hps"
+    build/release/haulpark run --store "$store/progress.db" "$store/open.hps" >/dev/null
+    exec node tests/web/figures.mjs build/web/site "$store/progress.db" ;;
 esac
 exec node web/serve.mjs build/web/site --port "$port"
