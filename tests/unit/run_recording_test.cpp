@@ -18,6 +18,7 @@
 #include "engine/store/store.hpp"
 #include "engine/ui/controls.hpp"
 #include "engine/ui/ui_events.hpp"
+#include "engine/ui/ui_focus.hpp"
 #include "tests/unit/scene_test_util.hpp"
 
 namespace hp::test {
@@ -305,6 +306,7 @@ TEST(RunWatchTest, PauseReplayPlaysTheLastRunAndBringsTheLevelBack) {
     store.setInt("SelectedLevelIndexParking", 2);
     world.setStore(&store);
     RunRecorder::of(world);
+    UiFocus::of(world);
     ASSERT_TRUE(SceneManager::of(world).setBuildList(builtSceneDir() / "scenes.json"));
     ASSERT_TRUE(SceneManager::of(world).loadSceneNow("G160_Parking"));
     auto replayButton = [&]() -> Button& {
@@ -335,11 +337,16 @@ TEST(RunWatchTest, PauseReplayPlaysTheLastRunAndBringsTheLevelBack) {
     store.setInt("SinceTheRun", 7);
     world.input().setKeyBindings({{"camera", "x"}});
     for (int i = 0; i < 20; ++i) world.frame(1.f / 60);
-    pause();
+    // With the keyboard: Escape pauses, the focus starts on RESUME; REPLAY is the fourth,
+    // under HOME.
+    for (const char* key : {"escape", "down", "down", "down"}) {
+        world.input().pressKey(key);
+        world.frame(1.f / 60);
+    }
     ASSERT_TRUE(replayButton().interactable);
-    ASSERT_TRUE(UiEvents::of(world).clickObject(*world.find("/Canvas/PausePannel/Window/Replay"),
-                                                error))
-        << error;
+    EXPECT_EQ(UiFocus::of(world).focused(), &replayButton());
+    world.input().pressKey("return");
+    world.frame(1.f / 60);
     RunWatch& watch = RunWatch::of(world);
     ASSERT_TRUE(watch.busy());
     watch.setSpeed(4);
