@@ -93,7 +93,6 @@ void building(Builder& b, V3 at, float heading, V3 size, int look) {
     b.group().child(std::move(o));
 }
 
-
 void parkingScenery(Builder& b, const Path& path, float lane, int level) {
     unsigned rnd = static_cast<unsigned>(level * 2654435761u + 99);
     const size_t segments = path.points.size() - 1;

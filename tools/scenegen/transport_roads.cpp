@@ -10,8 +10,8 @@ namespace scenegen {
 
 namespace {
 
-constexpr float kLead = 10;     // straight road after the corner before it splits, and before
-                                // the next one after the roads meet again
+constexpr float kLead = 10;      // straight road after the corner before it splits, and before
+                                 // the next one after the roads meet again
 constexpr float kIsland = 2.5f;  // from the block's centre line to the short road's inner edge
 constexpr float kDetour = 3;     // how much further out the long road runs
 
