@@ -27,14 +27,15 @@ void addMesh(Model& out, const hp::MeshData& mesh, const hp::Mat4& m, const hp::
     const glm::mat3 normals = glm::transpose(glm::inverse(glm::mat3(m)));
     const glm::vec4 tint = mat ? glm::vec4(mat->color.r, mat->color.g, mat->color.b, mat->color.a)
                                : glm::vec4(0.8f, 0.8f, 0.8f, 1);
-    const hp::Vec3 glow = mat ? hp::Vec3(mat->emission.r, mat->emission.g, mat->emission.b)
-                              : hp::Vec3(0);
+    const hp::Vec3 glow =
+        mat ? hp::Vec3(mat->emission.r, mat->emission.g, mat->emission.b) : hp::Vec3(0);
     for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
         Triangle t{};
         glm::vec4 vertexColor(0);
         for (int k = 0; k < 3; ++k) {
             const hp::RenderVertex& v = mesh.vertices.at(mesh.indices[i + k]);
-            t.c[k].position = hp::Vec3(m * glm::vec4(v.position[0], v.position[1], v.position[2], 1));
+            t.c[k].position =
+                hp::Vec3(m * glm::vec4(v.position[0], v.position[1], v.position[2], 1));
             t.c[k].normal = normals * hp::Vec3(v.normal[0], v.normal[1], v.normal[2]);
             vertexColor += glm::vec4(v.color[0], v.color[1], v.color[2], v.color[3]) / 3.f;
         }
@@ -126,7 +127,8 @@ Model gather(hp::GameObject& root) {
 }
 
 Eye fit(const View& view, const Model& model) {
-    const hp::Vec3 right = view.rotation * hp::Vec3(1, 0, 0), up = view.rotation * hp::Vec3(0, 1, 0),
+    const hp::Vec3 right = view.rotation * hp::Vec3(1, 0, 0),
+                   up = view.rotation * hp::Vec3(0, 1, 0),
                    ahead = view.rotation * hp::Vec3(0, 0, 1);
     const float tanV = std::tan(glm::radians(view.fieldOfView) * 0.5f), tanH = tanV * view.aspect;
     hp::Vec3 lo(1e30f), hi(-1e30f);

@@ -18,7 +18,7 @@ struct Corner {
 };
 struct Triangle {
     Corner c[3];
-    glm::vec4 color;      // material colour times vertex colour; alpha below 1 blends
+    glm::vec4 color;     // material colour times vertex colour; alpha below 1 blends
     hp::Vec3 emission;   // added after lighting (lamps, glass)
     bool framed = true;  // counts for the framing (the floor does not)
 };

@@ -91,20 +91,24 @@ Json shown(Obj vehicle) {
 // stand a little low, as nothing settles them on their wheels here.
 void addModel(Json& root, const std::string& id, const Model& m, V3 spot) {
     switch (m.kind) {
-    case Model::truck:
-        root["children"].push_back(shown(truck({id, {0, 0, 0}, 0, false})));
-        break;
-    case Model::car: {
-        VehiclePlan v{id, "Car", spot + V3{0, -0.25f, 0}, 0, m.paint};
-        v.style = m.style;
-        root["children"].push_back(shown(car(v)));
-        break;
-    }
-    case Model::bike:
-        root["children"].push_back(shown(motorbike({id, "Motorbike", spot, 0})));
-        break;
-    case Model::bay: addBay(root, id); break;
-    case Model::rocks: addRocks(root, id); break;
+        case Model::truck:
+            root["children"].push_back(shown(truck({id, {0, 0, 0}, 0, false})));
+            break;
+        case Model::car: {
+            VehiclePlan v{id, "Car", spot + V3{0, -0.25f, 0}, 0, m.paint};
+            v.style = m.style;
+            root["children"].push_back(shown(car(v)));
+            break;
+        }
+        case Model::bike:
+            root["children"].push_back(shown(motorbike({id, "Motorbike", spot, 0})));
+            break;
+        case Model::bay:
+            addBay(root, id);
+            break;
+        case Model::rocks:
+            addRocks(root, id);
+            break;
     }
 }
 

@@ -52,7 +52,7 @@ inline Json flare() {  // the chosen mode's glow
 
 namespace scenegen::textSize {
 
-inline constexpr int logo = 110;   // the game's name on the main menu
+inline constexpr int logo = 110;    // the game's name on the main menu
 inline constexpr int display = 64;  // one word over a whole screen (loading)
 inline constexpr int title = 52;    // a page's or panel's heading
 inline constexpr int heading = 40;  // a big button's caption, a sub-heading

@@ -146,8 +146,7 @@ Obj modePage() {
         Obj flare("flare" + std::to_string(n), "Flare" + std::to_string(n));
         if (n != 1) flare.inactive();
         flare.add(low(rect("top", x - 8, y - 8, 366, 112)))
-            .add(component("Image",
-                           {{"color", palette::flare()}, {"raycastTarget", false}}));
+            .add(component("Image", {{"color", palette::flare()}, {"raycastTarget", false}}));
         p.child(std::move(flare));
         Json onClick =
             Json::array({call("home", "buttonaudio"), call("modes", "mode_select", m.mode),
@@ -181,9 +180,8 @@ Obj modePage() {
 
 // A playable tile: its number, the stars won and the best time.
 Obj tileRecords(Obj button, const std::string& e, const ModeList& l, int i) {
-    button.child(
-        label(e + "_number", std::to_string(i + 1), textSize::title,
-              rect("top-left", 0, 6, entryWidth, 64)));
+    button.child(label(e + "_number", std::to_string(i + 1), textSize::title,
+                       rect("top-left", 0, 6, entryWidth, 64)));
     button.child(label(e + "_stars", "", textSize::body, rect("top-left", 0, 68, entryWidth, 32),
                        palette::gold()));
     button.child(label(e + "_best", "", textSize::small, rect("top-left", 0, 100, entryWidth, 28),
@@ -202,9 +200,8 @@ Obj levelLock(const std::string& e, int i, bool playable) {
     lock.add(rect("stretch", 0, 0, 0, 0)).add(image(palette::locked()));
     const Json grey = palette::muted();
     lock.child(padlock(e + "_padlock", 8, 10, 34));
-    lock.child(
-        label(e + "_locknum", std::to_string(i + 1), textSize::heading,
-              rect("top-left", 44, 6, 76, 50), grey));
+    lock.child(label(e + "_locknum", std::to_string(i + 1), textSize::heading,
+                     rect("top-left", 44, 6, 76, 50), grey));
     const std::string why = !playable ? "COMING SOON"
                             : i == 0  ? "LOCKED"
                                       : "WIN LEVEL " + std::to_string(i);
@@ -253,8 +250,7 @@ Obj levelPage(const ModeList& l) {
                        Json::array({call(id, "PreviousButton")}), palette::neutral(),
                        textSize::title));
     p.child(menuButton(id + "_next", "Next", ">", low(rect("top", 190, 450, 110, 80)),
-                       Json::array({call(id, "NextButton")}), palette::neutral(),
-                       textSize::title));
+                       Json::array({call(id, "NextButton")}), palette::neutral(), textSize::title));
     Obj bar(id + "_scroll", "Scrollbar");
     bar.add(low(rect("top", -160, 478, 320, 24)))
         .add(image(palette::track()))
@@ -314,9 +310,8 @@ SceneFile selectionScene() {
     }
     ui.child(environmentPage());
     Obj loading = page("loadinglevel", "LoadingLevel", palette::page(0.94f), false);
-    loading.child(
-        label("loadinglevel_text", "GET READY...", textSize::display,
-              rect("center", -400, -60, 800, 120)));
+    loading.child(label("loadinglevel_text", "GET READY...", textSize::display,
+                        rect("center", -400, -60, 800, 120)));
     ui.child(std::move(loading));
     s.add(std::move(ui));
 
