@@ -454,9 +454,9 @@ TEST_F(Offscreen, LocalLightsTintWhatIsInReachAndNothingBeyond) {
     bulb.color = {1, 0.1f, 0.1f, 1};
     bulb.intensity = 2;
     bulb.range = 4;
+    Pixels on = draw();
     auto [nx, ny] = project({-3, 1, 0});
     auto [fx, fy] = project({4, 1, 0});
-    Pixels on = draw();
     bulb.setEnabled(false);
     Pixels off = draw();
     const Rgb nearOn = rgbAt(on, nx, ny), nearOff = rgbAt(off, nx, ny);
