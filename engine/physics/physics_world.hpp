@@ -73,6 +73,10 @@ class PhysicsWorld final : public System {
     // motion states, integration) visit only what can move; false runs Bullet's own passes,
     // the scenery put to sleep as it is made so that they skip its bounds. Same motion.
     bool leanWorldPasses = true;
+    // A tagged ray is not cast when no collider carrying the tag has broadphase bounds within
+    // the ray's box (the ray walk culls by those bounds, so it could not end on one); false
+    // casts every tagged ray. Same answers.
+    bool cullTaggedRays = true;
 
     // Closest hit along the ray within maxDistance, among colliders whose object's layer is in
     // layerMask. Rays that start inside a collider do not hit it.
