@@ -193,6 +193,23 @@ class WheelCollider : public Collider {
     void castRay(PhysicsWorld& physics);
     void substepGeometry();
     void substepForces(float h, const Vec3& gravity);
+    // substepForces' parts.
+    struct Contact;
+    struct Grip {
+        float force = 0;      // along the contact's forward axis, N
+        float spin = 0;       // rad/s after motor and brake, before the ground acts
+        bool held = false;    // the brake holds the wheel still
+        float brakeLeft = 0;  // N m of brake torque a held wheel has still unused
+    };
+    void spinFree(float h);
+    Contact contactOf(const Rigidbody& rb, float h, const Vec3& gravity);
+    float suspensionLoad(const Rigidbody& rb, const Contact& ct, const Vec3& gravity);
+    Grip longitudinalGrip(const Contact& ct, float load, float vLong) const;
+    float lateralForce(const Contact& ct, float load, float vLong, float vLat, float vT, float refT,
+                       float sy) const;
+    void shareFrictionEllipse(float load, float& fx, float& fy) const;
+    void recordHit(const Contact& ct, float load, float vLong, float vLat, float vT, float refT,
+                   float sy);
     void finishStep();
     void frameFromBody(Vec3& mount, Quat& frame) const;
     float inertia() const { return 0.5f * mass_ * radius_ * radius_; }

@@ -47,7 +47,8 @@ TEST(AutoplaySample, DriverWinsParkingAndOffroadLevels) {
 // Headless play skips camera placement and wheel-model poses; wheel rays take their candidates
 // from one box query per car; the world's per-step passes visit only what moves; tagged rays
 // with nothing tagged near are not cast. None may change what happens: outcome, game time, hits
-// and where the car ends, to the bit, against the window's path and Bullet's own code. Run in every build, release included.
+// and where the car ends, to the bit, against the window's path and Bullet's own code. Run in every
+// build, release included.
 TEST(AutoplaySample, HeadlessShortcutsChangeNoOutcome) {
     struct Variant {
         const char* name;
