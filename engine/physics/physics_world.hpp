@@ -31,6 +31,8 @@ class btCollisionObject;
 class btConstraintSolver;
 class btEmptyShape;
 class btDiscreteDynamicsWorld;
+class btTransform;
+class btVector3;
 
 namespace hp {
 
@@ -164,6 +166,12 @@ class PhysicsWorld final : public System {
     void detach(Collider& c);
     void attachOwnObject(Collider& c, Rigidbody* follow);
     void rebuildBody(Rigidbody& rb);
+    // rebuildBody's parts.
+    Vec3 buildCompound(Rigidbody& rb, const btTransform& objTf, const Vec3& objScale);
+    void setMassAndFlags(Rigidbody& rb, bool hasShapes);
+    void placeBody(Rigidbody& rb, const btTransform& bodyTf, const btVector3& v,
+                   const btVector3& w);
+    void enterWorld(Rigidbody& rb);
     void createBody(Rigidbody& rb);
     void addToBullet(Rigidbody& rb);
     void removeFromBullet(Rigidbody& rb);
