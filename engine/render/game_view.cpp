@@ -6,6 +6,8 @@
 #include <imgui.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <string>
 
@@ -145,6 +147,7 @@ void GameView::render(World& world, const FrameTimes& last) {
     ImGui::NewFrame();
     ui_->draw(world, *ImGui::GetBackgroundDrawList(), 1.f / window_.pixelRatio());
     ads_->draw(world, *ImGui::GetBackgroundDrawList(), 1.f / window_.pixelRatio());
+    if (!banner_.empty()) drawBanner();
     if (overlay_->visible) {
         OverlayStats stats{last, scene_->stats(), prepareMs, uiMs_, ui_->elementsDrawn()};
         overlay_->draw(world, stats);
@@ -159,6 +162,20 @@ void GameView::render(World& world, const FrameTimes& last) {
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     gl::checkErrors("frame");
+}
+
+// Centred near the top, below the level's top row, on a dark strip.
+void GameView::drawBanner() {
+    ImDrawList& draw = *ImGui::GetForegroundDrawList();
+    const ImGuiIO& io = ImGui::GetIO();
+    const float size = std::clamp(io.DisplaySize.y / 26.f, 16.f, 30.f);
+    const ImVec2 text = ImGui::GetFont()->CalcTextSizeA(size, FLT_MAX, 0, banner_.c_str());
+    const ImVec2 at((io.DisplaySize.x - text.x) / 2, io.DisplaySize.y * 0.16f);
+    const float pad = size * 0.4f;
+    draw.AddRectFilled(ImVec2(at.x - pad, at.y - pad),
+                       ImVec2(at.x + text.x + pad, at.y + text.y + pad), IM_COL32(10, 12, 18, 200),
+                       pad);
+    draw.AddText(ImGui::GetFont(), size, at, IM_COL32(255, 216, 64, 255), banner_.c_str());
 }
 
 void GameView::ensureTargets(int width, int height) {

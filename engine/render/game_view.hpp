@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/render/gl.hpp"
@@ -66,6 +67,9 @@ class GameView {
     bool writeScreenshot(const std::filesystem::path& file) const;
 
     DevOverlay& overlay() { return *overlay_; }
+    // A line of the window's own over the top of the picture (what a playing replay is
+    // doing); empty: none.
+    void setBanner(std::string text) { banner_ = std::move(text); }
     // Shadow map size and filtering for a quality step (cheaper on software GL).
     void setShadowQuality(ShadowQuality q);
     AdOverlay& ads() { return *ads_; }
@@ -75,6 +79,7 @@ class GameView {
     double lastUiMs() const { return uiMs_; }
 
   private:
+    void drawBanner();
     void ensureTargets(int width, int height);
     void releaseTargets();
 
@@ -93,6 +98,7 @@ class GameView {
     GLuint frameFbo_ = 0, frameColor_ = 0, frameDepth_ = 0;
     GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0;
     double uiMs_ = 0;
+    std::string banner_;
 };
 
 }  // namespace hp

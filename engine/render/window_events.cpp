@@ -45,6 +45,7 @@ void WindowEvents::poll() {
         if (e.type == SDL_WINDOWEVENT) windowEvent(e.window.event);
         if (hotkeys_.handle(e)) continue;
         if (view_.ads().handleEvent(e, world_, window_.pixelRatio())) continue;
+        if (watcher_ && watcher_(e)) continue;
         input_.handle(e, overlayHasIt);
     }
 }

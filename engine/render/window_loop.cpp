@@ -16,6 +16,7 @@
 #include "engine/render/window.hpp"
 #include "engine/render/window_app.hpp"
 #include "engine/scenario/run_replay.hpp"
+#include "engine/scenario/run_watch.hpp"
 #include "engine/ui/ui_focus.hpp"
 
 namespace hp {
@@ -38,6 +39,7 @@ WindowLoop::WindowLoop(World& world, Window& window, const WindowOptions& option
       pacer_(screenshotRun_) {
     view_.overlay().visible = options.overlay;
     playback_ = options.playback;
+    events_.setWatcher([this](const SDL_Event& e) { return watchEvent(e); });
     if (!view_.ready()) log::error("render: drawing is not fully set up; the picture may be blank");
     UiFocus::of(world);  // arrow keys, Enter and Escape (and the gamepad) work the menus
     // Physics steps at its own rate: moving bodies are drawn between their last two steps.
@@ -97,34 +99,97 @@ void WindowLoop::stepWorld() {
     pacer_.afterWorld(world_);
 }
 
-void WindowLoop::stepPlayback() {
-    const Input& in = world_.input();
-    for (int s : {1, 2, 4})
-        if (in.getKeyDown(std::to_string(s)) && speed_ != s) {
-            speed_ = s;
-            log::info("replay: {}x", s);
-        }
-    owed_ = std::min(owed_ + static_cast<double>(pacer_.stepSeconds()) * speed_, 1.0);
-    pacer_.beforeWorld(world_);
-    // The recorded frames that the wall time owes, each with its own time step and inputs.
-    for (int n = 0; n < 64 && owed_ > 0; ++n) {
-        std::optional<float> dt = playback_->feedNext();
-        if (!dt) {
-            owed_ = 0;
+void WindowLoop::setSpeed(int speed) {
+    if (RunWatch* watch = world_.findSystem<RunWatch>(); watch && watch->busy())
+        watch->setSpeed(speed);
+    else if (speed != speed_)
+        log::info("replay: {}x", speed_ = speed);
+}
+
+bool WindowLoop::watchEvent(const SDL_Event& e) {
+    RunWatch* watch = world_.findSystem<RunWatch>();
+    const bool watching = watch && watch->busy();
+    if (!watching && !playback_) return false;
+    const int speed = watching ? watch->speed() : speed_;
+    auto stop = [&] {
+        if (watching)
+            watch->stop();
+        else
+            quit_ = true;
+    };
+    switch (e.type) {
+        case SDL_KEYDOWN:
+            if (e.key.repeat) break;
+            switch (e.key.keysym.sym) {
+                case SDLK_1:
+                case SDLK_KP_1:
+                    setSpeed(1);
+                    break;
+                case SDLK_2:
+                case SDLK_KP_2:
+                    setSpeed(2);
+                    break;
+                case SDLK_4:
+                case SDLK_KP_4:
+                    setSpeed(4);
+                    break;
+                case SDLK_ESCAPE:
+                case SDLK_AC_BACK:
+                    stop();
+                    break;
+                default:
+                    break;
+            }
             break;
-        }
-        world_.frame(*dt);
-        playback_->afterFrame();
-        owed_ -= *dt;
+        case SDL_MOUSEBUTTONDOWN:
+            // A touch comes as a finger too.
+            if (e.button.which != SDL_TOUCH_MOUSEID) setSpeed(speed == 4 ? 1 : speed * 2);
+            break;
+        case SDL_FINGERDOWN:
+            setSpeed(speed == 4 ? 1 : speed * 2);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) stop();
+            if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) setSpeed(speed == 4 ? 1 : speed * 2);
+            break;
+        default:
+            break;
     }
+    return true;
+}
+
+void WindowLoop::showSpeed() {
+    RunWatch* watch = world_.findSystem<RunWatch>();
+    const bool watching = watch && watch->busy();
+    if (!watching && !playback_) {
+        view_.setBanner("");
+        return;
+    }
+    view_.setBanner(fmt::format("REPLAY {}x   (1 2 4 or tap: speed{})",
+                                watching ? watch->speed() : speed_, watching ? ", Esc: back" : ""));
+}
+
+void WindowLoop::stepPlayback() {
+    pacer_.beforeWorld(world_);
+    playback_->advance(static_cast<double>(pacer_.stepSeconds()) * speed_);
+    pacer_.afterWorld(world_);
+}
+
+void WindowLoop::stepWatch(RunWatch& watch) {
+    pacer_.beforeWorld(world_);
+    watch.play(pacer_.stepSeconds());
     pacer_.afterWorld(world_);
 }
 
 void WindowLoop::stepAndDraw() {
+    RunWatch* watch = world_.findSystem<RunWatch>();
     if (playback_)
         stepPlayback();
+    else if (watch && watch->busy())
+        stepWatch(*watch);
     else
         stepWorld();
+    showSpeed();
     audio_.update(world_, true);
     view_.render(world_, pacer_.times());
     hotkeys_.afterDraw();

@@ -17,6 +17,7 @@
 namespace hp {
 
 class RunPlayback;
+class RunWatch;
 class Window;
 class World;
 struct WindowOptions;
@@ -41,6 +42,12 @@ class WindowLoop {
     void stepAndDraw();
     void stepWorld();
     void stepPlayback();
+    void stepWatch(RunWatch& watch);
+    // While a recorded run plays: 1, 2, 4 (a click or tap: the next) set the speed, Escape
+    // (gamepad B) ends it; none of the player's input reaches the game.
+    bool watchEvent(const SDL_Event& e);
+    void setSpeed(int speed);
+    void showSpeed();
 
     World& world_;
     Window& window_;
@@ -56,8 +63,7 @@ class WindowLoop {
     FramePacer pacer_;
     bool quit_ = false, failed_ = false;
     RunPlayback* playback_ = nullptr;
-    int speed_ = 1;
-    double owed_ = 0;  // recorded time the playback is behind the wall clock
+    int speed_ = 1;  // of the --replay playback
 };
 
 }  // namespace hp

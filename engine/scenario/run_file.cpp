@@ -447,6 +447,56 @@ bool RunFrameReader::fail(std::string why) {
     return false;
 }
 
+namespace {
+
+// Each reads one entry of a frame into f; what is wrong with it, or nullptr.
+const char* readTimeStep(Reader& r, uint8_t op, float& dt) {
+    if (op == kDt) {
+        dt = r.f32();
+        return !std::isfinite(dt) || dt < 0 ? "a time step is not valid" : nullptr;
+    }
+    const uint64_t steps = r.varint();
+    if (steps >= 1'000'000) return "a time step is not valid";
+    dt = static_cast<float>(steps) / static_cast<float>(FrameSteps::kPerSecond);
+    return nullptr;
+}
+
+const char* readInputChange(Reader& r, const std::vector<std::string>& names, RunFrame& f) {
+    RunInputChange c;
+    const uint8_t kind = r.u8();
+    const uint64_t id = r.varint();
+    c.bits = r.u8();
+    if (kind > static_cast<uint8_t>(Input::Kind::key) || id >= names.size())
+        return "an input is not valid";
+    c.kind = static_cast<Input::Kind>(kind);
+    c.name = names[id];
+    if (c.kind == Input::Kind::axis) c.value = r.f32();
+    f.inputs.push_back(std::move(c));
+    return nullptr;
+}
+
+const char* readPointerEvent(Reader& r, RunFrame& f) {
+    RunPointerEvent p;
+    const uint8_t action = r.u8();
+    if (action > static_cast<uint8_t>(UiEvents::PointerAction::move))
+        return "a pointer event is not valid";
+    p.action = static_cast<UiEvents::PointerAction>(action);
+    p.x = r.f32();
+    p.y = r.f32();
+    p.pointer = r.i32();
+    f.pointers.push_back(p);
+    return nullptr;
+}
+
+const char* readScreenSize(Reader& r, RunFrame& f) {
+    const int32_t w = r.i32(), h = r.i32();
+    if (w <= 0 || h <= 0 || w > 65536 || h > 65536) return "a screen size is not valid";
+    f.screen = std::make_pair(w, h);
+    return nullptr;
+}
+
+}  // namespace
+
 bool RunFrameReader::next(RunFrame& f) {
     f = RunFrame{};
     if (!error_.empty()) return false;
@@ -464,57 +514,28 @@ bool RunFrameReader::next(RunFrame& f) {
     };
     while (!r.done()) {
         const uint8_t op = r.u8();
+        const char* bad = nullptr;
         switch (op) {
             case kDt:
-                dt_ = r.f32();
-                haveDt_ = true;
-                if (!std::isfinite(dt_) || dt_ < 0) return done(fail("a time step is not valid"));
-                break;
-            case kDtSteps: {
-                const uint64_t steps = r.varint();
-                if (steps >= 1'000'000) return done(fail("a time step is not valid"));
-                dt_ = static_cast<float>(steps) / static_cast<float>(FrameSteps::kPerSecond);
+            case kDtSteps:
+                bad = readTimeStep(r, op, dt_);
                 haveDt_ = true;
                 break;
-            }
             case kName:
                 if (names_.size() >= kMaxRunListEntries) return done(fail("too many input names"));
                 names_.push_back(r.text(kMaxRunText));
                 break;
-            case kInput: {
-                RunInputChange c;
-                const uint8_t kind = r.u8();
-                const uint64_t id = r.varint();
-                c.bits = r.u8();
-                if (kind > static_cast<uint8_t>(Input::Kind::key) || id >= names_.size())
-                    return done(fail("an input is not valid"));
-                c.kind = static_cast<Input::Kind>(kind);
-                c.name = names_[id];
-                if (c.kind == Input::Kind::axis) c.value = r.f32();
-                f.inputs.push_back(std::move(c));
+            case kInput:
+                bad = readInputChange(r, names_, f);
                 break;
-            }
-            case kPointer: {
-                RunPointerEvent p;
-                const uint8_t action = r.u8();
-                if (action > static_cast<uint8_t>(UiEvents::PointerAction::move))
-                    return done(fail("a pointer event is not valid"));
-                p.action = static_cast<UiEvents::PointerAction>(action);
-                p.x = r.f32();
-                p.y = r.f32();
-                p.pointer = r.i32();
-                f.pointers.push_back(p);
+            case kPointer:
+                bad = readPointerEvent(r, f);
                 break;
-            }
-            case kScreen: {
-                const int32_t w = r.i32(), h = r.i32();
-                if (w <= 0 || h <= 0 || w > 65536 || h > 65536)
-                    return done(fail("a screen size is not valid"));
-                f.screen = std::make_pair(w, h);
+            case kScreen:
+                bad = readScreenSize(r, f);
                 break;
-            }
             case kFrame:
-            case kRepeat: {
+            case kRepeat:
                 if (!haveDt_) return done(fail("a frame comes before its time step"));
                 if (op == kRepeat) {
                     const uint64_t n = r.varint();
@@ -523,10 +544,10 @@ bool RunFrameReader::next(RunFrame& f) {
                 }
                 f.dt = dt_;
                 return done(true);
-            }
             default:
                 return done(fail(fmt::format("unknown entry {}", op)));
         }
+        if (bad) return done(fail(bad));
         if (!r.ok()) return done(false);
     }
     return done(false);

@@ -287,6 +287,13 @@ void RunRecorder::finishNow(const std::string& outcome) {
     if (run_) finish(outcome);
 }
 
+void RunRecorder::dropCurrent() {
+    run_.reset();
+    rules_.reset();
+    replaying_ = false;
+    pendingReplay_.reset();
+}
+
 void RunRecorder::finish(const std::string& outcome) {
     RunRecording& run = *run_;
     run.end.outcome = outcome;

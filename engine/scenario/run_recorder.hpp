@@ -75,6 +75,8 @@ class RunRecorder : public System {
     int failuresInARow(const std::string& scene, int level) const;
     // Ends the run now with this outcome (a replay that ran out of frames).
     void finishNow(const std::string& outcome);
+    // Gives up the run now: neither kept nor counted.
+    void dropCurrent();
 
     // The scene file's version: a hash of its bytes (kept while the file is unchanged).
     uint64_t sceneVersion(const std::filesystem::path& file);

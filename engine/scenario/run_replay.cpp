@@ -112,6 +112,23 @@ void RunPlayback::afterFrame() {
         botRules_->outcome(world_);
 }
 
+bool RunPlayback::advance(double seconds) {
+    const RunRecorder& recorder = RunRecorder::of(world_);
+    owed_ = std::min(owed_ + seconds, 1.0);
+    for (int n = 0; n < 64 && owed_ > 0 && !ended_; ++n) {
+        std::optional<float> dt = feedNext();
+        if (!dt) {
+            ended_ = true;
+            break;
+        }
+        world_.frame(*dt);
+        afterFrame();
+        owed_ -= *dt;
+        ended_ = !recorder.replaying();
+    }
+    return !ended_;
+}
+
 namespace {
 
 bool sameBits(float a, float b) {

@@ -40,6 +40,10 @@ class RunPlayback {
     std::optional<float> feedNext();
     // After the world stepped the frame that feedNext() gave.
     void afterFrame();
+    // Steps the world through the recorded frames that `seconds` more of recorded time owe
+    // (a few at most, so a slow machine falls behind rather than stalls). False once the run
+    // has ended or has no more frames.
+    bool advance(double seconds);
     const RunRecording& run() const { return run_; }
     uint64_t framesPlayed() const { return played_; }
 
@@ -52,6 +56,8 @@ class RunPlayback {
     Ref<GameObject> driving_;
     int leg_ = 0;
     uint64_t played_ = 0;
+    double owed_ = 0;  // recorded time not yet played
+    bool ended_ = false;
 };
 
 struct ReplayReport {

@@ -13,9 +13,12 @@
 #include "engine/scenario/run_ghost.hpp"
 #include "engine/scenario/run_recorder.hpp"
 #include "engine/scenario/run_replay.hpp"
+#include "engine/scenario/run_watch.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/store.hpp"
+#include "engine/ui/controls.hpp"
 #include "engine/ui/ui_events.hpp"
+#include "engine/ui/ui_focus.hpp"
 #include "tests/unit/scene_test_util.hpp"
 
 namespace hp::test {
@@ -286,6 +289,87 @@ TEST(RunGhostTest, BestRunDrivesAlongWhenAllowed) {
         EXPECT_NEAR(glm::length(at->position - p.position), 0.f, 0.02f);
         EXPECT_EQ(at->vehicle->path(), best.vehicles[p.vehicle]);
     }
+}
+
+}  // namespace
+}  // namespace hp::test
+
+namespace hp::test {
+namespace {
+
+// The pause panel's REPLAY: greyed out until the level has a last run; pressed, the last run
+// plays on a store of its own to its recorded end, and the level comes back with the player's
+// store, key bindings and kept runs as they were.
+TEST(RunWatchTest, PauseReplayPlaysTheLastRunAndBringsTheLevelBack) {
+    World world;
+    PlayerStore store = PlayerStore::memory();
+    store.setInt("SelectedLevelIndexParking", 2);
+    world.setStore(&store);
+    RunRecorder::of(world);
+    UiFocus::of(world);
+    ASSERT_TRUE(SceneManager::of(world).setBuildList(builtSceneDir() / "scenes.json"));
+    ASSERT_TRUE(SceneManager::of(world).loadSceneNow("G160_Parking"));
+    auto replayButton = [&]() -> Button& {
+        return *world.find("/Canvas/PausePannel/Window/Replay")->getComponent<Button>();
+    };
+    auto pause = [&] {
+        std::string error;
+        EXPECT_TRUE(UiEvents::of(world).clickObject(*world.find("/Canvas/Pause"), error)) << error;
+        world.frame(1.f / 60);
+    };
+    for (int i = 0; i < 30; ++i) world.frame(1.f / 60);
+    pause();
+    EXPECT_FALSE(replayButton().interactable) << "no run of this level yet";
+
+    // A run that drives off, then leaves: the level's last run.
+    ASSERT_TRUE(SceneManager::of(world).loadSceneNow("G160_Parking"));
+    world.input().setAxis("Vertical", 1);
+    for (int i = 0; i < 150; ++i) world.frame(1.f / 60);
+    world.input().setAxis("Vertical", 0);
+    ASSERT_TRUE(SceneManager::of(world).loadSceneNow("G160_Parking"));
+    const std::string lastName = keptRunName("G160_Parking", 2, "last");
+    const std::optional<std::string> kept = DataFiles::of(world).read(lastName, kMaxRunFileBytes);
+    ASSERT_TRUE(kept);
+    std::string error;
+    const RunEnd recordedEnd = decodeRun(*kept, error)->end;
+
+    // The player's own since: a store entry and a key binding the recording does not have.
+    store.setInt("SinceTheRun", 7);
+    world.input().setKeyBindings({{"camera", "x"}});
+    for (int i = 0; i < 20; ++i) world.frame(1.f / 60);
+    // With the keyboard: Escape pauses, the focus starts on RESUME; REPLAY is the fourth,
+    // under HOME.
+    for (const char* key : {"escape", "down", "down", "down"}) {
+        world.input().pressKey(key);
+        world.frame(1.f / 60);
+    }
+    ASSERT_TRUE(replayButton().interactable);
+    EXPECT_EQ(UiFocus::of(world).focused(), &replayButton());
+    world.input().pressKey("return");
+    world.frame(1.f / 60);
+    RunWatch& watch = RunWatch::of(world);
+    ASSERT_TRUE(watch.busy());
+    watch.setSpeed(4);
+    for (int i = 0; i < 1000 && watch.busy(); ++i) watch.play(1.0 / 30);
+    ASSERT_FALSE(watch.busy());
+
+    const auto& replayed = RunRecorder::of(world).lastFinished();
+    ASSERT_TRUE(replayed);
+    EXPECT_EQ(replayed->end.frames, recordedEnd.frames);
+    EXPECT_EQ(replayed->end.position, recordedEnd.position);
+    EXPECT_EQ(&world.store(), &store);
+    EXPECT_EQ(store.getInt("SinceTheRun", 0), 7);
+    EXPECT_EQ(store.getInt("SelectedLevelIndexParking", -1), 2);
+    EXPECT_EQ(world.input().keyBindings().at("camera"), "x");
+    EXPECT_EQ(DataFiles::of(world).read(lastName, kMaxRunFileBytes), kept)
+        << "neither the run given up nor the replay is kept as the last run";
+    EXPECT_EQ(world.activeScene().name(), "G160_Parking");
+    EXPECT_EQ(world.time().timeScale, 1.f);
+    for (int i = 0; i < 30; ++i) world.frame(1.f / 60);
+    EXPECT_TRUE(RunRecorder::of(world).active() && !RunRecorder::of(world).replaying())
+        << "the level is played and recorded again";
+    pause();
+    EXPECT_TRUE(replayButton().interactable);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@ namespace scenegen {
 
 namespace {
 
+int windowHeight(int rows);
+
 Json dark(float a = 0.75f) {
     return rgba(0.05f, 0.06f, 0.09f, a);
 }
@@ -88,12 +90,14 @@ Obj drivingControls(const std::string& id, const std::string& name) {
     return o;
 }
 
+// A modal window tall enough for `rows` button slots under its title.
 Obj window(const std::string& id, const std::string& name, const std::string& title,
-           std::vector<Obj> buttons) {
+           std::vector<Obj> buttons, int rows = 3) {
     Obj panel(id, name);
     panel.inactive().add(rect("stretch", 0, 0, 0, 0)).add(image(dark(0.55f)));
     Obj box(id + "_window", "Window");
-    box.add(rect("center", -260, -210, 520, 420)).add(image(dark(0.92f)));
+    const int height = windowHeight(rows);
+    box.add(rect("center", -260, -height / 2, 520, height)).add(image(dark(0.92f)));
     box.child(label(id + "_title", title, 44, rect("top", -240, 20, 480, 80)));
     for (auto& b : buttons) box.child(std::move(b));
     panel.child(std::move(box));
@@ -109,6 +113,10 @@ Obj starsLabel() {
 
 Json slot(int i) {
     return rect("top", -170, 130 + i * 90, 340, 74);
+}
+
+int windowHeight(int rows) {
+    return 150 + rows * 90;
 }
 
 }  // namespace
@@ -205,11 +213,17 @@ Obj levelCanvas(const UiPlan& plan) {
     ui.child(std::move(pause.inactive()));
     // Ads: a banner and the medium rectangle while paused, an interstitial on completion only.
     Obj resume = button("resume", "Resume", "RESUME", slot(0), clickOn("ResumeButton"));
+    // Last, so the way down to HOME stays the same whether or not there is a run to watch.
+    Obj replay = button("pause_replay", "Replay", "REPLAY", slot(3),
+                        Json::array({call("pause_replay", "Replay")}));
+    constexpr int pauseRows = 4;
     Obj pausePanel =
         window("pausepanel", "PausePannel", "PAUSED",
                {std::move(resume.add(component("CancelButton"))),
                 button("pause_restart", "Restart", "RESTART", slot(1), clickOn("RestartButton")),
-                button("pause_home", "Home", "HOME", slot(2), clickOn("HomeButton"))});
+                button("pause_home", "Home", "HOME", slot(2), clickOn("HomeButton")),
+                std::move(replay.add(component("ReplayOffer")))},
+               pauseRows);
     // The ads show with the panel; the settings page hides them while it is open, as the
     // window draws ads over everything.
     Obj pauseAds("pauseads", "PauseAds");
@@ -219,7 +233,8 @@ Obj levelCanvas(const UiPlan& plan) {
     pausePanel.child(std::move(pauseAds));
     // Below the pause window; the page opens over it.
     pausePanel.child(
-        settingsButton("pause_settings", "settings", rect("center", -170, 225, 340, 76)));
+        settingsButton("pause_settings", "settings",
+                       rect("center", -170, windowHeight(pauseRows) / 2 + 15, 340, 76)));
     pausePanel.child(settingsPanel("settings", {"pauseads"}));
     ui.child(std::move(pausePanel));
     // The completion panel's time line and the failure panel's reason sit under the title.
