@@ -160,7 +160,7 @@ void PhysicsWorld::detach(Collider& c) {
         c.attached_ = nullptr;
         // A wheel taken out of the simulation touches nothing until it is back.
         w->grounded_ = w->rayHit_ = false;
-        w->extension_ = w->suspensionDistance_;
+        w->extension_ = w->settings_.suspensionDistance;
         return;
     }
     if (Rigidbody* rb = c.body_) {
