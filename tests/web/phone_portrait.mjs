@@ -1,9 +1,10 @@
 // A phone in portrait, touch only: consent by taps, the menu, PLAY, the loading screen, car
 // parking level 1 driven with two fingers (a steer arrow and GAS held together, then GAS)
 // until LEVEL COMPLETE; the page reloaded right after the panel shows (no consent page again)
-// has level 2 of car parking open.
-import { newPage, waitForGame, waitForElement, screenshot, sleep, phonePortrait } from './browser.mjs';
-import { Touch, acceptConsent, openLevel, openLevelList, modes, levelOpen, waitForComplete } from './flow.mjs';
+// has level 2 of car parking open, and level 1 played again has the won run as its ghost:
+// the kept runs are in the browser's storage too.
+import { newPage, waitForGame, waitForElement, screenshot, sleep, phonePortrait, ghost } from './browser.mjs';
+import { Touch, acceptConsent, openLevel, openLevelList, modes, levelOpen, waitForComplete, levelButton } from './flow.mjs';
 
 export async function run({ browser, url, shots, pages }) {
   const { page } = await newPage(browser, phonePortrait, pages);
@@ -36,4 +37,10 @@ export async function run({ browser, url, shots, pages }) {
   await openLevelList(page, touch, modes.carParking, null);
   await screenshot(page, shots, 'after_reload');
   if (!(await levelOpen(page, modes.carParking, 2))) throw new Error('level 2 is not open after the reload');
+  await touch.tapElement(levelButton(modes.carParking, 1));
+  await waitForElement(page, '/Canvas/Controls/Gas', 90000);
+  const seen = await ghost(page);
+  if (seen !== 'best') throw new Error(`level 1 after the reload has ghost '${seen}', not the best run`);
+  await sleep(4500);  // the countdown, then the ghost drives off ahead
+  await screenshot(page, shots, 'ghost_after_reload');
 }
