@@ -113,28 +113,31 @@ const std::array<OffroadLevel, 20> offroadLevels{{
     {"F50 r F40 L F30 R F30 l F30", 5, 17.5f, 2.14f, 6, 23, 1, 2, 2},  // 19
 }};
 
-// plan from the first vehicle's start to the truck, road width, water beside the road, coins
+// plan from the first vehicle's start to the truck, road width, water beside the road, coins;
+// then the straight split round a block and the width of its short road. Later rows are longer
+// (a level whose limit it shares with one ten before it takes the bigger share of it) and fork
+// more often, on narrower short roads.
 const std::array<TransportLevel, 20> transportLevels{{
-    {"F40", 9.0f, false, 3},                         // 0
-    {"F20 R F30", 8.9f, false, 3},                   // 1
-    {"F30 L F24", 8.8f, true, 3},                    // 2
-    {"F16 R F16 L F20", 8.7f, true, 3},              // 3
-    {"F44", 8.6f, true, 4},                          // 4
-    {"F24 r F20 l F20", 8.5f, true, 4},              // 5
-    {"F20 L F20 R F20", 8.4f, true, 4},              // 6
-    {"F18 R F24", 8.3f, true, 4},                    // 7
-    {"F26 l F16 r F20", 8.2f, true, 5},              // 8
-    {"F14 R F18 L F20 L F28", 8.1f, true, 5},        // 9
-    {"F36 L F20", 7.9f, true, 5},                    // 10
-    {"F20 r F20 R F18", 7.8f, true, 5},              // 11
-    {"F16 L F16 R F16 R F20", 7.7f, true, 6},        // 12
-    {"F30 R F16 R F24", 7.6f, true, 6},              // 13
-    {"F20 l F24 R F20", 7.5f, true, 6},              // 14
-    {"F18 R F20 L F16 L F20", 7.4f, true, 6},        // 15
-    {"F24 L F14 L F20 R F18", 7.3f, true, 7},        // 16
-    {"F14 r F20 R F16 l F20", 7.2f, true, 7},        // 17
-    {"F28 R F18 R F20 L F18", 7.1f, true, 7},        // 18
-    {"F16 L F16 R F20 R F16 L F18", 7.0f, true, 7},  // 19
+    {"F30", 9.0f, false, 3},                                        // 0
+    {"F20 R F30", 8.9f, false, 3},                                  // 1
+    {"F30 L F24", 8.8f, true, 3},                                   // 2
+    {"F16 R F50 L F20", 8.7f, true, 3, 1, 5.0f},                    // 3
+    {"F30", 8.6f, true, 4},                                         // 4
+    {"F24 r F20 l F20", 8.5f, true, 4},                             // 5
+    {"F20 L F20 R F20", 8.4f, true, 4},                             // 6
+    {"F18 R F24", 8.3f, true, 4},                                   // 7
+    {"F16 l F14 r F14", 8.2f, true, 5},                             // 8
+    {"F14 R F18 L F20", 8.1f, true, 5},                             // 9
+    {"F40 L F50 R F40 R F30", 7.9f, true, 5, 1, 4.8f},              // 10
+    {"F20 r F20 R F50", 7.8f, true, 5, 2, 4.7f},                    // 11
+    {"F16 L F50 R F16 R F20", 7.7f, true, 6, 1, 4.6f},              // 12
+    {"F30 R F50 R F24", 7.6f, true, 6, 1, 4.5f},                    // 13
+    {"F30 l F40 R F50 L F40 r F20", 7.5f, true, 6, 2, 4.4f},        // 14
+    {"F18 R F50 L F16 R F24", 7.4f, true, 6, 1, 4.3f},              // 15
+    {"F30 L F44 R F50 R F30 L F40 L F20", 7.3f, true, 7, 2, 4.2f},  // 16
+    {"F14 r F20 R F50 l F20", 7.2f, true, 7, 2, 4.1f},              // 17
+    {"F40 R F50 R F30 L F50 L F40", 7.1f, true, 7, 1, 4.0f},        // 18
+    {"F20 L F50 R F30 R F50 L F30 L F40", 7.0f, true, 7, 1, 3.9f},  // 19
 }};
 
 }  // namespace scenegen

@@ -49,6 +49,10 @@ struct TransportLevel {
     float road;
     bool water;
     int coins;
+    // A straight split in two round a block of flats (-1: none): a short road `tight` metres
+    // wide on the right of it and a full-width one looping further out on the left.
+    int fork = -1;
+    float tight = 0;
 };
 
 // How a mode's time limits grow. A level's estimate (seconds, from its layout) times `pace`

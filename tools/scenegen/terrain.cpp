@@ -70,6 +70,8 @@ void lampPost(Builder& b, V3 at, float heading) {
     b.group().child(std::move(o));
 }
 
+}  // namespace
+
 void building(Builder& b, V3 at, float heading, V3 size, int look) {
     Obj o(b.nextId("building"), "Building");
     o.at(at).rot({0, heading, 0});
@@ -90,8 +92,6 @@ void building(Builder& b, V3 at, float heading, V3 size, int look) {
     o.child(std::move(block)).child(std::move(roof));
     b.group().child(std::move(o));
 }
-
-}  // namespace
 
 void parkingScenery(Builder& b, const Path& path, float lane, int level) {
     unsigned rnd = static_cast<unsigned>(level * 2654435761u + 99);

@@ -17,6 +17,8 @@ float terrainHeight(const Path& path, float trail, V3 p, int level);
 // buildings further out, and a dashed centre line on the lane (not in the last straight, where
 // the bay is). Nothing stands within reach of any straight of the route.
 void parkingScenery(Builder& b, const Path& path, float lane, int level);
+// A solid block of flats `size` big standing on `at` (looks 0-2: its colour).
+void building(Builder& b, V3 at, float heading, V3 size, int look);
 // The scenery's materials, for the scene's assets.
 void sceneryAssets(Json& assets);
 // A drawn heightfield covering the level with a margin round it.

@@ -10,6 +10,8 @@
 #include "motorbike.hpp"
 #include "props.hpp"
 #include "scenes.hpp"
+#include "terrain.hpp"
+#include "transport_roads.hpp"
 #include "truck.hpp"
 #include "vehicles.hpp"
 
@@ -83,9 +85,10 @@ float distanceToPath(V3 p, const Path& path, size_t skip) {
 }
 
 // Water where a wrong turn ends: a pond straight on past each of the first two corners where
-// it fits, else one beside a straight, always clear of the road, the truck and the cars
+// it fits, else one beside a straight, always clear of every road, the truck and the cars
 // waiting at the start. Touching it fails the level.
-int addWater(Builder& b, const Path& path, float road, const std::vector<V3>& keepClear) {
+int addWater(Builder& b, const Path& path, const std::vector<Path>& roads, float road,
+             const std::vector<V3>& keepClear) {
     constexpr float depth = 8;
     // Every sampled point of the pond keeps off the road (and its kerbs) and the kept places.
     auto fits = [&](V3 c, V3 size, float h) {
@@ -93,8 +96,9 @@ int addWater(Builder& b, const Path& path, float road, const std::vector<V3>& ke
         for (float u : {-0.5f, 0.f, 0.5f})
             for (float w : {-0.5f, 0.f, 0.5f}) {
                 const V3 q = c + r * (u * size.x) + f * (w * size.z);
-                if (distanceToPath(q, path, static_cast<size_t>(-1)) < road / 2 + 1.5f)
-                    return false;
+                for (const Path& p : roads)
+                    if (distanceToPath(q, p, static_cast<size_t>(-1)) < road / 2 + 1.5f)
+                        return false;
                 for (const V3& k : keepClear)
                     if ((q - k).length() < 6) return false;
             }
@@ -259,6 +263,7 @@ SceneFile transportScene(bool bike) {
     t.truckOf.assign(static_cast<size_t>(vehicleCount), "");
     Json assets = Json::object();
     truckAssets(assets);
+    sceneryAssets(assets);
     bool haveIntro = false;
     std::vector<Obj> freeTrucks;
     Obj planks("levelobjects", "LevelObjects");
@@ -286,8 +291,12 @@ SceneFile transportScene(bool bike) {
         if (selfOverlaps(trace(plan + " F" + std::to_string(truckLength), origin, 0), road + 6))
             throw std::runtime_error("transport level " + std::to_string(i) + " overlaps itself");
 
-        b.strips(path, road, "asphalt");
-        b.kerbs(path, road);
+        TransportRoads roads;
+        try {
+            roads = transportRoads(b, path, road, row.fork, row.tight, bike);
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error("transport level " + std::to_string(i) + ": " + e.what());
+        }
         // The road ends at the park point, behind the truck's ramp.
         const V3 park = path.end();
         const float heading = path.endHeading();
@@ -310,7 +319,7 @@ SceneFile transportScene(bool bike) {
             std::vector<V3> clear{first, second, park};
             for (float k = 0; k <= truckLength; k += 4)
                 clear.push_back(park + direction(heading) * k);
-            if (addWater(b, path, road, clear) == 0)
+            if (addWater(b, path, roads.pieces, road, clear) == 0)
                 throw std::runtime_error("transport level " + std::to_string(i) +
                                          " has no room for its water");
         }
@@ -337,7 +346,7 @@ SceneFile transportScene(bool bike) {
                 leg.push_back(spot + f0 * 8);
                 b.bayLines(spot, 0, 3, 5.6f);
             }
-            for (size_t s = 1; s + 1 < path.points.size(); ++s) leg.push_back(path.points[s]);
+            leg.insert(leg.end(), roads.drive.begin(), roads.drive.end());
             if (bike) {
                 // Up the ramp and along the deck to the vehicle's own place on it.
                 leg.push_back(park - fh * 6);
