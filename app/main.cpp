@@ -14,6 +14,7 @@
 #include <limits>
 #include <optional>
 
+#include "app/window_module.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/physics_world.hpp"
@@ -21,7 +22,6 @@
 #include "engine/platform/data_files.hpp"
 #include "engine/platform/settings.hpp"
 #include "engine/reflect/registry.hpp"
-#include "engine/render/window_app.hpp"
 #include "engine/scenario/autoplay.hpp"
 #include "engine/scenario/autoplay_rules.hpp"
 #include "engine/scenario/bench_run.hpp"
@@ -228,7 +228,7 @@ int watchRun(const Options& o) {
     }
     WindowOptions w = windowOptions(o);
     w.playback = &playback;
-    return runWindow(g.world, w);
+    return runWindowModule(g.world, w);
 }
 
 int runWindowed(const Options& o) {
@@ -250,7 +250,7 @@ int runWindowed(const Options& o) {
     }
     WindowOptions w = windowOptions(o);
     w.overlay = o.overlay;
-    return runWindow(g.world, w);
+    return runWindowModule(g.world, w);
 }
 
 int runScript(const Options& o) {

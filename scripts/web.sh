@@ -24,7 +24,7 @@ scripts/deps.sh
 scripts/web_deps.sh
 jobs="${HP_WEB_JOBS:-$(nproc)}"
 cmake --preset release >/dev/null
-cmake --build --preset release --target hp_scenes hp_ad_pictures -j "$jobs" >/dev/null
+cmake --build --preset release --target hp_scenes hp_ad_pictures hp_mode_pictures -j "$jobs" >/dev/null
 cmake --preset web >/dev/null
 cmake --build --preset web -j "$jobs"
 echo "web site: build/web/site/"

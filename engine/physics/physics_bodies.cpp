@@ -160,7 +160,7 @@ void PhysicsWorld::detach(Collider& c) {
         c.attached_ = nullptr;
         // A wheel taken out of the simulation touches nothing until it is back.
         w->grounded_ = w->rayHit_ = false;
-        w->extension_ = w->suspensionDistance_;
+        w->extension_ = w->settings_.suspensionDistance;
         return;
     }
     if (Rigidbody* rb = c.body_) {
@@ -301,8 +301,43 @@ void PhysicsWorld::rebuildBody(Rigidbody& rb) {
     Quat objRot = first ? t.rotation() : rb.syncedRot_;
     Vec3 objScale = t.lossyScale();
     btTransform objTf = bt::pose(objPos, objRot);
+    const Vec3 com = buildCompound(rb, objTf, objScale);
+    btTransform comTf(btQuaternion::getIdentity(), bt::v(com * objScale));
+    const bool hasShapes = !rb.children_.empty();
 
-    // Child shapes, their poses relative to the body's object, and the automatic centre.
+    // Velocity of the new centre, from the old one.
+    btVector3 v = first ? bt::v(rb.velocity_) : body.getLinearVelocity();
+    btVector3 w = first ? bt::v(rb.angularVelocity_) : body.getAngularVelocity();
+    if (!first) v += w.cross(bt::v(objRot * ((com - rb.comApplied_) * objScale)));
+
+    if (rb.inWorld_ && rb.readd_) {
+        dynamics_->removeRigidBody(&body);
+        rb.inWorld_ = false;
+    }
+    body.setCollisionShape(hasShapes ? static_cast<btCollisionShape*>(rb.compound_.get())
+                                     : empty_.get());
+    setMassAndFlags(rb, hasShapes);
+    if (rb.isKinematic_) v = w = btVector3(0, 0, 0);
+    placeBody(rb, objTf * comTf, v, w);
+    enterWorld(rb);
+
+    rb.comApplied_ = com;
+    rb.scaleApplied_ = objScale;
+    rb.syncedPos_ = objPos;
+    rb.syncedRot_ = objRot;
+    rb.kinFromPos_ = rb.kinToPos_ = objPos;
+    rb.kinFromRot_ = rb.kinToRot_ = objRot;
+    rb.rebuild_ = rb.readd_ = false;
+    rb.childPoses_.assign(rb.children_.size(), {});
+    for (size_t i = 0; i < rb.children_.size(); ++i) {
+        Pose p = poseUnder(rb.children_[i]->gameObject(), rb.gameObject());
+        rb.childPoses_[i] = {p.pos, p.rot};
+    }
+}
+
+// Child shapes, their poses relative to the body's object, and the automatic centre. The
+// centre of mass in the object's own space.
+Vec3 PhysicsWorld::buildCompound(Rigidbody& rb, const btTransform& objTf, const Vec3& objScale) {
     btCompoundShape& compound = *rb.compound_;
     while (compound.getNumChildShapes() > 0)
         compound.removeChildShapeByIndex(compound.getNumChildShapes() - 1);
@@ -338,29 +373,21 @@ void PhysicsWorld::rebuildBody(Rigidbody& rb) {
                                c->shape_ ? c->shape_.get() : empty_.get());
     }
     compound.recalculateLocalAabb();
-    const bool hasShapes = !rb.children_.empty();
+    return com;
+}
 
-    // Velocity of the new centre, from the old one.
-    btVector3 v = first ? bt::v(rb.velocity_) : body.getLinearVelocity();
-    btVector3 w = first ? bt::v(rb.angularVelocity_) : body.getAngularVelocity();
-    if (!first) v += w.cross(bt::v(objRot * ((com - rb.comApplied_) * objScale)));
-
-    if (rb.inWorld_ && rb.readd_) {
-        dynamics_->removeRigidBody(&body);
-        rb.inWorld_ = false;
-    }
-    body.setCollisionShape(hasShapes ? static_cast<btCollisionShape*>(&compound) : empty_.get());
-
+// Mass, inertia (locked axes get none) and the kinematic flag.
+void PhysicsWorld::setMassAndFlags(Rigidbody& rb, bool hasShapes) {
+    btRigidBody& body = *rb.body_;
     int flags = body.getCollisionFlags() &
                 ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (rb.isKinematic_) {
         body.setMassProps(0, btVector3(0, 0, 0));
         flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
-        v = w = btVector3(0, 0, 0);
     } else {
         btVector3 inertia(0, 0, 0);
         if (hasShapes)
-            compound.calculateLocalInertia(rb.mass_, inertia);
+            rb.compound_->calculateLocalInertia(rb.mass_, inertia);
         else
             inertia = btVector3(1, 1, 1) * (0.1f * rb.mass_);
         for (int a = 0; a < 3; ++a)
@@ -377,7 +404,12 @@ void PhysicsWorld::rebuildBody(Rigidbody& rb) {
                   ~(BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT |
                     BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD |
                     BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY));
-    btTransform bodyTf = objTf * comTf;
+}
+
+// The body's centre of mass where it belongs, moving as it did (no spin about locked axes).
+void PhysicsWorld::placeBody(Rigidbody& rb, const btTransform& bodyTf, const btVector3& v,
+                             const btVector3& w) {
+    btRigidBody& body = *rb.body_;
     body.setCenterOfMassTransform(bodyTf);
     body.updateInertiaTensor();
     body.setLinearVelocity(v);
@@ -388,7 +420,11 @@ void PhysicsWorld::rebuildBody(Rigidbody& rb) {
             body.setAngularVelocity(body.getAngularVelocity() -
                                     axis * axis.dot(body.getAngularVelocity()));
         }
+}
 
+// Into Bullet's world (or its pairs and bounds made fresh there), with gravity and waking.
+void PhysicsWorld::enterWorld(Rigidbody& rb) {
+    btRigidBody& body = *rb.body_;
     if (!rb.inWorld_) {
         int group = rb.isKinematic_ ? bt::kKinematic : bt::kDynamic;
         int mask = rb.isKinematic_ ? bt::kMaskKinematic : bt::kMaskDynamic;
@@ -406,19 +442,6 @@ void PhysicsWorld::rebuildBody(Rigidbody& rb) {
     else if (body.getActivationState() == DISABLE_DEACTIVATION)
         body.forceActivationState(ACTIVE_TAG);
     body.activate(true);
-
-    rb.comApplied_ = com;
-    rb.scaleApplied_ = objScale;
-    rb.syncedPos_ = objPos;
-    rb.syncedRot_ = objRot;
-    rb.kinFromPos_ = rb.kinToPos_ = objPos;
-    rb.kinFromRot_ = rb.kinToRot_ = objRot;
-    rb.rebuild_ = rb.readd_ = false;
-    rb.childPoses_.assign(rb.children_.size(), {});
-    for (size_t i = 0; i < rb.children_.size(); ++i) {
-        Pose p = poseUnder(rb.children_[i]->gameObject(), rb.gameObject());
-        rb.childPoses_[i] = {p.pos, p.rot};
-    }
 }
 
 void PhysicsWorld::wakeTouching(btCollisionObject* o) {

@@ -175,7 +175,7 @@ int PhysicsWorld::chooseSubsteps(float dt) const {
         if (rb->wheels_.empty() || rb->isKinematic_) continue;
         float share = rb->mass_ / float(rb->wheels_.size());
         for (const WheelCollider* w : rb->wheels_)
-            worst = std::max(worst, std::sqrt(w->spring_.spring / share) * dt);
+            worst = std::max(worst, std::sqrt(w->settings_.suspensionSpring.spring / share) * dt);
     }
     // Explicit springs stay accurate while omega * h stays below about a half.
     return std::clamp(static_cast<int>(std::ceil(worst / 0.5f)), 1, 4);

@@ -31,6 +31,8 @@ class btCollisionObject;
 class btConstraintSolver;
 class btEmptyShape;
 class btDiscreteDynamicsWorld;
+class btTransform;
+class btVector3;
 
 namespace hp {
 
@@ -73,6 +75,10 @@ class PhysicsWorld final : public System {
     // motion states, integration) visit only what can move; false runs Bullet's own passes,
     // the scenery put to sleep as it is made so that they skip its bounds. Same motion.
     bool leanWorldPasses = true;
+    // A tagged ray is not cast when no collider carrying the tag has broadphase bounds within
+    // the ray's box (the ray walk culls by those bounds, so it could not end on one); false
+    // casts every tagged ray. Same answers.
+    bool cullTaggedRays = true;
 
     // Closest hit along the ray within maxDistance, among colliders whose object's layer is in
     // layerMask. Rays that start inside a collider do not hit it.
@@ -160,6 +166,12 @@ class PhysicsWorld final : public System {
     void detach(Collider& c);
     void attachOwnObject(Collider& c, Rigidbody* follow);
     void rebuildBody(Rigidbody& rb);
+    // rebuildBody's parts.
+    Vec3 buildCompound(Rigidbody& rb, const btTransform& objTf, const Vec3& objScale);
+    void setMassAndFlags(Rigidbody& rb, bool hasShapes);
+    void placeBody(Rigidbody& rb, const btTransform& bodyTf, const btVector3& v,
+                   const btVector3& w);
+    void enterWorld(Rigidbody& rb);
     void createBody(Rigidbody& rb);
     void addToBullet(Rigidbody& rb);
     void removeFromBullet(Rigidbody& rb);

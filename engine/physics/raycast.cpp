@@ -260,11 +260,14 @@ bool PhysicsWorld::castRay(const Vec3& from, const Vec3& to, int32_t layerMask, 
 bool PhysicsWorld::castRay(const Vec3& from, const Vec3& to, int32_t layerMask, bool triggers,
                            const btCollisionObject* exclude, std::optional<std::string_view> tag,
                            Collider*& collider, Vec3& point, Vec3& normal, float& fraction) {
+    // The broadphase's ray walk never reaches an object whose box the ray's box misses, so a
+    // tagged hit is impossible when no tagged collider's box meets it.
+    if (tag && cullTaggedRays && !taggedNear(*tag, glm::min(from, to), glm::max(from, to)))
+        return false;
     // An axis-aligned ray is its own bounding box, so a box query reaches the objects the
     // broadphase's ray walk would, with cheaper tests on the way (ground probes, straight down).
     const Vec3 d = to - from;
     if ((d.x == 0) + (d.y == 0) + (d.z == 0) >= 2) {
-        if (tag && !taggedNear(*tag, glm::min(from, to), glm::max(from, to))) return false;
         boxCandidates(glm::min(from, to), glm::max(from, to), exclude, triggers,
                       alignedCandidates_);
         // A tagged hit is impossible when no candidate carries the tag.

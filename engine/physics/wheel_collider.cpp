@@ -62,25 +62,36 @@ std::unique_ptr<btCollisionShape> WheelCollider::buildShape(const Vec3&) {
     return nullptr;
 }
 
+void WheelCollider::setSettings(const WheelSettings& s) {
+    setRadius(s.radius);
+    setMass(s.mass);
+    setSuspensionDistance(s.suspensionDistance);
+    setSuspensionSpring(s.suspensionSpring);
+    setForceAppPointDistance(s.forceAppPointDistance);
+    setForwardFriction(s.forwardFriction);
+    setSidewaysFriction(s.sidewaysFriction);
+}
+
 void WheelCollider::setRadius(float r) {
     if (!(finiteNum(r) && r > 0))
-        return warnSetting("radius",
-                           fmt::format("{} refused (must be above 0); kept {}", r, radius_));
-    radius_ = r;
+        return warnSetting(
+            "radius", fmt::format("{} refused (must be above 0); kept {}", r, settings_.radius));
+    settings_.radius = r;
 }
 
 void WheelCollider::setMass(float kg) {
     if (!(finiteNum(kg) && kg > 0))
-        return warnSetting("mass", fmt::format("{} refused (must be above 0); kept {}", kg, mass_));
-    mass_ = kg;
+        return warnSetting(
+            "mass", fmt::format("{} refused (must be above 0); kept {}", kg, settings_.mass));
+    settings_.mass = kg;
 }
 
 void WheelCollider::setSuspensionDistance(float d) {
     if (!(finiteNum(d) && d >= 0))
-        return warnSetting(
-            "suspensionDistance",
-            fmt::format("{} refused (must be 0 or more); kept {}", d, suspensionDistance_));
-    suspensionDistance_ = d;
+        return warnSetting("suspensionDistance",
+                           fmt::format("{} refused (must be 0 or more); kept {}", d,
+                                       settings_.suspensionDistance));
+    settings_.suspensionDistance = d;
     extension_ = std::min(extension_, d);
 }
 
@@ -88,46 +99,50 @@ void WheelCollider::setSuspensionSpring(const JointSpring& s) {
     JointSpring c = s;
     if (!(finiteNum(c.spring) && c.spring >= 0)) {
         warnSetting("spring", fmt::format("{} refused (must be 0 or more); kept {}", c.spring,
-                                          spring_.spring));
-        c.spring = spring_.spring;
+                                          settings_.suspensionSpring.spring));
+        c.spring = settings_.suspensionSpring.spring;
     }
     if (!(finiteNum(c.damper) && c.damper >= 0)) {
         warnSetting("damper", fmt::format("{} refused (must be 0 or more); kept {}", c.damper,
-                                          spring_.damper));
-        c.damper = spring_.damper;
+                                          settings_.suspensionSpring.damper));
+        c.damper = settings_.suspensionSpring.damper;
     }
     if (!finiteNum(c.targetPosition) || c.targetPosition < 0 || c.targetPosition > 1) {
         float clamped = finiteNum(c.targetPosition) ? std::clamp(c.targetPosition, 0.f, 1.f)
-                                                    : spring_.targetPosition;
+                                                    : settings_.suspensionSpring.targetPosition;
         warnSetting("targetPosition",
                     fmt::format("{} outside 0..1; using {}", c.targetPosition, clamped));
         c.targetPosition = clamped;
     }
-    spring_ = c;
+    settings_.suspensionSpring = c;
     warnedSpring_ = false;
 }
 
 void WheelCollider::setForceAppPointDistance(float d) {
     if (!finiteNum(d))
         return warnSetting("forceAppPointDistance", "not finite; kept the old value");
-    forceAppPointDistance_ = d;
+    settings_.forceAppPointDistance = d;
 }
 
 void WheelCollider::setForwardFriction(const WheelFrictionCurve& c) {
-    forward_ = c.sanitized();
+    settings_.forwardFriction = c.sanitized();
     ++frictionChanges_;
-    if (forward_.extremumSlip != c.extremumSlip || forward_.extremumValue != c.extremumValue ||
-        forward_.asymptoteSlip != c.asymptoteSlip || forward_.asymptoteValue != c.asymptoteValue ||
-        forward_.stiffness != c.stiffness)
+    if (settings_.forwardFriction.extremumSlip != c.extremumSlip ||
+        settings_.forwardFriction.extremumValue != c.extremumValue ||
+        settings_.forwardFriction.asymptoteSlip != c.asymptoteSlip ||
+        settings_.forwardFriction.asymptoteValue != c.asymptoteValue ||
+        settings_.forwardFriction.stiffness != c.stiffness)
         warnSetting("forwardFriction", "unusable curve values were clamped");
 }
 
 void WheelCollider::setSidewaysFriction(const WheelFrictionCurve& c) {
-    sideways_ = c.sanitized();
+    settings_.sidewaysFriction = c.sanitized();
     ++frictionChanges_;
-    if (sideways_.extremumSlip != c.extremumSlip || sideways_.extremumValue != c.extremumValue ||
-        sideways_.asymptoteSlip != c.asymptoteSlip ||
-        sideways_.asymptoteValue != c.asymptoteValue || sideways_.stiffness != c.stiffness)
+    if (settings_.sidewaysFriction.extremumSlip != c.extremumSlip ||
+        settings_.sidewaysFriction.extremumValue != c.extremumValue ||
+        settings_.sidewaysFriction.asymptoteSlip != c.asymptoteSlip ||
+        settings_.sidewaysFriction.asymptoteValue != c.asymptoteValue ||
+        settings_.sidewaysFriction.stiffness != c.stiffness)
         warnSetting("sidewaysFriction", "unusable curve values were clamped");
 }
 
@@ -155,7 +170,7 @@ void WheelCollider::GetWorldPose(Vec3& pos, Quat& rot) const {
     const Transform& t = transform();
     Quat frame = t.rotation();
     Vec3 up = frame * Vec3(0, 1, 0);
-    float ext = std::clamp(extension_, 0.f, suspensionDistance_);
+    float ext = std::clamp(extension_, 0.f, settings_.suspensionDistance);
     pos = t.transformPoint(center()) - up * ext;
     rot = frame * steerRot_ * glm::angleAxis(glm::radians(spinAngle_), Vec3(1, 0, 0));
 }
@@ -186,8 +201,8 @@ bool WheelCollider::prepareRay(Vec3& from, Vec3& to) {
     // The wheel's frame relative to the body, from the transforms (in step with the bodies now).
     const Transform& t = transform();
     static_assert(sizeof(RayKey) == 13 * 4, "compared as bytes: no padding");
-    const RayKey key{t.staleCount(), center(), rb->comPos_,
-                     rb->comRot_,    radius_,  suspensionDistance_};
+    const RayKey key{t.staleCount(), center(),         rb->comPos_,
+                     rb->comRot_,    settings_.radius, settings_.suspensionDistance};
     if (rayKeyValid_ && sameBits(key, rayKey_)) {
         from = rayFrom_;
         to = rayTo_;
@@ -203,8 +218,8 @@ bool WheelCollider::prepareRay(Vec3& from, Vec3& to) {
     frameValid_ = false;
 
     Vec3 up = rotW_ * Vec3(0, 1, 0);
-    from = mountW + up * radius_;
-    to = from - up * (2 * radius_ + suspensionDistance_);
+    from = mountW + up * settings_.radius;
+    to = from - up * (2 * settings_.radius + settings_.suspensionDistance);
     rayKey_ = key;
     rayKeyValid_ = true;
     rayFrom_ = from;
@@ -254,7 +269,7 @@ void WheelCollider::substepGeometry() {
     if (!rb || !rb->body_ || !rb->inWorld_) return;
     grounded_ = false;
     if (!rayHit_) {
-        extension_ = suspensionDistance_;
+        extension_ = settings_.suspensionDistance;
         return;
     }
     const Rigidbody& body = *rb;
@@ -270,14 +285,14 @@ void WheelCollider::substepGeometry() {
     const Vec3& up = stepUp_;
     float facing = glm::dot(up, planeNormal_);
     if (facing < 0.05f) {
-        extension_ = suspensionDistance_;
+        extension_ = settings_.suspensionDistance;
         return;
     }
     // The ground near the wheel is taken as the plane the ray found this step.
-    float t = glm::dot(mount + up * radius_ - planePoint_, planeNormal_) / facing;
-    float x = t - 2 * radius_;
-    if (t < 0 || x > suspensionDistance_) {
-        extension_ = suspensionDistance_;
+    float t = glm::dot(mount + up * settings_.radius - planePoint_, planeNormal_) / facing;
+    float x = t - 2 * settings_.radius;
+    if (t < 0 || x > settings_.suspensionDistance) {
+        extension_ = settings_.suspensionDistance;
         return;
     }
     extension_ = x;
@@ -285,58 +300,120 @@ void WheelCollider::substepGeometry() {
     ++rb->groundedWheels_;
 }
 
+// What one grounded sub-step works with: the contact, its frame in the ground plane, the
+// contact's speed over the ground and the body's give at the wheel.
+struct WheelCollider::Contact {
+    float h = 0;
+    int shared = 1;   // wheels on the ground under the body
+    float share = 0;  // this wheel's share of the body's mass
+    Vec3 n{0, 1, 0}, fwd{0, 0, 1}, right{1, 0, 0};
+    Vec3 point{0, 0, 0}, app{0, 0, 0};  // the contact, and where the forces act
+    btVector3 relApp{0, 0, 0};          // app from the body's centre of mass
+    Vec3 vc{0, 0, 0};                   // the contact's velocity over the ground
+    Vec3 g{0, 0, 0};                    // gravity, when the body feels it
+    float facing = 1;
+    float invUp = 0, invLong = 0, invLat = 0;  // inverse effective masses, times `shared`
+};
+
 void WheelCollider::substepForces(float h, const Vec3& gravity) {
     Rigidbody* rb = attached_;
     if (!rb || !rb->dynamic() || !rb->inWorld_) return;
-    const float I = inertia();
     if (!grounded_) {
-        // Free spin: the motor drives it, the brake holds it.
-        omega_ += h * motorTorque_ / I;
-        omega_ = moveTowards(omega_, 0, h * brakeTorque_ / I);
-        spinAngle_ = repeat(spinAngle_ + omega_ * h * 180.f / kPi, 360.f);
-        sprungMass_ = 0;
-        load_ = 0;
+        spinFree(h);
         return;
     }
-    btRigidBody& body = *rb->body_;
-    const int shared = std::max(1, rb->groundedWheels_);
-    const float share = rb->mass_ / float(shared);
-    sprungMass_ = share;
+    const Contact ct = contactOf(*rb, h, gravity);
+    const float load = suspensionLoad(*rb, ct, gravity);
+    load_ = load;
+    const float vLong = glm::dot(ct.vc, ct.fwd), vLat = glm::dot(ct.vc, ct.right);
+    const Grip lon = longitudinalGrip(ct, load, vLong);
+    const float vT = vLat + h * glm::dot(ct.g, ct.right);
+    const float refT = std::max(std::abs(vLong), kSlipSpeedEpsilon);
+    const float sy = std::atan2(vT, refT);
+    float fx = lon.force, fy = lateralForce(ct, load, vLong, vLat, vT, refT, sy);
+    shareFrictionEllipse(load, fx, fy);
 
+    // A held wheel turns only by the ground torque the brake cannot take.
+    const float I = inertia();
+    const float groundTorque = fx * settings_.radius;
+    float wNew =
+        lon.held ? -h * (groundTorque - std::clamp(groundTorque, -lon.brakeLeft, lon.brakeLeft)) / I
+                 : lon.spin - h * groundTorque / I;
+    Vec3 force = ct.n * load + ct.fwd * fx + ct.right * fy;
+    if (!finiteNum(wNew) || !bt::finite(force)) {
+        // Degenerate geometry: drop this sub-step's forces rather than poison the body.
+        omega_ = 0;
+        return;
+    }
+    omega_ = wNew;
+    rb->body_->applyForce(bt::v(force), ct.relApp);
+    if (Rigidbody* gb = groundBody_; gb && gb->body_) {
+        gb->body_->applyForce(bt::v(-force), bt::v(ct.app) - gb->body_->getCenterOfMassPosition());
+        gb->body_->activate(true);
+    }
+    spinAngle_ = repeat(spinAngle_ + omega_ * h * 180.f / kPi, 360.f);
+    recordHit(ct, load, vLong, vLat, vT, refT, sy);
+}
+
+// In the air: the motor drives the spin, the brake holds it.
+void WheelCollider::spinFree(float h) {
+    const float I = inertia();
+    omega_ += h * motorTorque_ / I;
+    omega_ = moveTowards(omega_, 0, h * brakeTorque_ / I);
+    spinAngle_ = repeat(spinAngle_ + omega_ * h * 180.f / kPi, 360.f);
+    sprungMass_ = 0;
+    load_ = 0;
+}
+
+WheelCollider::Contact WheelCollider::contactOf(const Rigidbody& rb, float h, const Vec3& gravity) {
+    const btRigidBody& body = *rb.body_;
+    Contact ct;
+    ct.h = h;
+    ct.shared = std::max(1, rb.groundedWheels_);
+    ct.share = rb.mass_ / float(ct.shared);
+    sprungMass_ = ct.share;
     // Grounded means substepGeometry found the frame in this sub-step, and no body has moved
     // since (forces only gather until Bullet steps).
-    const Vec3 mount = stepMount_;
     const Quat frame = stepFrame_;
     const Vec3 up = stepUp_;
-    const Vec3 n = planeNormal_;
-    const float facing = std::max(0.05f, glm::dot(up, n));
-    const Vec3 contact = mount - up * (extension_ + radius_);
-    const Vec3 app = contact + up * forceAppPointDistance_;
+    ct.n = planeNormal_;
+    ct.facing = std::max(0.05f, glm::dot(up, ct.n));
+    ct.point = stepMount_ - up * (extension_ + settings_.radius);
+    ct.app = ct.point + up * settings_.forceAppPointDistance;
     const btVector3 com = body.getCenterOfMassPosition();
-    const btVector3 relApp = bt::v(app) - com;
+    ct.relApp = bt::v(ct.app) - com;
 
-    Vec3 vc = bt::v(body.getVelocityInLocalPoint(bt::v(contact) - com));
+    ct.vc = bt::v(body.getVelocityInLocalPoint(bt::v(ct.point) - com));
     if (Rigidbody* g = groundBody_; g && g->body_)
-        vc -= bt::v(g->body_->getVelocityInLocalPoint(bt::v(contact) -
-                                                      g->body_->getCenterOfMassPosition()));
+        ct.vc -= bt::v(g->body_->getVelocityInLocalPoint(bt::v(ct.point) -
+                                                         g->body_->getCenterOfMassPosition()));
 
     // Contact frame in the ground plane.
     Vec3 fwd = frame * steerRot_ * Vec3(0, 0, 1);
-    fwd -= n * glm::dot(fwd, n);
+    fwd -= ct.n * glm::dot(fwd, ct.n);
     float fl = glm::length(fwd);
-    fwd = fl > 1e-6f ? fwd / fl : glm::normalize(glm::cross(frame * Vec3(1, 0, 0), n));
-    Vec3 right = glm::cross(n, fwd);
+    ct.fwd = fl > 1e-6f ? fwd / fl : glm::normalize(glm::cross(frame * Vec3(1, 0, 0), ct.n));
+    ct.right = glm::cross(ct.n, ct.fwd);
 
     // The body's give at the wheel along the normal and the contact frame's two axes.
-    const Denominators den = impulseDenominators(body, relApp, bt::v(n), bt::v(fwd), bt::v(right));
+    const Denominators den =
+        impulseDenominators(body, ct.relApp, bt::v(ct.n), bt::v(ct.fwd), bt::v(ct.right));
+    ct.invUp = float(ct.shared) * den.normal;
+    ct.invLong = float(ct.shared) * den.forward;
+    ct.invLat = float(ct.shared) * den.sideways;
+    ct.g = rb.useGravity_ ? gravity : Vec3(0);
+    return ct;
+}
 
-    // Suspension: spring and damper along the ground normal, never pulling, integrated
-    // implicitly: the compression speed is the one the force leaves at the end of the sub-step,
-    // for the body's effective mass at the wheel (so stiff springs on light or badly balanced
-    // bodies stay stable) under the weight of this wheel's share of the mass (so a wheel at rest
-    // carries exactly that share).
-    const float k = spring_.spring, c = spring_.damper;
-    const float invUp = float(shared) * den.normal;
+// Suspension: spring and damper along the ground normal, never pulling, integrated implicitly:
+// the compression speed is the one the force leaves at the end of the sub-step, for the body's
+// effective mass at the wheel (so stiff springs on light or badly balanced bodies stay stable)
+// under the weight of this wheel's share of the mass (so a wheel at rest carries exactly that
+// share).
+float WheelCollider::suspensionLoad(const Rigidbody& rb, const Contact& ct, const Vec3& gravity) {
+    const float h = ct.h;
+    const float k = settings_.suspensionSpring.spring, c = settings_.suspensionSpring.damper;
+    const float invUp = ct.invUp;
     if (k * h * h * invUp > 4 && !warnedSpring_) {
         warnedSpring_ = true;
         log::warn(
@@ -344,67 +421,80 @@ void WheelCollider::substepForces(float h, const Vec3& gravity) {
             "nearly rigid",
             describe(), k);
     }
-    const float compression = suspensionDistance_ - extension_;
-    const float stretch = compression - spring_.targetPosition * suspensionDistance_;
-    const float compressionSpeed = -glm::dot(vc, n) / facing;
-    const float gravityIn = rb->useGravity_ ? -glm::dot(gravity, n) / facing : 0.f;
+    const float compression = settings_.suspensionDistance - extension_;
+    const float stretch =
+        compression - settings_.suspensionSpring.targetPosition * settings_.suspensionDistance;
+    const float compressionSpeed = -glm::dot(ct.vc, ct.n) / ct.facing;
+    const float gravityIn = rb.useGravity_ ? -glm::dot(gravity, ct.n) / ct.facing : 0.f;
     // Backward Euler for the effective mass at the wheel under its share of the weight.
-    const float nextSpeed = (compressionSpeed + h * (gravityIn * share - k * stretch) * invUp) /
+    const float nextSpeed = (compressionSpeed + h * (gravityIn * ct.share - k * stretch) * invUp) /
                             (1 + h * c * invUp + h * h * k * invUp);
     float load = k * stretch + (k * h + c) * nextSpeed;
-    load = std::max(0.f, load);
-    load_ = load;
+    return std::max(0.f, load);
+}
 
-    const float vLong = glm::dot(vc, fwd), vLat = glm::dot(vc, right);
-    Vec3 g = rb->useGravity_ ? gravity : Vec3(0);
-    const float invLong = float(shared) * den.forward;
-    const float invLat = float(shared) * den.sideways;
-
-    // Longitudinal: the motor drives the spin, the brake holds it (up to its torque), then the
-    // ground coupling is solved implicitly against the wheel's inertia, or against the body
-    // alone while the brake holds the wheel still.
+// Longitudinal: the motor drives the spin, the brake holds it (up to its torque), then the
+// ground coupling is solved implicitly against the wheel's inertia, or against the body alone
+// while the brake holds the wheel still.
+WheelCollider::Grip WheelCollider::longitudinalGrip(const Contact& ct, float load,
+                                                    float vLong) const {
+    const float h = ct.h, I = inertia();
+    Grip grip;
     float w1 = omega_ + h * motorTorque_ / I;
-    const float w2 = moveTowards(w1, 0, h * brakeTorque_ / I);
-    const bool held = brakeTorque_ > 0 && w2 == 0;
-    const float brakeLeft = held ? brakeTorque_ - std::abs(w1) * I / h : 0;  // N m still unused
-    const float vL = vLong + h * glm::dot(g, fwd);
-    const float dv = w2 * radius_ - vL;
+    grip.spin = moveTowards(w1, 0, h * brakeTorque_ / I);
+    const float w2 = grip.spin;
+    grip.held = brakeTorque_ > 0 && w2 == 0;
+    grip.brakeLeft = grip.held ? brakeTorque_ - std::abs(w1) * I / h : 0;  // N m still unused
+    const float vL = vLong + h * glm::dot(ct.g, ct.fwd);
+    const float dv = w2 * settings_.radius - vL;
     const float refL = std::max(std::abs(vL), kSlipSpeedEpsilon);
     const float s = dv / refL;
-    const float aL = (held ? 0 : radius_ * radius_ / I) + invLong;
+    const float aL = (grip.held ? 0 : settings_.radius * settings_.radius / I) + ct.invLong;
     const float limL = std::abs(dv) / (h * aL);
     float fx;
-    if (std::abs(vL) < kSlipSpeedEpsilon && std::abs(w2 * radius_) < kSlipSpeedEpsilon) {
+    if (std::abs(vL) < kSlipSpeedEpsilon && std::abs(w2 * settings_.radius) < kSlipSpeedEpsilon) {
         // Creeping: the tyre sticks, up to its peak grip. A held wheel stops the body outright
         // (its share of the weight along the slope cancelled exactly, so a parked car holds);
         // a free one rolls with it.
-        const float peak = load * forward_.extremumValue * forward_.stiffness;
-        fx = held ? -vLong / (h * invLong) - share * glm::dot(g, fwd) : dv / (h * aL);
+        const float peak =
+            load * settings_.forwardFriction.extremumValue * settings_.forwardFriction.stiffness;
+        fx = grip.held ? -vLong / (h * ct.invLong) - ct.share * glm::dot(ct.g, ct.fwd)
+                       : dv / (h * aL);
         fx = std::clamp(fx, -peak, peak);
     } else {
-        fx = load * forward_.evaluate(s);
-        fx /= 1 + h * aL * load * forward_.slope(s) / refL;
+        fx = load * settings_.forwardFriction.evaluate(s);
+        fx /= 1 + h * aL * load * settings_.forwardFriction.slope(s) / refL;
         fx = std::clamp(fx, -limL, limL);
     }
+    grip.force = fx;
+    return grip;
+}
 
-    // Lateral: the slip angle's force, solved the same way.
-    const float vT = vLat + h * glm::dot(g, right);
-    const float refT = std::max(std::abs(vLong), kSlipSpeedEpsilon);
-    const float sy = std::atan2(vT, refT);
-    const float limT = std::abs(vT) / (h * invLat);
+// Lateral: the slip angle's force, solved the same way.
+float WheelCollider::lateralForce(const Contact& ct, float load, float vLong, float vLat, float vT,
+                                  float refT, float sy) const {
+    const float h = ct.h;
+    const float limT = std::abs(vT) / (h * ct.invLat);
     float fy;
     if (std::abs(vLong) < kSlipSpeedEpsilon && std::abs(vT) < kSlipSpeedEpsilon) {
-        const float peak = load * sideways_.extremumValue * sideways_.stiffness;
-        fy = std::clamp(-vLat / (h * invLat) - share * glm::dot(g, right), -peak, peak);
+        const float peak =
+            load * settings_.sidewaysFriction.extremumValue * settings_.sidewaysFriction.stiffness;
+        fy = std::clamp(-vLat / (h * ct.invLat) - ct.share * glm::dot(ct.g, ct.right), -peak, peak);
     } else {
-        fy = -load * sideways_.evaluate(sy);
-        fy /= 1 + h * invLat * load * sideways_.slope(sy) * refT / (refT * refT + vT * vT);
+        fy = -load * settings_.sidewaysFriction.evaluate(sy);
+        fy /= 1 + h * ct.invLat * load * settings_.sidewaysFriction.slope(sy) * refT /
+                      (refT * refT + vT * vT);
         fy = std::clamp(fy, -limT, limT);
     }
+    return fy;
+}
 
-    // Both directions share one friction ellipse.
-    const float mx = load * forward_.extremumValue * forward_.stiffness;
-    const float my = load * sideways_.extremumValue * sideways_.stiffness;
+// Both directions share one friction ellipse.
+void WheelCollider::shareFrictionEllipse(float load, float& fx, float& fy) const {
+    const float mx =
+        load * settings_.forwardFriction.extremumValue * settings_.forwardFriction.stiffness;
+    const float my =
+        load * settings_.sidewaysFriction.extremumValue * settings_.sidewaysFriction.stiffness;
     float q = (mx > 0 ? (fx / mx) * (fx / mx) : 0) + (my > 0 ? (fy / my) * (fy / my) : 0);
     if (mx <= 0) fx = 0;
     if (my <= 0) fy = 0;
@@ -413,31 +503,17 @@ void WheelCollider::substepForces(float h, const Vec3& gravity) {
         fx *= scale;
         fy *= scale;
     }
+}
 
-    // A held wheel turns only by the ground torque the brake cannot take.
-    const float groundTorque = fx * radius_;
-    float wNew = held ? -h * (groundTorque - std::clamp(groundTorque, -brakeLeft, brakeLeft)) / I
-                      : w2 - h * groundTorque / I;
-    Vec3 force = n * load + fwd * fx + right * fy;
-    if (!finiteNum(wNew) || !bt::finite(force)) {
-        // Degenerate geometry: drop this sub-step's forces rather than poison the body.
-        omega_ = 0;
-        return;
-    }
-    omega_ = wNew;
-    body.applyForce(bt::v(force), relApp);
-    if (Rigidbody* gb = groundBody_; gb && gb->body_) {
-        gb->body_->applyForce(bt::v(-force), bt::v(app) - gb->body_->getCenterOfMassPosition());
-        gb->body_->activate(true);
-    }
-    spinAngle_ = repeat(spinAngle_ + omega_ * h * 180.f / kPi, 360.f);
-
-    hit_.point = contact;
-    hit_.normal = n;
-    hit_.forwardDir = fwd;
-    hit_.sidewaysDir = right;
+void WheelCollider::recordHit(const Contact& ct, float load, float vLong, float vLat, float vT,
+                              float refT, float sy) {
+    hit_.point = ct.point;
+    hit_.normal = ct.n;
+    hit_.forwardDir = ct.fwd;
+    hit_.sidewaysDir = ct.right;
     hit_.force = load;
-    hit_.forwardSlip = (vLong - omega_ * radius_) / std::max(std::abs(vLong), kSlipSpeedEpsilon);
+    hit_.forwardSlip =
+        (vLong - omega_ * settings_.radius) / std::max(std::abs(vLong), kSlipSpeedEpsilon);
     // On level ground gravity has no sideways part and vT is vLat: the slip angle is sy. On a
     // slope it takes another atan2, left to whoever reads the hit (mostly nobody, and only the
     // last sub-step's).

@@ -117,26 +117,43 @@ struct WheelHit {
     Ref<Collider> collider;
 };
 
+// A wheel's tuning: plain values a scene, a car's setup or a test fills in, apart from what the
+// wheel works out as it runs. WheelCollider::setSettings checks them as the single setters do.
+struct WheelSettings {
+    float radius = 0.5f;              // m, > 0
+    float mass = 20.f;                // kg for the spin inertia, > 0
+    float suspensionDistance = 0.3f;  // m of travel, >= 0
+    JointSpring suspensionSpring;
+    // Where tyre and suspension forces act, measured up from the base of the wheel.
+    float forceAppPointDistance = 0.f;
+    WheelFrictionCurve forwardFriction;
+    WheelFrictionCurve sidewaysFriction{0.2f, 1.f, 0.5f, 0.75f, 1.f};
+};
+
 class WheelCollider : public Collider {
   public:
     WheelCollider();
     ~WheelCollider() override;
 
-    float radius() const { return radius_; }
+    const WheelSettings& settings() const { return settings_; }
+    // Every value through its setter below: refused ones are kept as they were and warned of.
+    void setSettings(const WheelSettings& s);
+
+    float radius() const { return settings_.radius; }
     void setRadius(float r);  // > 0
     // Wheel mass (kg) for its spin inertia.
-    float mass() const { return mass_; }
+    float mass() const { return settings_.mass; }
     void setMass(float kg);  // > 0
-    float suspensionDistance() const { return suspensionDistance_; }
+    float suspensionDistance() const { return settings_.suspensionDistance; }
     void setSuspensionDistance(float d);  // >= 0
-    JointSpring suspensionSpring() const { return spring_; }
+    JointSpring suspensionSpring() const { return settings_.suspensionSpring; }
     void setSuspensionSpring(const JointSpring& s);  // spring, damper >= 0; target 0..1
     // Where tyre and suspension forces act, measured up from the base of the wheel.
-    float forceAppPointDistance() const { return forceAppPointDistance_; }
+    float forceAppPointDistance() const { return settings_.forceAppPointDistance; }
     void setForceAppPointDistance(float d);
-    WheelFrictionCurve forwardFriction() const { return forward_; }
+    WheelFrictionCurve forwardFriction() const { return settings_.forwardFriction; }
     void setForwardFriction(const WheelFrictionCurve& c);
-    WheelFrictionCurve sidewaysFriction() const { return sideways_; }
+    WheelFrictionCurve sidewaysFriction() const { return settings_.sidewaysFriction; }
     void setSidewaysFriction(const WheelFrictionCurve& c);
     // Goes up each time either curve is set: the same count, the same curves.
     uint32_t frictionChanges() const { return frictionChanges_; }
@@ -172,7 +189,7 @@ class WheelCollider : public Collider {
     // Share of the body's mass this wheel carried in the last step (kg).
     float sprungMass() const { return sprungMass_; }
     // Current compression, 0 (fully extended) .. suspensionDistance (and beyond when bottomed).
-    float compression() const { return suspensionDistance_ - extension_; }
+    float compression() const { return settings_.suspensionDistance - extension_; }
 
   protected:
     std::unique_ptr<btCollisionShape> buildShape(const Vec3& scale) override;
@@ -193,21 +210,33 @@ class WheelCollider : public Collider {
     void castRay(PhysicsWorld& physics);
     void substepGeometry();
     void substepForces(float h, const Vec3& gravity);
+    // substepForces' parts.
+    struct Contact;
+    struct Grip {
+        float force = 0;      // along the contact's forward axis, N
+        float spin = 0;       // rad/s after motor and brake, before the ground acts
+        bool held = false;    // the brake holds the wheel still
+        float brakeLeft = 0;  // N m of brake torque a held wheel has still unused
+    };
+    void spinFree(float h);
+    Contact contactOf(const Rigidbody& rb, float h, const Vec3& gravity);
+    float suspensionLoad(const Rigidbody& rb, const Contact& ct, const Vec3& gravity);
+    Grip longitudinalGrip(const Contact& ct, float load, float vLong) const;
+    float lateralForce(const Contact& ct, float load, float vLong, float vLat, float vT, float refT,
+                       float sy) const;
+    void shareFrictionEllipse(float load, float& fx, float& fy) const;
+    void recordHit(const Contact& ct, float load, float vLong, float vLat, float vT, float refT,
+                   float sy);
     void finishStep();
     void frameFromBody(Vec3& mount, Quat& frame) const;
-    float inertia() const { return 0.5f * mass_ * radius_ * radius_; }
+    float inertia() const { return 0.5f * settings_.mass * settings_.radius * settings_.radius; }
     static Quat steerRotation(float deg) {
         return glm::angleAxis(glm::radians(deg), Vec3(0, 1, 0));
     }
 
-    float radius_ = 0.5f;
-    float mass_ = 20.f;
-    float suspensionDistance_ = 0.3f;
-    JointSpring spring_;
-    float forceAppPointDistance_ = 0.f;
-    WheelFrictionCurve forward_;
-    WheelFrictionCurve sideways_{0.2f, 1.f, 0.5f, 0.75f, 1.f};
+    WheelSettings settings_;
     uint32_t frictionChanges_ = 0;
+    // What the car or rider asks of the wheel this step.
     float motorTorque_ = 0;
     float brakeTorque_ = 0;
     float steerAngle_ = 0;

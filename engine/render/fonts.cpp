@@ -82,19 +82,20 @@ float UiFonts::lineHeight(float pixels) const {
     return (f->Ascent - f->Descent) * pixels / f->FontSize;
 }
 
-std::vector<PlacedText> layoutText(const UiFonts& fonts, const std::vector<TextRun>& runs,
-                                   float scale, const Rect& rect, TextAlignment alignment) {
-    struct Piece {
-        std::string text;
-        float size, width, trailing;  // trailing: width of the spaces at its end
-        bool lineBreak;
-    };
-    struct Line {
-        std::vector<Piece> pieces;
-        float width = 0, ascent = 0, height = 0;
-    };
+namespace {
 
-    // Words with the spaces after them, and explicit breaks.
+struct Piece {
+    std::string text;
+    float size, width, trailing;  // trailing: width of the spaces at its end
+    bool lineBreak;
+};
+struct Line {
+    std::vector<Piece> pieces;
+    float width = 0, ascent = 0, height = 0;
+};
+
+// Words with the spaces after them, and explicit breaks.
+std::vector<Piece> splitWords(const UiFonts& fonts, const std::vector<TextRun>& runs, float scale) {
     std::vector<Piece> pieces;
     for (const TextRun& run : runs) {
         float px = std::max(1.f, static_cast<float>(run.fontSize) * scale);
@@ -117,7 +118,13 @@ std::vector<PlacedText> layoutText(const UiFonts& fonts, const std::vector<TextR
             i = spaces;
         }
     }
+    return pieces;
+}
 
+// Lines no wider than `width` (a word wider than that has a line to itself); `lastSize` is
+// the height of an empty last line.
+std::vector<Line> wrapLines(const UiFonts& fonts, std::vector<Piece> pieces, float width,
+                            float lastSize) {
     std::vector<Line> lines(1);
     auto finish = [&](Line& l, float px) {
         if (l.pieces.empty()) {  // an empty line still takes room
@@ -125,7 +132,6 @@ std::vector<PlacedText> layoutText(const UiFonts& fonts, const std::vector<TextR
             l.height = fonts.lineHeight(px);
         }
     };
-    float lastSize = runs.empty() ? 14.f * scale : static_cast<float>(runs.back().fontSize) * scale;
     for (Piece& p : pieces) {
         Line* line = &lines.back();
         if (p.lineBreak) {
@@ -134,7 +140,7 @@ std::vector<PlacedText> layoutText(const UiFonts& fonts, const std::vector<TextR
             continue;
         }
         float trimmed = line->width + p.width - p.trailing;
-        if (!line->pieces.empty() && trimmed > rect.width + 0.5f) {
+        if (!line->pieces.empty() && trimmed > width + 0.5f) {
             lines.emplace_back();
             line = &lines.back();
         }
@@ -144,7 +150,12 @@ std::vector<PlacedText> layoutText(const UiFonts& fonts, const std::vector<TextR
         line->pieces.push_back(std::move(p));
     }
     finish(lines.back(), lastSize);
+    return lines;
+}
 
+// The lines aligned in `rect`; neighbouring pieces of one size on a line become one draw.
+std::vector<PlacedText> placeLines(const UiFonts& fonts, const std::vector<Line>& lines,
+                                   const Rect& rect, TextAlignment alignment) {
     float total = 0;
     for (const Line& l : lines) total += l.height;
     auto a = static_cast<int>(alignment);
@@ -172,6 +183,16 @@ std::vector<PlacedText> layoutText(const UiFonts& fonts, const std::vector<TextR
         y += l.height;
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<PlacedText> layoutText(const UiFonts& fonts, const std::vector<TextRun>& runs,
+                                   float scale, const Rect& rect, TextAlignment alignment) {
+    float lastSize = runs.empty() ? 14.f * scale : static_cast<float>(runs.back().fontSize) * scale;
+    std::vector<Line> lines =
+        wrapLines(fonts, splitWords(fonts, runs, scale), rect.width, lastSize);
+    return placeLines(fonts, lines, rect, alignment);
 }
 
 }  // namespace hp

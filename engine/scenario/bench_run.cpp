@@ -128,6 +128,11 @@ constexpr Shortcut kShortcuts[] = {
      "btDiscreteDynamicsWorld's per-step passes, the scenery asleep",
      "AutoplaySample.HeadlessShortcutsChangeNoOutcome",
      [](World& w, AutoplayOptions&, bool on) { PhysicsWorld::of(w).leanWorldPasses = on; }},
+    {"tagged rays culled by the tagged colliders' bounds",
+     "btCollisionWorld::rayTest for every tagged ray",
+     "RaycastTest.TaggedRayAgreesWithThePlainRayAndATagCheck, "
+     "AutoplaySample.HeadlessShortcutsChangeNoOutcome",
+     [](World& w, AutoplayOptions&, bool on) { PhysicsWorld::of(w).cullTaggedRays = on; }},
     {"headless skips", "camera placement and wheel-model poses, as the window plays",
      "AutoplaySample.HeadlessShortcutsChangeNoOutcome",
      [](World&, AutoplayOptions& a, bool on) { a.skipPicture = on; }},

@@ -181,13 +181,20 @@ void CarController::applyControls(const CarControls& c, float dt) {
     WheelCollider* w[4] = {wheel(0), wheel(1), wheel(2), wheel(3)};
     if (!rb || !w[0] || !w[1] || !w[2] || !w[3] || !(dt > 0)) return;
     const HandlingProfile profile = DrivingSettings::current();
-    const Transform& t = transform();
-    const Vec3 fwd = t.forward(), up = t.up();
     const Vec3 vel = rb->velocity();
-    const float vF = glm::dot(vel, fwd);
+    const float vF = glm::dot(vel, transform().forward());
     speedKmh_ = vF * 3.6f;
+    readPedals(c, vF);
+    const float angle = steerWheels(w, c.horizontal, profile, dt);
+    driveWheels(w, profile, dt);
+    brakeWheels(w, profile, vF, dt);
+    setGrip(w, profile);
+    const int grounded = pullAntiRollBars(*rb, w, profile);
+    applyAirAndStability(*rb, w, profile, vel, vF, angle, grounded);
+}
 
-    // Throttle, brake and reverse from one axis, as a pedal pair with automatic reverse.
+// Throttle, brake and reverse from one axis, as a pedal pair with automatic reverse.
+void CarController::readPedals(const CarControls& c, float vF) {
     const float v = std::isfinite(c.vertical) ? std::clamp(c.vertical, -1.f, 1.f) : 0.f;
     throttle_ = brake_ = 0;
     if (!reversing_) {
@@ -206,34 +213,36 @@ void CarController::applyControls(const CarControls& c, float dt) {
             reversing_ = false, throttle_ = v;
     }
     handbrake_ = c.handbrake;
+}
 
-    // Steering eases towards the input, faster on the way back.
-    const float target = std::isfinite(c.horizontal) ? std::clamp(c.horizontal, -1.f, 1.f) : 0.f;
+// Steering eases towards the input, faster on the way back. The front wheels' angle.
+float CarController::steerWheels(WheelCollider* const (&w)[4], float input,
+                                 const HandlingProfile& profile, float dt) {
+    const float target = std::isfinite(input) ? std::clamp(input, -1.f, 1.f) : 0.f;
     const bool returning = std::abs(target) < std::abs(steer_) || target * steer_ < 0;
     steer_ = moveTowards(steer_, target, profile.steerSpeed * (returning ? 1.5f : 1.f) * dt);
     const float angle = steer_ * steerRangeFor(profile);
     w[0]->setSteerAngle(angle);
     w[1]->setSteerAngle(angle);
+    return angle;
+}
 
-    // Engine speed from the driven wheels through the gearbox.
-    const bool frontDriven = drive != CarDrive::rear, rearDriven = drive != CarDrive::front;
-    float wheelRpm = 0;
-    int driven = 0;
-    for (int i = 0; i < 4; ++i)
-        if (i < 2 ? frontDriven : rearDriven) wheelRpm += w[i]->rpm(), ++driven;
-    wheelRpm /= float(std::max(1, driven));
+float CarController::gearRatioOf(int32_t g) const {
+    if (g < 0) return reverseGearRatio * finalDriveRatio;
+    return (gearRatios.empty() ? 1.f : HP_AT(gearRatios, g)) * finalDriveRatio;
+}
+
+// The gear for the engine speed the driven wheels give (shifting at most every kShiftPause);
+// its ratio.
+float CarController::shiftGears(float wheelRpm, float dt) {
     if (reversing_)
         gear_ = -1;
     else if (gear_ < 0)
         gear_ = 0;
     if (!gearRatios.empty()) gear_ = std::min<int32_t>(gear_, int32_t(gearRatios.size()) - 1);
-    auto ratioOf = [&](int32_t g) {
-        if (g < 0) return reverseGearRatio * finalDriveRatio;
-        return (gearRatios.empty() ? 1.f : HP_AT(gearRatios, g)) * finalDriveRatio;
-    };
     auto rpmAt = [&](float ratio) { return std::max(minEngineRPM, std::abs(wheelRpm) * ratio); };
     // Ratio and engine speed of the current gear, again only when the gearbox shifts.
-    float ratio = ratioOf(gear_);
+    float ratio = gearRatioOf(gear_);
     float rpm = rpmAt(ratio);
     shiftTimer_ -= dt;
     if (gear_ >= 0 && shiftTimer_ <= 0) {
@@ -246,16 +255,29 @@ void CarController::applyControls(const CarControls& c, float dt) {
             shiftTimer_ = kShiftPause;
         }
         if (gear_ != was) {
-            ratio = ratioOf(gear_);
+            ratio = gearRatioOf(gear_);
             rpm = rpmAt(ratio);
         }
     }
     engineRpm_ = rpm;
+    return ratio;
+}
+
+// Engine speed from the driven wheels through the gearbox, and the engine's torque shared out
+// over the driven axles.
+void CarController::driveWheels(WheelCollider* const (&w)[4], const HandlingProfile& profile,
+                                float dt) {
+    const bool frontDriven = drive != CarDrive::rear, rearDriven = drive != CarDrive::front;
+    float wheelRpm = 0;
+    int driven = 0;
+    for (int i = 0; i < 4; ++i)
+        if (i < 2 ? frontDriven : rearDriven) wheelRpm += w[i]->rpm(), ++driven;
+    wheelRpm /= float(std::max(1, driven));
+    const float ratio = shiftGears(wheelRpm, dt);
     float torque = engineTorqueAt(engineRpm_) * throttle_ * ratio * 0.9f;
     if (engineRpm_ >= maxEngineRPM) torque = 0;
     if (std::abs(speedKmh_) >= (reversing_ ? maxReverseSpeed : maxSpeed)) torque = 0;
     const float direction = reversing_ ? -1.f : 1.f;
-    auto slipOf = [](const WheelCollider* x) { return x->groundForwardSlip(); };
     for (int axle = 0; axle < 2; ++axle) {
         if (!(axle == 0 ? frontDriven : rearDriven)) {
             w[axle * 2]->setMotorTorque(0);
@@ -263,7 +285,9 @@ void CarController::applyControls(const CarControls& c, float dt) {
             continue;
         }
         // Traction control, per axle so both sides pull alike: back off while a wheel spins.
-        float spin = std::min(slipOf(w[axle * 2]), slipOf(w[axle * 2 + 1])) * direction;
+        float spin =
+            std::min(w[axle * 2]->groundForwardSlip(), w[axle * 2 + 1]->groundForwardSlip()) *
+            direction;
         float& keep = traction_[axle];
         keep = spin < -profile.tractionSlip ? std::max(0.2f, keep * 0.7f)
                                             : std::min(1.f, keep + 2 * dt);
@@ -271,21 +295,27 @@ void CarController::applyControls(const CarControls& c, float dt) {
         w[axle * 2]->setMotorTorque(wt);
         w[axle * 2 + 1]->setMotorTorque(wt);
     }
+}
 
-    // Brakes: the pedal on all four (less on the rear), with anti-lock; the handbrake on the
-    // rear; a little engine braking when coasting.
+// Brakes: the pedal on all four (less on the rear), with anti-lock; the handbrake on the rear;
+// a little engine braking when coasting.
+void CarController::brakeWheels(WheelCollider* const (&w)[4], const HandlingProfile& profile,
+                                float vF, float dt) {
     float pedal =
         brake_ > 0 ? brakeTorque * brake_ : (throttle_ == 0 ? brakeTorque * engineBraking : 0.f);
     for (int i = 0; i < 4; ++i) {
         bool rear = i >= 2;
         float& keep = antiLock_[i];
-        bool locking = brake_ > 0 && slipOf(w[i]) * (vF >= 0 ? 1.f : -1.f) > profile.brakeSlip;
+        bool locking =
+            brake_ > 0 && w[i]->groundForwardSlip() * (vF >= 0 ? 1.f : -1.f) > profile.brakeSlip;
         keep = locking ? std::max(0.2f, keep * 0.7f) : std::min(1.f, keep + 2 * dt);
         float bt = pedal * (rear ? rearBrakeRatio : 1.f) * (brake_ > 0 ? keep : 1.f);
         w[i]->setBrakeTorque(bt + (rear && handbrake_ ? handbrakeTorque : 0));
     }
+}
 
-    // Grip by preset; a pulled handbrake lets the rear slide.
+// Grip by preset; a pulled handbrake lets the rear slide.
+void CarController::setGrip(WheelCollider* const (&w)[4], const HandlingProfile& profile) {
     if (!haveBase_) {
         for (int i = 0; i < 4; ++i) {
             baseForward_[i] = w[i]->forwardFriction();
@@ -301,31 +331,34 @@ void CarController::applyControls(const CarControls& c, float dt) {
                 gripKey_.sideways == profile.sidewaysGrip && gripKey_.handbrake == handbrake_;
     for (int i = 0; i < 4 && same; ++i)
         same = gripKey_.wheels[i] == *slots[i] && gripKey_.changes[i] == w[i]->frictionChanges();
-    if (!same) {
-        gripSettled_ = true;
-        for (int i = 0; i < 4; ++i) {
-            WheelFrictionCurve f = baseForward_[i], s = baseSideways_[i];
-            f.stiffness *= profile.forwardGrip;
-            s.stiffness *= profile.sidewaysGrip * (i >= 2 && handbrake_ ? 0.6f : 1.f);
-            // A wheel's curves are kept sanitized, so setting the same one again changes
-            // nothing; one that sanitizing changed is tried again next step.
-            if (!sameCurve(w[i]->forwardFriction(), f)) {
-                w[i]->setForwardFriction(f);
-                gripSettled_ = gripSettled_ && sameCurve(w[i]->forwardFriction(), f);
-            }
-            if (!sameCurve(w[i]->sidewaysFriction(), s)) {
-                w[i]->setSidewaysFriction(s);
-                gripSettled_ = gripSettled_ && sameCurve(w[i]->sidewaysFriction(), s);
-            }
-            gripKey_.wheels[i] = *slots[i];
-            gripKey_.changes[i] = w[i]->frictionChanges();
+    if (same) return;
+    gripSettled_ = true;
+    for (int i = 0; i < 4; ++i) {
+        WheelFrictionCurve f = baseForward_[i], s = baseSideways_[i];
+        f.stiffness *= profile.forwardGrip;
+        s.stiffness *= profile.sidewaysGrip * (i >= 2 && handbrake_ ? 0.6f : 1.f);
+        // A wheel's curves are kept sanitized, so setting the same one again changes nothing;
+        // one that sanitizing changed is tried again next step.
+        if (!sameCurve(w[i]->forwardFriction(), f)) {
+            w[i]->setForwardFriction(f);
+            gripSettled_ = gripSettled_ && sameCurve(w[i]->forwardFriction(), f);
         }
-        gripKey_.forward = profile.forwardGrip;
-        gripKey_.sideways = profile.sidewaysGrip;
-        gripKey_.handbrake = handbrake_;
+        if (!sameCurve(w[i]->sidewaysFriction(), s)) {
+            w[i]->setSidewaysFriction(s);
+            gripSettled_ = gripSettled_ && sameCurve(w[i]->sidewaysFriction(), s);
+        }
+        gripKey_.wheels[i] = *slots[i];
+        gripKey_.changes[i] = w[i]->frictionChanges();
     }
+    gripKey_.forward = profile.forwardGrip;
+    gripKey_.sideways = profile.sidewaysGrip;
+    gripKey_.handbrake = handbrake_;
+}
 
-    // Anti-roll bars: the more extended side of an axle is pulled down, the other pushed up.
+// Anti-roll bars: the more extended side of an axle is pulled down, the other pushed up. How
+// many wheels are on the ground.
+int CarController::pullAntiRollBars(Rigidbody& rb, WheelCollider* const (&w)[4],
+                                    const HandlingProfile& profile) {
     int grounded = 0;
     for (int axle = 0; axle < 2; ++axle) {
         WheelCollider* l = w[axle * 2];
@@ -336,19 +369,24 @@ void CarController::applyControls(const CarControls& c, float dt) {
         };
         float force = (extension(l) - extension(r)) * antiRoll * profile.antiRoll;
         if (l->isGrounded())
-            rb->AddForceAtPosition(l->transform().up() * -force, l->transform().position()),
+            rb.AddForceAtPosition(l->transform().up() * -force, l->transform().position()),
                 ++grounded;
         if (r->isGrounded())
-            rb->AddForceAtPosition(r->transform().up() * force, r->transform().position()),
+            rb.AddForceAtPosition(r->transform().up() * force, r->transform().position()),
                 ++grounded;
     }
+    return grounded;
+}
 
-    // Air: drag against the motion, downforce with speed.
+// Air: drag against the motion, downforce with speed. Stability help: a car yawing faster
+// than its steering (and its grip) allows is eased back.
+void CarController::applyAirAndStability(Rigidbody& rb, WheelCollider* const (&w)[4],
+                                         const HandlingProfile& profile, const Vec3& vel, float vF,
+                                         float angle, int grounded) {
+    const Vec3 up = transform().up();
     const float speed2 = glm::dot(vel, vel);
-    if (speed2 > 1e-6f) rb->AddForce(-vel * std::sqrt(speed2) * airResistance);
-    if (grounded > 0) rb->AddForce(-up * downforce * profile.downforce * speed2);
-
-    // Stability help: a car yawing faster than its steering (and its grip) allows is eased back.
+    if (speed2 > 1e-6f) rb.AddForce(-vel * std::sqrt(speed2) * airResistance);
+    if (grounded > 0) rb.AddForce(-up * downforce * profile.downforce * speed2);
     if (profile.yawStability > 0 && grounded >= 3 && std::abs(vF) > 1) {
         float wheelbase = glm::length(w[0]->transform().position() - w[2]->transform().position());
         float wanted = wheelbase > 0.1f ? vF * std::tan(angle * kPi / 180.f) / wheelbase : 0.f;
@@ -356,9 +394,9 @@ void CarController::applyControls(const CarControls& c, float dt) {
                      profile.sidewaysGrip;
         float most = grip / std::abs(vF);
         wanted = std::clamp(wanted, -most, most);
-        float yaw = glm::dot(rb->angularVelocity(), up);
+        float yaw = glm::dot(rb.angularVelocity(), up);
         if (std::abs(yaw) > std::abs(wanted) || yaw * wanted < 0)
-            rb->AddTorque(up * ((wanted - yaw) * profile.yawStability), ForceMode::Acceleration);
+            rb.AddTorque(up * ((wanted - yaw) * profile.yawStability), ForceMode::Acceleration);
     }
 }
 

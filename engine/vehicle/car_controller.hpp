@@ -110,6 +110,21 @@ class CarController final : public Component {
     // Fills unset wheel slots from the wheel colliders below, front to back, left to right.
     bool findWheels(bool report);
     void applyControls(const CarControls& c, float dt);
+    // applyControls' parts, in the order it takes them.
+    void readPedals(const CarControls& c, float vF);
+    float steerWheels(WheelCollider* const (&w)[4], float input, const HandlingProfile& profile,
+                      float dt);
+    void driveWheels(WheelCollider* const (&w)[4], const HandlingProfile& profile, float dt);
+    float shiftGears(float wheelRpm, float dt);
+    float gearRatioOf(int32_t gear) const;
+    void brakeWheels(WheelCollider* const (&w)[4], const HandlingProfile& profile, float vF,
+                     float dt);
+    void setGrip(WheelCollider* const (&w)[4], const HandlingProfile& profile);
+    int pullAntiRollBars(Rigidbody& rb, WheelCollider* const (&w)[4],
+                         const HandlingProfile& profile);
+    void applyAirAndStability(Rigidbody& rb, WheelCollider* const (&w)[4],
+                              const HandlingProfile& profile, const Vec3& vel, float vF,
+                              float angle, int grounded);
     float engineTorqueAt(float rpm) const;
     float steerRangeFor(const HandlingProfile& p) const;
 

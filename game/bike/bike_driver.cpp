@@ -64,10 +64,42 @@ void BikeDriver::fixedUpdate() {
     if (!bike || !rb || r.empty()) return;
     const Transform& t = transform();
     const Vec3 pos = t.position();
-    const float dt = world().time().deltaTime;
     const float speed = glm::dot(rb->velocity(), t.forward());
     const size_t last = r.size() - 1;
     next_ = std::min(next_, last);
+    advance(pos);
+    const float angle = aimAngle(pos, speed);
+    const BikeSetting& s = bike->bikeSetting;
+    const float range = s.maxSteerAngle / std::clamp(bike->speed / s.maxSteerAngle, 1.f,
+                                                     std::max(1.f, s.maxSteerAngle));
+    float steer = std::clamp(angle / std::max(1.f, range), -1.f, 1.f);
+    const float wanted = plannedSpeed(pos, angle);
+    const bool inside = flatDistance(pos, r[last]) < goalRadius;
+    if (inside && std::abs(speed) < 0.3f) arrived_ = true;
+
+    float throttle = 0;
+    bool hold = false;
+    if (arrived_ || inside) {
+        steer = 0;
+        hold = true;
+    } else {
+        const float err = wanted - speed;
+        if (err > 0)
+            throttle = std::clamp(0.3f + err * 0.5f, 0.f, 1.f);
+        else if (err < -0.8f && speed > 1.5f)
+            throttle = -1;  // both brakes; at rest a negative throttle would select reverse
+    }
+    unwedge(*bike, speed, throttle, steer, hold);
+    Input& in = world().input();
+    in.setAxis(vertical_, throttle);
+    in.setAxis(horizontal_, steer);
+    in.setButton(jump_, hold);
+}
+
+// Waypoints count as passed when reached, or when the bike is past them along the route.
+void BikeDriver::advance(Vec3 pos) {
+    const std::vector<Vec3>& r = route_;
+    const size_t last = r.size() - 1;
     while (next_ < last) {
         const Vec3 seg = flat(r[next_ + 1] - r[next_]);
         const bool reached = flatDistance(pos, r[next_]) < waypointRadius;
@@ -75,8 +107,12 @@ void BikeDriver::fixedUpdate() {
         if (!reached && !past) break;
         ++next_;
     }
+}
 
-    // Steer for a point a little ahead along the route.
+// Degrees to a point a little ahead along the route (positive to the right).
+float BikeDriver::aimAngle(Vec3 pos, float speed) const {
+    const std::vector<Vec3>& r = route_;
+    const size_t last = r.size() - 1;
     float reach = std::max(lookAhead, std::abs(speed) * 0.5f);
     Vec3 aim = r[last], from = pos;
     for (size_t i = next_; i <= last; ++i) {
@@ -89,14 +125,15 @@ void BikeDriver::fixedUpdate() {
         reach -= len;
         from = Vec3(r[i].x, pos.y, r[i].z);
     }
-    const Vec3 local = t.inverseTransformPoint(Vec3(aim.x, pos.y, aim.z));
-    const float angle = glm::degrees(std::atan2(local.x, local.z));
-    const BikeSetting& s = bike->bikeSetting;
-    const float range = s.maxSteerAngle / std::clamp(bike->speed / s.maxSteerAngle, 1.f,
-                                                     std::max(1.f, s.maxSteerAngle));
-    float steer = std::clamp(angle / std::max(1.f, range), -1.f, 1.f);
+    const Vec3 local = transform().inverseTransformPoint(Vec3(aim.x, pos.y, aim.z));
+    return glm::degrees(std::atan2(local.x, local.z));
+}
 
-    // Speed: cruise, slow for the next corners, and come to rest in the goal.
+// Speed: cruise, slow for the next corners and a sharp turn ahead of the nose, and come to
+// rest in the goal.
+float BikeDriver::plannedSpeed(Vec3 pos, float angle) const {
+    const std::vector<Vec3>& r = route_;
+    const size_t last = r.size() - 1;
     float toGoal = 0;
     Vec3 p = pos;
     for (size_t i = next_; i <= last; ++i) {
@@ -113,32 +150,21 @@ void BikeDriver::fixedUpdate() {
         wanted = std::min(wanted, std::sqrt(vc * vc + 2 * braking * toCorner));
         prev = r[k];
     }
-    // A sharp turn ahead of the nose: take it at walking pace.
-    wanted = std::min(wanted,
-                      cruiseSpeed + (cornerSpeed - cruiseSpeed) * clamp01(std::abs(angle) / 45.f));
-    const bool inside = flatDistance(pos, r[last]) < goalRadius;
-    if (inside && std::abs(speed) < 0.3f) arrived_ = true;
+    // The sharp turn: take it at walking pace.
+    return std::min(wanted,
+                    cruiseSpeed + (cornerSpeed - cruiseSpeed) * clamp01(std::abs(angle) / 45.f));
+}
 
-    float throttle = 0;
-    bool hold = false;
-    if (arrived_ || inside) {
-        steer = 0;
-        hold = true;
-    } else {
-        const float err = wanted - speed;
-        if (err > 0)
-            throttle = std::clamp(0.3f + err * 0.5f, 0.f, 1.f);
-        else if (err < -0.8f && speed > 1.5f)
-            throttle = -1;  // both brakes; at rest a negative throttle would select reverse
-    }
-
-    // Wedged against something: back out for a moment with the bar turned the other way.
+// Wedged against something: back out for a moment with the bar turned the other way.
+void BikeDriver::unwedge(const BikeHandler& bike, float speed, float& throttle, float& steer,
+                         bool& hold) {
+    const float dt = world().time().deltaTime;
     if (reverseTime_ > 0) {
         reverseTime_ -= dt;
         throttle = -1;
         steer = -steer;
         hold = false;
-    } else if (throttle > 0.3f && std::abs(speed) < 0.2f && bike->currentGear > 0) {
+    } else if (throttle > 0.3f && std::abs(speed) < 0.2f && bike.currentGear > 0) {
         stuckTime_ += dt;
         if (stuckTime_ > kStuckSeconds) {
             stuckTime_ = 0;
@@ -147,10 +173,6 @@ void BikeDriver::fixedUpdate() {
     } else {
         stuckTime_ = 0;
     }
-    Input& in = world().input();
-    in.setAxis(vertical_, throttle);
-    in.setAxis(horizontal_, steer);
-    in.setButton(jump_, hold);
 }
 
 }  // namespace hp::game

@@ -37,6 +37,11 @@ class BikeDriver final : public Component {
 
   private:
     void fillRoute(std::vector<Vec3>& r) const;
+    // fixedUpdate's parts, along route_.
+    void advance(Vec3 pos);
+    float aimAngle(Vec3 pos, float speed) const;
+    float plannedSpeed(Vec3 pos, float angle) const;
+    void unwedge(const BikeHandler& bike, float speed, float& throttle, float& steer, bool& hold);
     std::vector<Vec3> route_;  // this step's, reused
     // Looked up once (again only when gone): every step reads them.
     Ref<BikeHandler> bike_;

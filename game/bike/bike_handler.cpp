@@ -51,25 +51,23 @@ void BikeHandler::awake() {
         Vec3 p = t.localPosition();
         t.setLocalPosition(Vec3(0, p.y, p.z));
         WheelCollider& col = *w.collider;
-        col.setSuspensionDistance(ws.Distance);
-        JointSpring spring = col.suspensionSpring();
-        spring.spring = s.springs;
-        spring.damper = s.dampers;
-        col.setSuspensionSpring(spring);
-        col.setRadius(ws.Radius);
-        col.setMass(ws.Weight);
-        WheelFrictionCurve fwd = col.forwardFriction();
+        WheelSettings tuning = col.settings();
+        tuning.suspensionDistance = ws.Distance;
+        tuning.suspensionSpring.spring = s.springs;
+        tuning.suspensionSpring.damper = s.dampers;
+        tuning.radius = ws.Radius;
+        tuning.mass = ws.Weight;
+        WheelFrictionCurve& fwd = tuning.forwardFriction;
         fwd.asymptoteValue = 0.5f;
         fwd.extremumSlip = 0.4f;
         fwd.asymptoteSlip = 0.8f;
         fwd.stiffness = s.stiffness;
-        col.setForwardFriction(fwd);
-        WheelFrictionCurve side = col.sidewaysFriction();
+        WheelFrictionCurve& side = tuning.sidewaysFriction;
         side.asymptoteValue = 0.75f;
         side.extremumSlip = 0.2f;
         side.asymptoteSlip = 0.5f;
         side.stiffness = s.stiffness;
-        col.setSidewaysFriction(side);
+        col.setSettings(tuning);
     }
 }
 

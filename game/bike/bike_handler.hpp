@@ -193,6 +193,10 @@ class BikeHandler final : public Component {
     void readInput();
     void automaticGearbox();
     void wheelPass(size_t i, float& rpmSum, int& driven);
+    // wheelPass' parts.
+    void wheelBrakesAndGrip(WheelComponent& w, bool rear);
+    void boost(float dt);
+    void wheelGround(size_t i);
     void wheelSounds(size_t i, float sidewaysSlip);
     void driveWheel(size_t i, float torque);
     void engineSound();

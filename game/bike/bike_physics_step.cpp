@@ -137,18 +137,15 @@ void BikeHandler::wheelSounds(size_t i, float s) {
 void BikeHandler::wheelPass(size_t i, float& rpmSum, int& driven) {
     WheelComponent& w = wheels[i];
     WheelCollider& col = *w.collider;
-    Rigidbody& rb = *myRigidbody;
-    const BikeSetting& s = bikeSetting;
     const float dt = world().time().deltaTime;
-    const bool rear = i == 1;
 
     // 1. Engine feedback from the driven wheel.
     if (w.drive) {
         float r = 0;
         if (NeutralGear)
-            r = s.idleRPM * 2 * accel;
+            r = bikeSetting.idleRPM * 2 * accel;
         else if (brake && currentGear <= 1)
-            r = accel * s.idleRPM;
+            r = accel * bikeSetting.idleRPM;
         else
             r = col.rpm();
         rpmSum += r;
@@ -163,7 +160,22 @@ void BikeHandler::wheelPass(size_t i, float& rpmSum, int& driven) {
     col.setEnabled(!crash);
     if (modelCollider && modelCollider != &col) modelCollider->setEnabled(crash);
 
-    // 3. Brakes and slip.
+    wheelBrakesAndGrip(w, i == 1);
+    boost(dt);
+
+    // 6. Wheel spin on the model.
+    w.rotation = repeat(w.rotation + dt * col.rpm() * 360 / 60, 360);
+    if (GameObject* model = w.wheel.tryGet())
+        model->transform().setLocalRotation(quatFromEuler(Vec3(w.rotation, 0, 0)));
+
+    wheelGround(i);
+}
+
+// 3. Brakes and slip. 4. Rear grip softens while braking with the throttle open (mostly it
+// stays as it was).
+void BikeHandler::wheelBrakesAndGrip(WheelComponent& w, bool rear) {
+    WheelCollider& col = *w.collider;
+    const BikeSetting& s = bikeSetting;
     if (!brake && !(accel < 0)) {
         col.setBrakeTorque(accel == 0 ? s.coastBrake : 0);
         slip = toward(slip, 1, 0.02f);
@@ -177,21 +189,20 @@ void BikeHandler::wheelPass(size_t i, float& rpmSum, int& driven) {
         col.setBrakeTorque(s.brakePower);
         w.rotation = w_rotate;
     }
-
-    // 4. Rear grip softens while braking with the throttle open (mostly it stays as it was).
-    if (rear) {
-        const float stiffness = s.stiffness / slip;
-        if (WheelFrictionCurve f = col.forwardFriction(); !sameBits(f.stiffness, stiffness)) {
-            f.stiffness = stiffness;
-            col.setForwardFriction(f);
-        }
-        if (WheelFrictionCurve f = col.sidewaysFriction(); !sameBits(f.stiffness, stiffness)) {
-            f.stiffness = stiffness;
-            col.setSidewaysFriction(f);
-        }
+    if (!rear) return;
+    const float stiffness = s.stiffness / slip;
+    if (WheelFrictionCurve f = col.forwardFriction(); !sameBits(f.stiffness, stiffness)) {
+        f.stiffness = stiffness;
+        col.setForwardFriction(f);
     }
+    if (WheelFrictionCurve f = col.sidewaysFriction(); !sameBits(f.stiffness, stiffness)) {
+        f.stiffness = stiffness;
+        col.setSidewaysFriction(f);
+    }
+}
 
-    // 5. Boost: runs once per wheel, so the reserve drains 20 and refills 10 per second.
+// 5. Boost: runs once per wheel, so the reserve drains 20 and refills 10 per second.
+void BikeHandler::boost(float dt) {
     AudioSource* nitro = bikeSounds.nitro.tryGet();
     if (shift && currentGear >= 2 && speed > 50 && shifmotor) {
         shifting = true;
@@ -201,7 +212,7 @@ void BikeHandler::wheelPass(size_t i, float& rpmSum, int& driven) {
             nitro->setVolume(toward(nitro->volume(), 1, 10 * dt));
             playIfStopped(*nitro);
         }
-        curTorque = powerShift > 0 ? s.shiftPower : s.bikePower;
+        curTorque = powerShift > 0 ? bikeSetting.shiftPower : bikeSetting.bikePower;
     } else {
         shifting = false;
         if (powerShift > 20) shifmotor = true;
@@ -210,15 +221,16 @@ void BikeHandler::wheelPass(size_t i, float& rpmSum, int& driven) {
             if (nitro->volume() == 0 && nitro->isPlaying()) nitro->Stop();
         }
         powerShift = moveTowards(powerShift, 100, 5 * dt);
-        curTorque = s.bikePower;
+        curTorque = bikeSetting.bikePower;
     }
+}
 
-    // 6. Wheel spin on the model.
-    w.rotation = repeat(w.rotation + dt * col.rpm() * 360 / 60, 360);
-    if (GameObject* model = w.wheel.tryGet())
-        model->transform().setLocalRotation(quatFromEuler(Vec3(w.rotation, 0, 0)));
-
-    // 7. Ground contact.
+// 7. Ground contact: the axle follows the suspension, skid marks while down; in the air the
+// bike is pushed down and turns freely.
+void BikeHandler::wheelGround(size_t i) {
+    WheelComponent& w = wheels[i];
+    WheelCollider& col = *w.collider;
+    Rigidbody& rb = *myRigidbody;
     WheelHit hit;
     const bool onGround = col.GetGroundHit(hit) && !(i == 0 && Wheelie != 0);
     WheelSkidmarks* marks = col.gameObject().getComponent(w.marks);

@@ -142,5 +142,23 @@ TEST(CommandLine, WithoutADisplayTheGameRunsHeadlessAndEnds) {
     EXPECT_NE(r.output.find("headless: 3 frames"), std::string::npos) << r.output;
 }
 
+// A run without a window opens neither the window, GL and sound libraries nor the web request
+// library: they were most of a cold start's time, and each is opened when first needed.
+TEST(CommandLine, AHeadlessRunLoadsNoWindowSoundOrRequestLibraries) {
+    const Outcome r = haulpark(
+        "--scenes " + builtSceneDir().string() + " --headless --frames 1 --scene G160_Parking",
+        "LD_DEBUG=libs");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("headless: 1 frames"), std::string::npos) << r.output;
+    std::string loaded;  // the loader's line for each library it started
+    for (size_t at = r.output.find("calling init: "); at != std::string::npos;
+         at = r.output.find("calling init: ", at + 1))
+        loaded += r.output.substr(at, r.output.find('\n', at) - at) + "\n";
+    ASSERT_NE(loaded.find("libc.so"), std::string::npos) << r.output;
+    for (const char* lib :
+         {"libcurl", "libSDL2", "libopenal", "libGL", "libX11", "haulpark-window"})
+        EXPECT_EQ(loaded.find(lib), std::string::npos) << lib << " loaded:\n" << loaded;
+}
+
 }  // namespace
 }  // namespace hp::test

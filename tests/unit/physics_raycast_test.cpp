@@ -278,11 +278,19 @@ TEST_F(RaycastTest, TaggedRayAgreesWithThePlainRayAndATagCheck) {
         const char* expect;  // the tagged ray's hit, or null
     };
     const Case cases[] = {
-        {{0, 2, 0}, {0, -1, 0}, "Open"},       {{10, 2, 0}, {0, -1, 0}, nullptr},
-        {{10, 1.2f, 0}, {0, -1, 0}, "Shaded"}, {{20, 2, 0}, {0, -1, 0}, nullptr},
-        {{30, 3, 0}, {0, -1, 0}, "Bed"},       {{40, 2, 0}, {0, -1, 0}, nullptr},
-        {{5, 2, 0}, {0, -1, 0}, nullptr},      {{-1.5f, 2, 0}, {1, -1, 0}, "Open"},
+        {{0, 2, 0}, {0, -1, 0}, "Open"},
+        {{10, 2, 0}, {0, -1, 0}, nullptr},
+        {{10, 1.2f, 0}, {0, -1, 0}, "Shaded"},
+        {{20, 2, 0}, {0, -1, 0}, nullptr},
+        {{30, 3, 0}, {0, -1, 0}, "Bed"},
+        {{40, 2, 0}, {0, -1, 0}, nullptr},
+        {{5, 2, 0}, {0, -1, 0}, nullptr},
+        {{-1.5f, 2, 0}, {1, -1, 0}, "Open"},
         {{8.5f, 2, 0}, {1, -1, 0}, nullptr},
+        // Nearly level, as a driver looks ahead: the bed from the side, the shade in the way.
+        {{26.5f, 1.6f, 0.3f}, {1, 1e-6f, 0}, "Bed"},
+        {{7, 1.5f, 0.2f}, {1, 1e-6f, 0}, nullptr},
+        {{26.5f, 2.5f, 0.3f}, {1, 1e-6f, 0}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "ray from " << c.from.x << "," << c.from.y);

@@ -1,5 +1,6 @@
 // Wheel colliders: the friction curve, suspension at rest, spin from motor and ground, brakes,
-// slip definitions and signs, stability of the bike and car set-ups, refused settings.
+// slip definitions and signs, stability of the bike and car set-ups, refused settings, and a
+// whole tuning set at once.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -277,6 +278,73 @@ TEST_F(WheelTest, DegenerateWheelSettingsAreRefusedAndNeverPoisonThePose) {
     w.GetWorldPose(wp, wq);
     EXPECT_TRUE(std::isfinite(wp.y) && std::isfinite(wq.w));
     EXPECT_LT(glm::length(r.body->velocity()), 0.5f);
+}
+
+// A whole tuning set at once is checked field by field as the single setters check it: the
+// good values are taken, the bad ones kept as they were (or clamped) and warned of.
+TEST_F(WheelTest, SettingsSetAtOnceAreCheckedAsTheSingleSettersCheckThem) {
+    Rig r = car("Car", Vec3(0, 0.2f, 0));
+    const float nan = std::nanf("");
+    WheelSettings good;
+    good.radius = 0.42f;
+    good.mass = 31;
+    good.suspensionDistance = 0.25f;
+    good.suspensionSpring = {28000, 3900, 0.4f};
+    good.forceAppPointDistance = 0.1f;
+    good.forwardFriction = {0.3f, 1.1f, 0.9f, 0.6f, 1.2f};
+    good.sidewaysFriction = {0.25f, 0.9f, 0.6f, 0.7f, 0.8f};
+    WheelSettings bad = good;
+    bad.radius = 0;
+    bad.mass = nan;
+    bad.suspensionDistance = -1;
+    bad.suspensionSpring = {-5, nan, 3};
+    bad.forceAppPointDistance = INFINITY;
+    bad.forwardFriction.extremumSlip = -2;
+    bad.sidewaysFriction.stiffness = nan;
+    for (const bool takeBad : {false, true}) {
+        SCOPED_TRACE(takeBad ? "bad values" : "good values");
+        const WheelSettings& s = takeBad ? bad : good;
+        log::Capture logs;
+        WheelCollider& atOnce = *r.wheels[0];
+        WheelCollider& oneByOne = *r.wheels[1];
+        atOnce.setSettings(s);
+        oneByOne.setRadius(s.radius);
+        oneByOne.setMass(s.mass);
+        oneByOne.setSuspensionDistance(s.suspensionDistance);
+        oneByOne.setSuspensionSpring(s.suspensionSpring);
+        oneByOne.setForceAppPointDistance(s.forceAppPointDistance);
+        oneByOne.setForwardFriction(s.forwardFriction);
+        oneByOne.setSidewaysFriction(s.sidewaysFriction);
+        const WheelSettings& a = atOnce.settings();
+        const WheelSettings& b = oneByOne.settings();
+        EXPECT_EQ(a.radius, b.radius);
+        EXPECT_EQ(a.mass, b.mass);
+        EXPECT_EQ(a.suspensionDistance, b.suspensionDistance);
+        EXPECT_EQ(a.suspensionSpring.spring, b.suspensionSpring.spring);
+        EXPECT_EQ(a.suspensionSpring.damper, b.suspensionSpring.damper);
+        EXPECT_EQ(a.suspensionSpring.targetPosition, b.suspensionSpring.targetPosition);
+        EXPECT_EQ(a.forceAppPointDistance, b.forceAppPointDistance);
+        for (auto curve : {&WheelSettings::forwardFriction, &WheelSettings::sidewaysFriction}) {
+            EXPECT_EQ((a.*curve).extremumSlip, (b.*curve).extremumSlip);
+            EXPECT_EQ((a.*curve).extremumValue, (b.*curve).extremumValue);
+            EXPECT_EQ((a.*curve).asymptoteSlip, (b.*curve).asymptoteSlip);
+            EXPECT_EQ((a.*curve).asymptoteValue, (b.*curve).asymptoteValue);
+            EXPECT_EQ((a.*curve).stiffness, (b.*curve).stiffness);
+        }
+        if (!takeBad) {
+            EXPECT_EQ(a.radius, 0.42f);
+            EXPECT_EQ(a.forwardFriction.extremumValue, 1.1f);
+            EXPECT_FALSE(logs.contains("WheelCollider"));
+        } else {
+            EXPECT_EQ(a.radius, 0.42f);  // kept from the good set
+            EXPECT_EQ(a.mass, 31.f);
+            EXPECT_EQ(a.suspensionSpring.targetPosition, 1.f);
+            for (const char* field :
+                 {"radius", "mass", "suspensionDistance", "spring", "damper",
+                  "forceAppPointDistance", "forwardFriction", "sidewaysFriction"})
+                EXPECT_TRUE(logs.contains(std::string("/Car/FL:WheelCollider.") + field)) << field;
+        }
+    }
 }
 
 TEST_F(WheelTest, BrakedCarHoldsOnAHeightfieldSlopeAndRollsDownWhenReleased) {

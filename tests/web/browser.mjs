@@ -110,6 +110,23 @@ export async function element(page, path) {
   }, path);
 }
 
+// Throws when the page's full-screen button (shown on top of the game) overlaps any of the
+// game's elements at `paths` that are shown.
+export async function expectClearOfFullscreen(page, paths) {
+  const b = await page.evaluate(() => {
+    const el = document.getElementById('fullscreen');
+    if (!el.classList.contains('shown')) return null;
+    const r = el.getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height };
+  });
+  if (!b) return;  // a browser without full screen shows no button
+  for (const path of paths) {
+    const e = await element(page, path);
+    if (e && b.x < e.x + e.width && e.x < b.x + b.width && b.y < e.y + e.height && e.y < b.y + b.height)
+      throw new Error(`the full-screen button covers ${path}`);
+  }
+}
+
 export async function waitFor(what, check, timeout = 60000, every = 250) {
   const end = Date.now() + timeout;
   for (;;) {

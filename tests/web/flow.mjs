@@ -1,5 +1,5 @@
 // The menus as a player passes them, by touch: consent, the main menu, a mode, a level.
-import { Touch, element, waitFor, waitForElement, waitForScene, sleep, screenshot } from './browser.mjs';
+import { Touch, element, expectClearOfFullscreen, waitFor, waitForElement, waitForScene, sleep, screenshot } from './browser.mjs';
 
 export const modes = {
   carParking: { button: '/Canvas/ModePage/Mode3', list: 'CAR PARKING', scene: 'G160_Parking' },
@@ -28,10 +28,14 @@ export async function openLevelList(page, touch, mode, shots) {
   await waitForElement(page, mode.button, 30000);
   await sleep(800);
   if (shots) await screenshot(page, shots, 'modes');
+  await expectClearOfFullscreen(page, [1, 2, 3, 4, 5, 6, 7].map((n) => `/Canvas/ModePage/Mode${n}`)
+    .concat(['/Canvas/ModePage/Back']));
   await touch.tapElement(mode.button);
   await waitForElement(page, levelButton(mode, 1), 30000);
   await sleep(500);
   if (shots) await screenshot(page, shots, 'levels');
+  await expectClearOfFullscreen(page, ['Previous', 'Next', 'Back'].map((b) => `/Canvas/${mode.list}/${b}`)
+    .concat([1, 2, 3, 4, 5, 6, 7, 8, 9, 10].map((n) => levelButton(mode, n))));
 }
 
 export async function openLevel(page, touch, mode, n, shots) {

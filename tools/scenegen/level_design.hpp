@@ -22,6 +22,7 @@ struct ParkingLevel {
     Finish finish = Finish::ahead;
     Feature feature = Feature::none;
     float deck = 0;  // height of the deck, metres
+    int deckOn = 0;  // the straight it stands on, from 0
 };
 
 // What stands across the lane behind a car-parking level's start.

@@ -1,5 +1,5 @@
 // scenegen: writes the generated scenes and the build list into a folder.
-//   hp_scenegen OUT_DIR
+//   hp_scenegen OUT_DIR [--studio STUDIO_DIR]
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
@@ -26,8 +26,9 @@ bool write(const fs::path& file, const Json& j) {
 
 int main(int argc, char** argv) {
     CLI::App app{"hp_scenegen: writes the generated scenes and the build list scenes.json"};
-    std::string out;
+    std::string out, studio;
     app.add_option("out_dir", out, "folder to write into (made if missing)")->required();
+    app.add_option("--studio", studio, "folder for the mode pictures' studio scene");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -49,6 +50,11 @@ int main(int argc, char** argv) {
         Json list = Json::array();
         for (std::string_view name : hp::game::scenes::buildList) list.push_back(name);
         if (!write(dir / "scenes.json", Json{{"scenes", list}})) return 1;
+        if (!studio.empty()) {
+            fs::create_directories(studio);
+            if (!write(fs::path(studio) / "ModeStudio.scene.json", modeStudioScene().json()))
+                return 1;
+        }
     } catch (const std::exception& e) {
         std::cerr << "scenegen: " << e.what() << "\n";
         return 1;

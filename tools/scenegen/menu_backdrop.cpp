@@ -7,9 +7,6 @@
 
 namespace scenegen {
 
-namespace {
-
-// The object with only what draws it: meshes and their materials.
 Json looksOnly(Json o) {
     if (o.contains("components")) {
         Json kept = Json::array();
@@ -23,6 +20,8 @@ Json looksOnly(Json o) {
         for (Json& c : o["children"]) c = looksOnly(std::move(c));
     return o;
 }
+
+namespace {
 
 void addLooks(SceneFile& s, Obj o) {
     Json j = looksOnly(std::move(o).json());

@@ -7,5 +7,7 @@ namespace scenegen {
 
 // Adds the yard, its light, the vehicles and the circling camera, and the assets they use.
 void addMenuBackdrop(SceneFile& s);
+// An object tree with only what draws it: meshes and their materials.
+Json looksOnly(Json o);
 
 }  // namespace scenegen

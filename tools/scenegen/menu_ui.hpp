@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "level_scene.hpp"
+#include "palette.hpp"
 
 namespace scenegen {
 
@@ -15,11 +16,11 @@ inline Json clear() {
 // A full-screen page.
 Obj page(const std::string& id, const std::string& name, Json color, bool active);
 Obj label(const std::string& id, const std::string& s, int size, Json r,
-          Json color = rgba(1, 1, 1));
+          Json color = palette::text());
 // A button with a caption and click bindings. `cancel`: Escape and gamepad B press it when it is
 // the topmost one showing; `navigable` false keeps it out of keyboard focus.
 Obj menuButton(const std::string& id, const std::string& name, const std::string& caption, Json r,
-               Json onClick, Json color = rgba(0.16f, 0.45f, 0.85f), int fontSize = 30,
+               Json onClick, Json color = palette::primary(), int fontSize = textSize::button,
                bool interactable = true);
 Obj& cancelButton(Obj& button);
 // A one-shot click sound source.

@@ -35,11 +35,14 @@ float segmentLength(const Path& path, size_t s) {
     return (path.points[s + 1] - path.points[s]).length();
 }
 
-// The straight a deck stands on: the first, where the vehicle meets its ramp square on (after
-// a corner it comes at the ramp still turning and runs up it sideways); -1 without one.
+// The straight a deck stands on, from the row; -1 without one.
 int deckSegment(const ParkingLevel& row) {
-    return row.feature == Feature::deck ? 0 : -1;
+    return row.feature == Feature::deck ? row.deckOn : -1;
 }
+
+// After a corner a vehicle still turning would run up a ramp sideways and off it into the
+// wall, so there a deck starts this far into the straight, the vehicle lined up by then.
+constexpr float kDeckRunIn = 14;
 
 // The straight a moving barrier stands across: the longest before the last; -1 without one.
 int barrierSegment(const Path& path, const ParkingLevel& row, bool bike) {
@@ -182,6 +185,25 @@ void finishAngled(Ending& e) {
     e.leg.push_back(bayCenter);
 }
 
+// A deck with its ramps on straight `s`: midway on the first, after a straight run-in on a
+// later one, with route points on the run-in's end and the deck to keep the vehicle lined up.
+void deckOnStraight(Builder& b, const Path& path, size_t s, float height, float lane,
+                    std::vector<V3>& leg) {
+    const V3 a = path.points[s], d = path.points[s + 1] - a;
+    const V3 f = direction(path.headings[s]);
+    const float run = height / std::tan(kDeckSlope * 3.14159265f / 180);
+    const float deckLength = 2 * run + 4;
+    const float runIn = s == 0 ? (d.length() - deckLength) / 2 : kDeckRunIn;
+    if (d.length() < runIn + deckLength + 4 || runIn < 4)
+        throw std::runtime_error("a deck does not fit on straight " + std::to_string(s));
+    if (s > 0) {
+        leg.push_back(a + f * (runIn - 2));
+        leg.push_back(a + f * (runIn + deckLength / 2));
+    }
+    b.hill(a + f * (runIn + deckLength / 2), path.headings[s], lane, height, kDeckSlope, "asphalt",
+           0.12f);
+}
+
 // The straights' cones, deck and corners as route points.
 void alongTheLane(Builder& b, Obj& group, const Path& path, const ParkingLevel& row, float lane,
                   bool bike, std::vector<V3>& leg) {
@@ -197,12 +219,7 @@ void alongTheLane(Builder& b, Obj& group, const Path& path, const ParkingLevel& 
         }
         const V3 a = path.points[s], d = path.points[s + 1] - a;
         const V3 r = rightOf(path.headings[s]);
-        if (static_cast<int>(s) == deck) {
-            const float run = row.deck / std::tan(kDeckSlope * 3.14159265f / 180);
-            if (d.length() < 2 * run + 4 + 8)
-                throw std::runtime_error("a deck does not fit on straight " + std::to_string(s));
-            b.hill(a + d * 0.5f, path.headings[s], lane, row.deck, kDeckSlope, "asphalt", 0.12f);
-        }
+        if (static_cast<int>(s) == deck) deckOnStraight(b, path, s, row.deck, lane, leg);
         // The vehicle starts 3 m into the first straight, its nose 2 m further.
         if (static_cast<int>(s) == barrier && s == 0 && d.length() / 2 < 5.8f)
             throw std::runtime_error("a barrier stands too near the start");

@@ -10,5 +10,7 @@ SceneFile transportScene(bool bike);
 SceneFile menuScene();
 SceneFile selectionScene();
 SceneFile splashScene();
+// The vehicles posed for the mode buttons' pictures (drawn by hp_modepics at build time).
+SceneFile modeStudioScene();
 
 }  // namespace scenegen

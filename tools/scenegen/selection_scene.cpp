@@ -34,7 +34,8 @@ constexpr std::array<ModeList, 5> lists{{
 }};
 
 // The seven mode buttons: caption, mode number stored, off-road look (0: none), the page they
-// open, and whether the player has them from the start (the rest unlock with progress).
+// open, whether the player has them from the start (the rest unlock with progress), and their
+// picture (drawn at build time from the studio scene's vehicles into assets/modes).
 // A locked one says what opens it.
 struct ModeButton {
     const char* caption;
@@ -42,26 +43,43 @@ struct ModeButton {
     int look;
     const char* opens;
     const char* opensWith;  // null: open from the start
+    const char* picture;
 };
 constexpr std::array<ModeButton, 7> modeButtons{{
-    {"CAR TRANSPORT", 1, 0, "levels_cartransport", nullptr},
-    {"BIKE TRANSPORT", 2, 0, "levels_biketransport", nullptr},
-    {"CAR PARKING", 3, 0, "levels_parking", nullptr},
-    {"BIKE PARKING", 4, 0, "levels_bikeparking", nullptr},
-    {"OFF-ROAD", 5, 0, "envpage", nullptr},
-    {"SNOW RUN", 5, 1, "levels_offroad", "WIN CAR TRANSPORT LEVEL 20"},
-    {"DESERT RALLY", 5, 3, "levels_offroad", "WIN BIKE TRANSPORT LEVEL 20"},
+    {"CAR TRANSPORT", 1, 0, "levels_cartransport", nullptr, "cartransport"},
+    {"BIKE TRANSPORT", 2, 0, "levels_biketransport", nullptr, "biketransport"},
+    {"CAR PARKING", 3, 0, "levels_parking", nullptr, "carparking"},
+    {"BIKE PARKING", 4, 0, "levels_bikeparking", nullptr, "bikeparking"},
+    {"OFF-ROAD", 5, 0, "envpage", nullptr, "offroad"},
+    {"SNOW RUN", 5, 1, "levels_offroad", "WIN CAR TRANSPORT LEVEL 20", "snowrun"},
+    {"DESERT RALLY", 5, 3, "levels_offroad", "WIN BIKE TRANSPORT LEVEL 20", "desertrally"},
 }};
 
-Json gold() {
-    return rgba(1, 0.8f, 0.18f);
+std::string pictureAsset(const ModeButton& m) {
+    return std::string("mode_") + m.picture;
+}
+
+void modePictureAssets(Json& assets) {
+    for (const ModeButton& m : modeButtons)
+        assets[pictureAsset(m)] = {{"type", "Sprite"},
+                                   {"file", std::string("modes/") + m.picture + ".png"}};
+}
+
+// The mode's picture at the button's left, 4:3 like the file.
+Obj modePicture(const std::string& button, const ModeButton& m) {
+    Obj pic(button + "_picture", "Picture");
+    pic.add(rect("top-left", 4, 6, 112, 84))
+        .add(component("Image", {{"sprite", assetRef(pictureAsset(m))},
+                                 {"color", palette::text()},
+                                 {"raycastTarget", false}}));
+    return pic;
 }
 
 // A padlock of plain rectangles, `w` wide, its top-left corner at (x, y) of its parent.
 Obj padlock(const std::string& id, float x, float y, float w) {
     Obj lock(id, "Padlock");
     lock.add(rect("top-left", x, y, w, w * 1.1f));
-    const Json metal = rgba(0.78f, 0.8f, 0.86f);
+    const Json metal = palette::muted();
     const float bar = w * 0.14f;
     const auto piece = [&](const char* part, float px, float py, float pw, float ph, Json c) {
         Obj o(id + "_" + part, part);
@@ -72,7 +90,7 @@ Obj padlock(const std::string& id, float x, float y, float w) {
     lock.child(piece("ShackleLeft", w * 0.18f, 0, bar, w * 0.55f, metal));
     lock.child(piece("ShackleRight", w * 0.82f - bar, 0, bar, w * 0.55f, metal));
     lock.child(piece("ShackleTop", w * 0.18f, 0, w * 0.64f, bar, metal));
-    lock.child(piece("Body", 0, w * 0.45f, w, w * 0.65f, gold()));
+    lock.child(piece("Body", 0, w * 0.45f, w, w * 0.65f, palette::gold()));
     lock.child(
         piece("Keyhole", w * 0.44f, w * 0.62f, w * 0.12f, w * 0.26f, rgba(0.25f, 0.2f, 0.1f)));
     return lock;
@@ -95,7 +113,7 @@ Json low(Json r) {
 
 Obj backButton(const std::string& id, Json onClick) {
     Obj b = menuButton(id, "Back", "BACK", rect("top-left", 20, 20, 150, 76), std::move(onClick),
-                       rgba(0.35f, 0.38f, 0.45f));
+                       palette::neutral());
     return std::move(cancelButton(b));
 }
 
@@ -103,31 +121,32 @@ Obj backButton(const std::string& id, Json onClick) {
 Obj modeLock(const std::string& button, const ModeButton& m) {
     Obj lock(button + "_lock", "Lock");
     lock.add(rect("stretch", 0, 0, 0, 0))
-        .add(image(rgba(0.05f, 0.07f, 0.13f, 1)))
+        .add(image(palette::locked()))
         .add(component("LockCover", {{"Covers", objRef(button) + ":Button"}}));
     lock.child(padlock(button + "_padlock", 14, 18, 54));
-    lock.child(label(button + "_lockname", m.caption, 26, rect("top-left", 80, 10, 240, 40)));
-    lock.child(label(button + "_lockwhy", m.opensWith, 18, rect("top-left", 80, 52, 240, 32),
-                     rgba(1, 0.85f, 0.45f)));
+    lock.child(label(button + "_lockname", m.caption, textSize::button,
+                     rect("top-left", 80, 10, 260, 40)));
+    lock.child(label(button + "_lockwhy", m.opensWith, textSize::small,
+                     rect("top-left", 80, 52, 260, 32), palette::gold()));
     return lock;
 }
 
 Obj modePage() {
-    Obj p = page("modepage", "ModePage", rgba(0.1f, 0.14f, 0.24f), true);
-    Obj title = label("modetitle", "CHOOSE A MODE", 52, low(rect("top", -360, 30, 720, 90)));
+    Obj p = page("modepage", "ModePage", palette::page(), true);
+    Obj title =
+        label("modetitle", "CHOOSE A MODE", textSize::title, low(rect("top", -360, 30, 720, 90)));
     title.add(pulseAnimator());
     p.child(std::move(title));
     for (size_t i = 0; i < modeButtons.size(); ++i) {
         const ModeButton& m = modeButtons[i];
         const int n = static_cast<int>(i) + 1;
         // Two columns; the seventh button sits alone in the middle of the last row.
-        const float x = i == 6 ? -165 : (i % 2 == 0 ? -345 : 15);
+        const float x = i == 6 ? -175 : (i % 2 == 0 ? -355 : 5);
         const float y = 140 + static_cast<float>(i / 2) * 118;
         Obj flare("flare" + std::to_string(n), "Flare" + std::to_string(n));
         if (n != 1) flare.inactive();
-        flare.add(low(rect("top", x - 8, y - 8, 346, 112)))
-            .add(component("Image",
-                           {{"color", rgba(1, 0.62f, 0.1f, 0.95f)}, {"raycastTarget", false}}));
+        flare.add(low(rect("top", x - 8, y - 8, 366, 112)))
+            .add(component("Image", {{"color", palette::flare()}, {"raycastTarget", false}}));
         p.child(std::move(flare));
         Json onClick =
             Json::array({call("home", "buttonaudio"), call("modes", "mode_select", m.mode),
@@ -135,16 +154,22 @@ Obj modePage() {
         if (m.look) onClick.push_back(call("envs", "modeselect", m.look));
         onClick.push_back(call("home", "EnableMenu", objRef(m.opens)));
         const std::string id = "mode" + std::to_string(n);
-        Obj b =
-            menuButton(id, "Mode" + std::to_string(n), m.caption, low(rect("top", x, y, 330, 96)),
-                       std::move(onClick), rgba(0.16f, 0.45f, 0.85f), 28, m.opensWith == nullptr);
+        Obj b = menuButton(id, "Mode" + std::to_string(n), "", low(rect("top", x, y, 350, 96)),
+                           std::move(onClick), palette::primary(), textSize::button,
+                           m.opensWith == nullptr);
         if (n <= 4) b.add(pulseAnimator(false));
+        // The caption beside the picture, over the star total; children 0 and 1, the picture
+        // after them.
+        Obj caption(id + "_caption", "Caption");
+        caption.add(rect("top-left", 118, 4, 228, 62)).add(text(m.caption, textSize::body));
+        b.child(std::move(caption));
         if (m.look == 0) {
-            // The mode's star total, under its caption.
-            b.child(label(id + "_stars", "", 20, rect("top-left", 0, 66, 330, 28), gold()));
+            b.child(label(id + "_stars", "", textSize::small, rect("top-left", 118, 66, 228, 26),
+                          palette::gold()));
             b.add(component("LevelRecord",
                             {{"Mode", m.mode}, {"StarsText", objRef(id + "_stars") + ":Text"}}));
         }
+        b.child(modePicture(id, m));
         if (m.opensWith) b.child(modeLock(id, m));
         p.child(std::move(b));
     }
@@ -155,11 +180,12 @@ Obj modePage() {
 
 // A playable tile: its number, the stars won and the best time.
 Obj tileRecords(Obj button, const std::string& e, const ModeList& l, int i) {
-    button.child(
-        label(e + "_number", std::to_string(i + 1), 48, rect("top-left", 0, 6, entryWidth, 64)));
-    button.child(label(e + "_stars", "", 26, rect("top-left", 0, 68, entryWidth, 32), gold()));
-    button.child(label(e + "_best", "", 18, rect("top-left", 0, 100, entryWidth, 28),
-                       rgba(0.85f, 0.92f, 1)));
+    button.child(label(e + "_number", std::to_string(i + 1), textSize::title,
+                       rect("top-left", 0, 6, entryWidth, 64)));
+    button.child(label(e + "_stars", "", textSize::body, rect("top-left", 0, 68, entryWidth, 32),
+                       palette::gold()));
+    button.child(label(e + "_best", "", textSize::small, rect("top-left", 0, 100, entryWidth, 28),
+                       palette::muted()));
     button.add(component("LevelRecord", {{"Mode", l.mode},
                                          {"Level", i},
                                          {"StarsText", objRef(e + "_stars") + ":Text"},
@@ -171,21 +197,22 @@ Obj tileRecords(Obj button, const std::string& e, const ModeList& l, int i) {
 // level's number and what opens it: winning the level before.
 Obj levelLock(const std::string& e, int i, bool playable) {
     Obj lock(e + "_lock", "Lock");
-    lock.add(rect("stretch", 0, 0, 0, 0)).add(image(rgba(0.07f, 0.09f, 0.15f, 1)));
-    const Json grey = rgba(0.7f, 0.72f, 0.8f);
+    lock.add(rect("stretch", 0, 0, 0, 0)).add(image(palette::locked()));
+    const Json grey = palette::muted();
     lock.child(padlock(e + "_padlock", 8, 10, 34));
-    lock.child(
-        label(e + "_locknum", std::to_string(i + 1), 40, rect("top-left", 44, 6, 76, 50), grey));
+    lock.child(label(e + "_locknum", std::to_string(i + 1), textSize::heading,
+                     rect("top-left", 44, 6, 76, 50), grey));
     const std::string why = !playable ? "COMING SOON"
                             : i == 0  ? "LOCKED"
                                       : "WIN LEVEL " + std::to_string(i);
-    lock.child(label(e + "_locktext", why, 17, rect("top-left", 0, 74, entryWidth, 40), grey));
+    lock.child(label(e + "_locktext", why, textSize::small, rect("top-left", 0, 74, entryWidth, 40),
+                     grey));
     return lock;
 }
 
 Obj levelPage(const ModeList& l) {
     const std::string id = l.id;
-    Obj p = page(id, l.title, rgba(0.1f, 0.14f, 0.24f), false);
+    Obj p = page(id, l.title, palette::page(), false);
     const int pageCount = (l.entries + perPage - 1) / perPage;
     Json locks = Json::array(), pages = Json::array();
     Obj content(id + "_content", "Content");
@@ -206,7 +233,7 @@ Obj levelPage(const ModeList& l) {
                 e + "_button", "Button", playable ? "" : "SOON", rect("stretch", 0, 0, 0, 0),
                 Json::array({call("home", "buttonaudio_Selection"), call("home", l.levelOp, i),
                              call("loadinglevel", "SetActive", true)}),
-                rgba(0.2f, 0.5f, 0.9f), 26, playable);
+                palette::primary(), textSize::button, playable);
             if (playable) button = tileRecords(std::move(button), e, l, i);
             entry.child(std::move(button));
             if (i >= l.alwaysOpen) {
@@ -218,14 +245,15 @@ Obj levelPage(const ModeList& l) {
         content.child(std::move(sheet));
     }
     p.child(std::move(content));
-    p.child(label(id + "_title", l.title, 52, low(rect("top", -360, 30, 720, 80))));
+    p.child(label(id + "_title", l.title, textSize::title, low(rect("top", -360, 30, 720, 80))));
     p.child(menuButton(id + "_prev", "Previous", "<", low(rect("top", -300, 450, 110, 80)),
-                       Json::array({call(id, "PreviousButton")}), rgba(0.35f, 0.38f, 0.45f), 48));
+                       Json::array({call(id, "PreviousButton")}), palette::neutral(),
+                       textSize::title));
     p.child(menuButton(id + "_next", "Next", ">", low(rect("top", 190, 450, 110, 80)),
-                       Json::array({call(id, "NextButton")}), rgba(0.35f, 0.38f, 0.45f), 48));
+                       Json::array({call(id, "NextButton")}), palette::neutral(), textSize::title));
     Obj bar(id + "_scroll", "Scrollbar");
     bar.add(low(rect("top", -160, 478, 320, 24)))
-        .add(image(rgba(0.25f, 0.28f, 0.36f)))
+        .add(image(palette::track()))
         .add(component("Scrollbar", {{"size", 1.0 / pageCount}}));
     p.child(std::move(bar));
     p.child(backButton(id + "_back", backTo("modepage")));
@@ -239,15 +267,16 @@ Obj levelPage(const ModeList& l) {
 }
 
 Obj environmentPage() {
-    Obj p = page("envpage", "Environment", rgba(0.1f, 0.14f, 0.24f), false);
-    p.child(label("env_title", "CHOOSE THE GROUND", 48, low(rect("top", -360, 30, 720, 90))));
+    Obj p = page("envpage", "Environment", palette::page(), false);
+    p.child(label("env_title", "CHOOSE THE GROUND", textSize::title,
+                  low(rect("top", -360, 30, 720, 90))));
     const struct {
         const char* caption;
         int look;
         Json color;
-    } looks[] = {{"SNOW", 1, rgba(0.34f, 0.5f, 0.7f)},
-                 {"FOREST", 2, rgba(0.22f, 0.5f, 0.25f)},
-                 {"DESERT", 3, rgba(0.85f, 0.65f, 0.35f)}};
+    } looks[] = {{"SNOW", 1, rgba(0.3f, 0.46f, 0.68f)},
+                 {"FOREST", 2, rgba(0.2f, 0.46f, 0.23f)},
+                 {"DESERT", 3, rgba(0.66f, 0.45f, 0.18f)}};
     int i = 0;
     for (const auto& l : looks) {
         p.child(
@@ -255,7 +284,7 @@ Obj environmentPage() {
                        low(rect("top", -345 + i * 235.f, 200, 220, 200)),
                        Json::array({call("home", "buttonaudio"), call("envs", "modeselect", l.look),
                                     call("home", "EnableMenu", objRef("levels_offroad"))}),
-                       l.color, 40));
+                       l.color, textSize::heading));
         ++i;
     }
     p.child(backButton("env_back", backTo("modepage")));
@@ -268,7 +297,8 @@ SceneFile selectionScene() {
     SceneFile s;
     s.name = "G160_Selection";
     menuAssets(s.assets);
-    s.add(menuCamera(rgba(0.1f, 0.14f, 0.24f)));
+    modePictureAssets(s.assets);
+    s.add(menuCamera(palette::page()));
 
     Obj ui("ui", "Canvas");
     ui.add(component("Canvas"));
@@ -279,9 +309,9 @@ SceneFile selectionScene() {
         menus.push_back(objRef(l.id));
     }
     ui.child(environmentPage());
-    Obj loading = page("loadinglevel", "LoadingLevel", rgba(0.05f, 0.07f, 0.12f, 0.94f), false);
-    loading.child(
-        label("loadinglevel_text", "GET READY...", 64, rect("center", -400, -60, 800, 120)));
+    Obj loading = page("loadinglevel", "LoadingLevel", palette::page(0.94f), false);
+    loading.child(label("loadinglevel_text", "GET READY...", textSize::display,
+                        rect("center", -400, -60, 800, 120)));
     ui.child(std::move(loading));
     s.add(std::move(ui));
 

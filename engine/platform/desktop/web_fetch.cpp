@@ -1,9 +1,7 @@
-// Web requests on the desktop: libcurl.
-#include <curl/curl.h>
-
+// Web requests on the desktop: libcurl, opened on the first request (curl_library.hpp).
 #include <algorithm>
-#include <mutex>
 
+#include "engine/platform/desktop/curl_library.hpp"
 #include "engine/platform/web_request.hpp"
 
 namespace hp {
@@ -38,41 +36,37 @@ int checkCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return cancel && cancel->load(std::memory_order_acquire) ? 1 : 0;
 }
 
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-void setTransferOptions(CURL* curl, const WebRequestOptions& options, BodySink& sink,
-                        char* errorText, const std::atomic<bool>* cancel) {
+void setTransferOptions(const CurlLibrary& lib, CURL* curl, const WebRequestOptions& options,
+                        BodySink& sink, char* errorText, const std::atomic<bool>* cancel) {
     const long timeoutMs = std::max(1L, static_cast<long>(options.timeoutSeconds * 1000));
-    curl_easy_setopt(curl, CURLOPT_URL, options.url.c_str());
+    lib.easySetopt(curl, CURLOPT_URL, options.url.c_str());
     // file:// locations never reach the library (readLocalFile).
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     // A web page must never redirect the game into its own files, nor to another scheme.
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, webSchemeOf(options.url).c_str());
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, takeBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    lib.easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, webSchemeOf(options.url).c_str());
+    lib.easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib.easySetopt(curl, CURLOPT_MAXREDIRS, 5L);
+    lib.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib.easySetopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
+    lib.easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    lib.easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    lib.easySetopt(curl, CURLOPT_WRITEFUNCTION, takeBody);
+    lib.easySetopt(curl, CURLOPT_WRITEDATA, &sink);
     // A length announced beyond the limit fails before any of it comes.
     if (sink.limits.keepsBody)
-        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(sink.limits.maxBodyBytes));
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkCancel);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, cancel);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "haulpark");
+        lib.easySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(sink.limits.maxBodyBytes));
+    lib.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, checkCancel);
+    lib.easySetopt(curl, CURLOPT_XFERINFODATA, cancel);
+    lib.easySetopt(curl, CURLOPT_USERAGENT, "haulpark");
 }
 
 // Reads the transfer's outcome into `r`.
-void finish(CURL* curl, CURLcode rc, const BodySink& sink, const char* errorText, WebResponse& r) {
+void finish(const CurlLibrary& lib, CURL* curl, CURLcode rc, const BodySink& sink,
+            const char* errorText, WebResponse& r) {
     const bool stoppedForStatus = rc == CURLE_WRITE_ERROR && sink.statusTaken;
     if (rc == CURLE_OK || stoppedForStatus) {
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
+        lib.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
         return;
     }
     r.status = 0;
@@ -83,7 +77,7 @@ void finish(CURL* curl, CURLcode rc, const BodySink& sink, const char* errorText
     else if (rc == CURLE_ABORTED_BY_CALLBACK)
         r.error = "cancelled";
     else
-        r.error = errorText[0] ? errorText : curl_easy_strerror(rc);
+        r.error = errorText[0] ? errorText : lib.easyStrerror(rc);
 }
 
 }  // namespace
@@ -100,28 +94,32 @@ WebResponse webFetch(const WebRequestOptions& options, const std::atomic<bool>* 
         return r;
     }
     if (webSchemeOf(options.url) == "file") return webReadLocalFile(options, sink.limits);
-    initCurlOnce();
-    CURL* curl = curl_easy_init();
+    const CurlLibrary* loaded = systemCurl();
+    if (!loaded) {
+        r.error = "web requests unavailable: " + systemCurlError();
+        return r;
+    }
+    const CurlLibrary& lib = *loaded;
+    CURL* curl = lib.easyInit();
     if (!curl) {
         r.error = "could not start a transfer";
         return r;
     }
     char errorText[CURL_ERROR_SIZE] = {};
-    setTransferOptions(curl, options, sink, errorText, cancel);
+    setTransferOptions(lib, curl, options, sink, errorText, cancel);
     if (options.method == "POST") {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, options.body.c_str());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(options.body.size()));
+        lib.easySetopt(curl, CURLOPT_POST, 1L);
+        lib.easySetopt(curl, CURLOPT_POSTFIELDS, options.body.c_str());
+        lib.easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(options.body.size()));
     }
     curl_slist* headers = nullptr;
-    for (auto& [k, v] : options.headers)
-        headers = curl_slist_append(headers, (k + ": " + v).c_str());
-    if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    for (auto& [k, v] : options.headers) headers = lib.slistAppend(headers, (k + ": " + v).c_str());
+    if (headers) lib.easySetopt(curl, CURLOPT_HTTPHEADER, headers);
 
-    const CURLcode rc = curl_easy_perform(curl);
-    finish(curl, rc, sink, errorText, r);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    const CURLcode rc = lib.easyPerform(curl);
+    finish(lib, curl, rc, sink, errorText, r);
+    lib.slistFreeAll(headers);
+    lib.easyCleanup(curl);
     return r;
 }
 
