@@ -96,8 +96,8 @@ int renderersUnder(const GameObject& o) {
     return n;
 }
 
-// A generated level of a parking mode, the one whose group holds the most renderers, started as
-// the player starts it.
+// A generated level of a parking mode, started as the player starts it: the given level number,
+// or with 0 the one whose group holds the most renderers.
 struct LevelFixture {
     std::unique_ptr<Window> window;
     std::unique_ptr<GameView> view;
@@ -105,7 +105,7 @@ struct LevelFixture {
     PlayerStore store = PlayerStore::memory();
     int level = -1;
 
-    explicit LevelFixture(game::Mode mode) {
+    LevelFixture(game::Mode mode, int number) {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         WindowConfig c;
         c.hidden = true;
@@ -124,7 +124,7 @@ struct LevelFixture {
         for (int i = 0; i < info.levelCount; ++i)
             if (const GameObject* g = world.find("/Levels/Level " + std::to_string(i + 1))) {
                 const int n = renderersUnder(*g);
-                if (n > most) most = n, level = i;
+                if (number > 0 ? i + 1 == number : n > most) most = n, level = i;
             }
         store.setInt(std::string(info.selectedLevelKey), std::max(level, 0));
         scenes.loadSceneNow(std::string(info.scene));
@@ -134,9 +134,10 @@ struct LevelFixture {
     }
 };
 
-// Shadow map size 0 is shadows off; -1 keeps what the game picks for this GL.
+// Shadow map size 0 is shadows off; -1 keeps what the game picks for this GL. Car parking times
+// its level 50, the last and fullest it plays.
 void BM_ParkingLevel(benchmark::State& state) {
-    LevelFixture f(static_cast<game::Mode>(state.range(0)));
+    LevelFixture f(static_cast<game::Mode>(state.range(0)), static_cast<int>(state.range(2)));
     if (!f.view || !f.view->ready()) {
         state.SkipWithError("no OpenGL 3.3 context");
         return;
@@ -167,10 +168,10 @@ void BM_ParkingLevel(benchmark::State& state) {
     state.counters["tris"] = static_cast<double>(s.triangles);
 }
 BENCHMARK(BM_ParkingLevel)
-    ->Args({static_cast<int>(game::Mode::carParking), -1})
-    ->Args({static_cast<int>(game::Mode::carParking), 0})
-    ->Args({static_cast<int>(game::Mode::bikeParking), -1})
-    ->ArgNames({"mode", "shadowmap"})
+    ->Args({static_cast<int>(game::Mode::carParking), -1, 50})
+    ->Args({static_cast<int>(game::Mode::carParking), 0, 50})
+    ->Args({static_cast<int>(game::Mode::bikeParking), -1, 0})
+    ->ArgNames({"mode", "shadowmap", "level"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

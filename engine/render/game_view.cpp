@@ -80,7 +80,7 @@ void GameView::setShadowQuality(ShadowQuality q) {
     }
     const bool high = q == ShadowQuality::high;
     scene_->shadowMapSize = (high ? 2048 : 1024) / (software_ ? 2 : 1);
-    scene_->shadowTaps = high && !software_ ? 4 : 1;
+    scene_->shadowTaps = high ? 4 : 1;
 }
 
 GameView::~GameView() {

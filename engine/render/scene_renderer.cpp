@@ -77,7 +77,8 @@ GLuint SceneRenderer::buildLit(int variant) {
     const std::string source = fmt::format(
         "#version 330 core\n#define TEXTURE {}\n#define LOCAL_LIGHTS {}\n#define SHADOWS {}\n"
         "#define SHADOW_TAPS {}\n{}",
-        variant % 3, variant / 3 % 2, variant / 6 % 2, variant / 12 ? 4 : 1, shaders::kLitFragment);
+        variant % 3, variant / 3 % 5, variant / 15 % 2, variant / 30 ? 4 : 1,
+        shaders::kLitFragment);
     p.program = gl::buildProgram(fmt::format("lit variant {}", variant), shaders::kLitVertex,
                                  source.c_str());
     p.failed = !p.program;
@@ -90,10 +91,9 @@ GLuint SceneRenderer::buildLit(int variant) {
     return p.program;
 }
 
-GLuint SceneRenderer::useLit(GLuint texture) {
+GLuint SceneRenderer::useLit(GLuint texture, int lights) {
     const int mode = !texture ? 0 : textures_.worldMapped(texture) ? 2 : 1;
-    int variant = mode + (localCount_ > 0 ? 3 : 0) + (shadows_ ? 6 : 0) +
-                  (shadows_ && shadowTaps >= 4 ? 12 : 0);
+    int variant = mode + 3 * lights + (shadows_ ? 15 : 0) + (shadows_ && shadowTaps >= 4 ? 30 : 0);
     GLuint program = buildLit(variant);
     if (!program) program = buildLit(variant = kLitVariants - 1);
     if (program == currentLit_) return program;
@@ -111,8 +111,7 @@ GLuint SceneRenderer::useLit(GLuint texture) {
     glUniform3fv(loc(program, "uAmbientGround"), 1, glm::value_ptr(look_.ambientGround));
     glUniform3fv(loc(program, "uFogColor"), 1, glm::value_ptr(look_.fogColor));
     glUniform2f(loc(program, "uFog"), look_.fogStart, look_.fogEnd);
-    glUniform1i(loc(program, "uLocalCount"), localCount_);
-    if (localCount_ > 0) glUniform4fv(loc(program, "uLocal"), localCount_ * 3, lightData_);
+    if (lights > 0) glUniform4fv(loc(program, "uLocal"), lights * 3, lightData_);
     glUniform1f(loc(program, "uShadowTexel"),
                 1.f / static_cast<float>(std::max(shadowTexSize_, 1)));
     return program;
@@ -391,94 +390,105 @@ void SceneRenderer::buildBatches() {
     translucent_.clear();
     shadowBatches_.clear();
     instanceData_.clear();
-    auto byBatch = [&](uint32_t a, uint32_t b) {
+    instanceData_.reserve(items_.size() * kInstanceFloats * 2);
+    markLocallyLit();
+
+    pickItems([](const Item& it) { return it.visible && !it.translucent; });
+    stats_.drawn = static_cast<int>(order_.size());
+    std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
         const Item &x = items_[a], &y = items_[b];
         if (x.mesh != y.mesh) return x.mesh < y.mesh;
         if (x.texture != y.texture) return x.texture < y.texture;
+        if (x.lit != y.lit) return x.lit < y.lit;
         // Nearest first inside a batch: what lies behind then fails the depth test before it
         // is shaded.
         return x.depth - x.radius < y.depth - y.radius;
-    };
-    auto byShadowMesh = [&](uint32_t a, uint32_t b) {
-        return items_[a].shadowMesh < items_[b].shadowMesh;
-    };
-    // Consecutive items of order_ with the same mesh (and texture, but for shadows) make one
-    // instanced draw.
-    auto emit = [&](std::vector<Batch>& out, bool translucent, bool shadow = false) {
-        auto meshOf = [shadow](const Item& it) { return shadow ? it.shadowMesh : it.mesh; };
-        for (size_t i = 0; i < order_.size();) {
-            const Item& first = items_[order_[i]];
-            Batch b{meshOf(first), shadow ? 0 : first.texture,
-                    static_cast<GLsizeiptr>(instanceData_.size() * sizeof(float)), 0, translucent};
-            for (; i < order_.size(); ++i) {
-                const Item& it = items_[order_[i]];
-                if (meshOf(it) != b.mesh || (!shadow && it.texture != b.texture)) break;
-                instanceData_.insert(instanceData_.end(), it.model, it.model + 16);
-                instanceData_.insert(instanceData_.end(),
-                                     {it.color.r, it.color.g, it.color.b, it.color.a});
-                instanceData_.insert(instanceData_.end(), it.emission, it.emission + 4);
-                ++b.count;
-                stats_.triangles += b.mesh->indexCount / 3;
-            }
-            out.push_back(b);
-        }
-    };
-    instanceData_.reserve(items_.size() * kInstanceFloats * 2);
-
-    order_.clear();
-    for (uint32_t i = 0; i < items_.size(); ++i)
-        if (items_[i].visible && !items_[i].translucent) order_.push_back(i);
-    stats_.drawn = static_cast<int>(order_.size());
-    std::sort(order_.begin(), order_.end(), byBatch);
-    emit(opaque_, false);
+    });
+    emitBatches(opaque_, Pass::opaque);
     // Batches holding the biggest things (ground, lanes, terrain) last: drawn behind what is
     // already there, most of their pixels fail the depth test before shading.
-    {
-        std::vector<std::pair<float, size_t>> reach;
-        size_t k = 0;
-        for (size_t i = 0; i < order_.size(); ++k) {
-            float biggest = 0;
-            const Item& first = items_[order_[i]];
-            for (; i < order_.size(); ++i) {
-                const Item& it = items_[order_[i]];
-                if (it.mesh != first.mesh || it.texture != first.texture) break;
-                biggest = std::max(biggest, it.radius);
-            }
-            reach.emplace_back(biggest, k);
-        }
-        std::stable_sort(reach.begin(), reach.end());
-        std::vector<Batch> sorted;
-        sorted.reserve(opaque_.size());
-        for (const auto& r : reach) sorted.push_back(opaque_[r.second]);
-        opaque_.swap(sorted);
-    }
+    std::stable_sort(opaque_.begin(), opaque_.end(),
+                     [](const Batch& x, const Batch& y) { return x.reach < y.reach; });
 
-    order_.clear();
-    for (uint32_t i = 0; i < items_.size(); ++i)
-        if (items_[i].visible && items_[i].translucent) order_.push_back(i);
+    pickItems([](const Item& it) { return it.visible && it.translucent; });
     stats_.drawn += static_cast<int>(order_.size());
     std::sort(order_.begin(), order_.end(),
               [&](uint32_t a, uint32_t b) { return items_[a].depth > items_[b].depth; });
-    emit(translucent_, true);
+    emitBatches(translucent_, Pass::translucent);
 
     if (shadows_) {
-        // Casters whose bounding sphere reaches into the shadow map's square.
-        order_.clear();
-        const GpuMesh* planeMesh = meshes_->primitive(PrimitiveType::plane);
-        const float texel = 2 * shadowRadius_ / static_cast<float>(std::max(shadowMapSize, 1));
-        for (uint32_t i = 0; i < items_.size(); ++i) {
-            const Item& it = items_[i];
-            // Flat ground paint casts nothing one could see; nor does anything under two texels.
-            if (!it.casts || it.shadowMesh == planeMesh || it.radius < texel * 2) continue;
-            glm::vec4 p = lightViewProj_ * glm::vec4(it.center, 1);
-            float reach = 1 + it.radius / shadowRadius_;
-            if (std::abs(p.x) <= reach && std::abs(p.y) <= reach) order_.push_back(i);
-        }
+        pickShadowCasters();
         stats_.shadowCasters = static_cast<int>(order_.size());
-        std::sort(order_.begin(), order_.end(), byShadowMesh);
-        emit(shadowBatches_, false, true);
+        std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+            return items_[a].shadowMesh < items_[b].shadowMesh;
+        });
+        emitBatches(shadowBatches_, Pass::shadow);
     }
     stats_.batches = static_cast<int>(opaque_.size() + translucent_.size() + shadowBatches_.size());
+}
+
+template <class Keep>
+void SceneRenderer::pickItems(Keep keep) {
+    order_.clear();
+    for (uint32_t i = 0; i < items_.size(); ++i)
+        if (keep(items_[i])) order_.push_back(i);
+}
+
+void SceneRenderer::markLocallyLit() {
+    // A draw none of whose things a point or spot light reaches takes the program without them.
+    for (Item& it : items_) {
+        it.lit = false;
+        for (int i = 0; i < localCount_ && !it.lit; ++i) {
+            const LocalLight& l = localLights_[static_cast<size_t>(i)];
+            it.lit = glm::length(it.center - l.position) < it.radius + l.range;
+        }
+    }
+}
+
+void SceneRenderer::pickShadowCasters() {
+    // Casters whose bounding sphere reaches into the shadow map's square.
+    order_.clear();
+    const GpuMesh* planeMesh = meshes_->primitive(PrimitiveType::plane);
+    const float texel = 2 * shadowRadius_ / static_cast<float>(std::max(shadowMapSize, 1));
+    for (uint32_t i = 0; i < items_.size(); ++i) {
+        const Item& it = items_[i];
+        // Flat ground paint casts nothing one could see; nor does anything under two texels.
+        if (!it.casts || it.shadowMesh == planeMesh || it.radius < texel * 2) continue;
+        glm::vec4 p = lightViewProj_ * glm::vec4(it.center, 1);
+        float reach = 1 + it.radius / shadowRadius_;
+        if (std::abs(p.x) <= reach && std::abs(p.y) <= reach) order_.push_back(i);
+    }
+}
+
+// Consecutive items of order_ with the same mesh, texture and local lighting (for shadows the
+// same coarse mesh alone) make one instanced draw.
+void SceneRenderer::emitBatches(std::vector<Batch>& out, Pass pass) {
+    const bool shadow = pass == Pass::shadow;
+    auto meshOf = [shadow](const Item& it) { return shadow ? it.shadowMesh : it.mesh; };
+    auto same = [&](const Item& it, const Batch& b) {
+        return meshOf(it) == b.mesh && (shadow || (it.texture == b.texture && it.lit == b.lit));
+    };
+    for (size_t i = 0; i < order_.size();) {
+        const Item& first = items_[order_[i]];
+        Batch b{meshOf(first),
+                shadow ? 0 : first.texture,
+                static_cast<GLsizeiptr>(instanceData_.size() * sizeof(float)),
+                0,
+                pass == Pass::translucent,
+                !shadow && first.lit,
+                0};
+        for (; i < order_.size() && same(items_[order_[i]], b); ++i) {
+            const Item& it = items_[order_[i]];
+            instanceData_.insert(instanceData_.end(), it.model, it.model + 16);
+            instanceData_.insert(instanceData_.end(),
+                                 {it.color.r, it.color.g, it.color.b, it.color.a});
+            instanceData_.insert(instanceData_.end(), it.emission, it.emission + 4);
+            ++b.count;
+            b.reach = std::max(b.reach, it.radius);
+            stats_.triangles += b.mesh->indexCount / 3;
+        }
+        out.push_back(b);
+    }
 }
 
 // --- GL side ---
@@ -550,7 +560,7 @@ void SceneRenderer::drawBatches(const std::vector<Batch>& batches) {
             glDisable(GL_CULL_FACE);
         else
             glEnable(GL_CULL_FACE);
-        useLit(b.texture);
+        useLit(b.texture, b.lit ? localCount_ : 0);
         glBindTexture(GL_TEXTURE_2D, b.texture);
         bindInstances(b);
         glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr,

@@ -79,6 +79,7 @@ class SceneRenderer {
         float radius;
         float depth;  // distance from the camera, for sorting translucent things
         bool visible, casts, translucent;
+        bool lit;  // within reach of a point or spot light
     };
     struct Batch {
         const GpuMesh* mesh;
@@ -86,7 +87,10 @@ class SceneRenderer {
         GLsizeiptr offset;  // bytes into the instance buffer
         GLsizei count;
         bool translucent;
+        bool lit;     // drawn with the local lights
+        float reach;  // the biggest bounding radius in it
     };
+    enum class Pass { opaque, translucent, shadow };
 
     void walk(GameObject& o, const Mat4& parent);
     // The ghost's vehicle again at the ghost's pose, translucent and casting no shadow.
@@ -98,12 +102,17 @@ class SceneRenderer {
     void pickLocalLights();
     void addParticles();
     void buildBatches();
+    template <class Keep>
+    void pickItems(Keep keep);  // order_: the indexes of the items kept
+    void markLocallyLit();
+    void pickShadowCasters();
+    void emitBatches(std::vector<Batch>& out, Pass pass);
     void drawShadows();
     void drawSky();
     void drawBatches(const std::vector<Batch>& batches);
     // The lit program for a draw with this texture, built the first time and given this
     // frame's uniforms the first time in a frame.
-    GLuint useLit(GLuint texture);
+    GLuint useLit(GLuint texture, int lights);
     GLuint buildLit(int variant);
     void bindInstances(const Batch& b);
 
@@ -112,8 +121,8 @@ class SceneRenderer {
     Color ghostTint_;
     std::unique_ptr<MeshCache> meshes_;
     bool ready_ = false;
-    // Lit program variants: texture mode (3) x local lights x shadows x four shadow taps.
-    static constexpr int kLitVariants = 24;
+    // Lit program variants: texture mode (3) x local lights (0 to 4) x shadows x four shadow taps.
+    static constexpr int kLitVariants = 60;
     struct LitProgram {
         GLuint program = 0;
         bool failed = false;

@@ -18,7 +18,7 @@ out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 out vec4 vEmission;
-out vec4 vLight;
+out vec3 vLight;
 void main() {
     vec4 w = iModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
@@ -27,7 +27,8 @@ void main() {
     vUv = aUv;
     vColor = aColor * iColor;
     vEmission = iEmission;
-    vLight = uLightViewProj * w;
+    // The light's projection is orthographic: its map's coordinates are linear in the world.
+    vLight = (uLightViewProj * w).xyz * 0.5 + 0.5;
     gl_Position = uViewProj * w;
 }
 )";
@@ -36,16 +37,16 @@ void main() {
 // vertices along. A face seen from behind (double-sided meshes) turns its normal round.
 //
 // Built in variants, chosen per draw: TEXTURE (0 none, 1 by uv, 2 laid by world position),
-// LOCAL_LIGHTS, SHADOWS and SHADOW_TAPS. A software rasteriser runs both sides of a branch for
-// every pixel, so what a draw does not use is better left out of its program than skipped.
-// The #version line comes first, then the defines.
+// LOCAL_LIGHTS (how many reach the draw), SHADOWS and SHADOW_TAPS. A software rasteriser runs both
+// sides of a branch for every pixel, so what a draw does not use is better left out of its program
+// than skipped. The #version line comes first, then the defines.
 inline constexpr const char* kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 in vec4 vEmission;
-in vec4 vLight;
+in vec3 vLight;
 uniform vec3 uCameraPos;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
@@ -59,15 +60,15 @@ out vec4 fragColor;
 uniform sampler2D uTexture;
 #endif
 
-#if LOCAL_LIGHTS
+#if LOCAL_LIGHTS > 0
 // Point and spot lights, three vec4 each: position and range; colour times intensity and the
-// cosine of the spot's half angle (-2 for a point light); spot direction.
-uniform int uLocalCount;
-uniform vec4 uLocal[12];
+// cosine of the spot's half angle (-2 for a point light); spot direction. The count is built in:
+// a loop of known length unrolls to fixed uniform reads instead of indexed ones.
+uniform vec4 uLocal[LOCAL_LIGHTS * 3];
 
 vec3 localLight(vec3 n) {
     vec3 sum = vec3(0.0);
-    for (int i = 0; i < uLocalCount; ++i) {
+    for (int i = 0; i < LOCAL_LIGHTS; ++i) {
         vec4 pr = uLocal[i * 3];
         vec4 cc = uLocal[i * 3 + 1];
         vec3 l = pr.xyz - vWorld;
@@ -87,22 +88,24 @@ uniform float uShadowTexel;
 uniform sampler2DShadow uShadowMap;
 
 float shadowAt(vec3 n) {
-    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    vec3 p = vLight;
     float slope = 1.0 - abs(dot(n, uLightDir));
     float bias = 0.0015 + 0.004 * slope;
-    // Each tap is a filtered 2x2 compare. Four taps half a texel apart give softer edges; one
-    // (software GL) still gives smooth ones at a quarter of the cost.
+    float z = min(p.z, 1.0) - bias;  // past the light's far plane counts as lit
 #if SHADOW_TAPS >= 4
-    float lit = 0.0;
-    for (int x = 0; x < 2; ++x)
-        for (int y = 0; y < 2; ++y)
-            lit += texture(uShadowMap, vec3(p.xy + (vec2(x, y) - 0.5) * uShadowTexel, p.z - bias));
-    lit *= 0.25;
+    // Four filtered 2x2 compares on a rotated grid about 1.2 texels out: a round penumbra some
+    // four texels wide with no stair steps along straight edges.
+    vec2 a = vec2(0.45, 1.1) * uShadowTexel;
+    vec2 b = vec2(a.y, -a.x);
+    float lit = 0.25 * (texture(uShadowMap, vec3(p.xy + a, z)) +
+                        texture(uShadowMap, vec3(p.xy - a, z)) +
+                        texture(uShadowMap, vec3(p.xy + b, z)) +
+                        texture(uShadowMap, vec3(p.xy - b, z)));
 #else
-    float lit = texture(uShadowMap, vec3(p.xy, p.z - bias));
+    // One filtered 2x2 compare.
+    float lit = texture(uShadowMap, vec3(p.xy, z));
 #endif
-    // Fade out towards the edge of the shadow map instead of cutting off.
+    // Fade out towards the edge of the shadow map instead of cutting off; outside it, lit.
     vec2 edge = min(p.xy, 1.0 - p.xy);
     float fade = clamp(min(edge.x, edge.y) * 12.0, 0.0, 1.0);
     return mix(1.0, lit, fade);
@@ -127,7 +130,7 @@ void main() {
 #else
     float sun = ndl;
 #endif
-#if LOCAL_LIGHTS
+#if LOCAL_LIGHTS > 0
     vec3 light = ambient + uLightColor * sun + localLight(n);
 #else
     vec3 light = ambient + uLightColor * sun;

@@ -84,6 +84,7 @@ class ScenarioRunner {
     bool resolveField(const std::string& ref, FieldTarget& out, std::string& error);
     Value readField(const FieldTarget& t, std::string& error);
     bool parseValue(const std::string& text, const TypeDesc& type, Value& out, std::string& error);
+    bool parseRef(const std::string& text, const TypeDesc& type, Value& out, std::string& error);
     void dump(GameObject& o, int depth);
 
     World& world_;

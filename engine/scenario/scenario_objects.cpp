@@ -28,6 +28,11 @@ bool numbers(std::string s, std::vector<float>& out) {
     return true;
 }
 
+bool bad(const std::string& text, const char* what, std::string& error) {
+    error = fmt::format("'{}' is not {}", text, what);
+    return false;
+}
+
 Object* refTarget(const Value& v) {
     if (auto* r = v.as<ObjectRef>()) return r->ref.tryGet();
     return nullptr;
@@ -202,12 +207,60 @@ Value ScenarioRunner::readField(const FieldTarget& t, std::string& error) {
     return (*l)[static_cast<size_t>(t.index)];
 }
 
+namespace {
+
+// A value written as numbers: a number, a vector, a rotation or a colour. False with `what` the
+// value should have been.
+bool parseNumbers(const std::string& text, ValueKind kind, Value& out, const char*& what) {
+    std::vector<float> n;
+    const bool read = numbers(text, n);
+    switch (kind) {
+        case ValueKind::real:
+            what = "a number";
+            if (!read || n.size() != 1) return false;
+            out = Value(n[0]);
+            return true;
+        case ValueKind::vec3:
+            what = "a vector x,y,z";
+            if (!read || n.size() != 3) return false;
+            out = Value(Vec3(n[0], n[1], n[2]));
+            return true;
+        case ValueKind::quat:
+            what = "a rotation (Euler x,y,z or quaternion x,y,z,w)";
+            if (!read || (n.size() != 3 && n.size() != 4)) return false;
+            out = n.size() == 3 ? Value(quatFromEuler({n[0], n[1], n[2]}))
+                                : Value(Quat(n[3], n[0], n[1], n[2]));
+            return true;
+        default:  // a colour
+            what = "a colour r,g,b[,a]";
+            if (!read || (n.size() != 3 && n.size() != 4)) return false;
+            out = Value(Color{n[0], n[1], n[2], n.size() == 4 ? n[3] : 1.f});
+            return true;
+    }
+}
+
+// An enumeration value by name or by number.
+bool parseEnum(const std::string& text, const EnumInfo* info, Value& out, std::string& error) {
+    int i = info ? info->find(text) : -1;
+    long long num;
+    if (i < 0 && scenario::toInt(text, num) && info && num >= 0 &&
+        num < static_cast<long long>(info->names.size()))
+        i = static_cast<int>(num);
+    if (i < 0) {
+        std::string names;
+        if (info)
+            for (auto& n : info->names) names += (names.empty() ? "" : ", ") + n;
+        error = fmt::format("'{}' is not one of: {}", text, names);
+        return false;
+    }
+    out = Value(EnumValue{i, info});
+    return true;
+}
+
+}  // namespace
+
 bool ScenarioRunner::parseValue(const std::string& text, const TypeDesc& type, Value& out,
                                 std::string& error) {
-    auto bad = [&](const char* what) {
-        error = fmt::format("'{}' is not {}", text, what);
-        return false;
-    };
     switch (type.kind) {
         case ValueKind::boolean:
             if (text == "true")
@@ -215,7 +268,7 @@ bool ScenarioRunner::parseValue(const std::string& text, const TypeDesc& type, V
             else if (text == "false")
                 out = Value(false);
             else
-                return bad("true or false");
+                return bad(text, "true or false", error);
             return true;
         case ValueKind::integer: {
             int32_t v;
@@ -223,85 +276,55 @@ bool ScenarioRunner::parseValue(const std::string& text, const TypeDesc& type, V
             out = Value(v);
             return true;
         }
-        case ValueKind::real: {
-            std::vector<float> n;
-            if (!numbers(text, n) || n.size() != 1) return bad("a number");
-            out = Value(n[0]);
-            return true;
+        case ValueKind::real:
+        case ValueKind::vec3:
+        case ValueKind::quat:
+        case ValueKind::color: {
+            const char* what = "";
+            return parseNumbers(text, type.kind, out, what) || bad(text, what, error);
         }
         case ValueKind::text:
             out = Value(text);
             return true;
-        case ValueKind::vec3: {
-            std::vector<float> n;
-            if (!numbers(text, n) || n.size() != 3) return bad("a vector x,y,z");
-            out = Value(Vec3(n[0], n[1], n[2]));
-            return true;
-        }
-        case ValueKind::quat: {
-            std::vector<float> n;
-            if (!numbers(text, n) || (n.size() != 3 && n.size() != 4))
-                return bad("a rotation (Euler x,y,z or quaternion x,y,z,w)");
-            out = n.size() == 3 ? Value(quatFromEuler({n[0], n[1], n[2]}))
-                                : Value(Quat(n[3], n[0], n[1], n[2]));
-            return true;
-        }
-        case ValueKind::color: {
-            std::vector<float> n;
-            if (!numbers(text, n) || (n.size() != 3 && n.size() != 4))
-                return bad("a colour r,g,b[,a]");
-            out = Value(Color{n[0], n[1], n[2], n.size() == 4 ? n[3] : 1.f});
-            return true;
-        }
-        case ValueKind::enumeration: {
-            int i = type.enumInfo ? type.enumInfo->find(text) : -1;
-            long long num;
-            if (i < 0 && scenario::toInt(text, num) && type.enumInfo && num >= 0 &&
-                num < static_cast<long long>(type.enumInfo->names.size()))
-                i = static_cast<int>(num);
-            if (i < 0) {
-                std::string names;
-                if (type.enumInfo)
-                    for (auto& n : type.enumInfo->names) names += (names.empty() ? "" : ", ") + n;
-                error = fmt::format("'{}' is not one of: {}", text, names);
-                return false;
-            }
-            out = Value(EnumValue{i, type.enumInfo});
-            return true;
-        }
-        case ValueKind::ref: {
-            if (text == "none") {
-                out = Value(ObjectRef{});
-                return true;
-            }
-            if (type.refIsAsset) {
-                std::string name = text[0] == '$' ? text.substr(1) : text;
-                for (auto& s : world_.scenes())
-                    if (Asset* a = s->asset(name); a && type.accepts && type.accepts(*a)) {
-                        out = Value(ObjectRef{Ref<Object>(a)});
-                        return true;
-                    }
-                error = fmt::format("no {} asset named {}", type.refClassName(), name);
-                return false;
-            }
-            GameObject* o = resolveObject(text, error);
-            if (!o) return false;
-            if (type.refIsGameObject()) {
-                out = Value(ObjectRef{Ref<Object>(o)});
-                return true;
-            }
-            for (auto& c : o->components())
-                if (type.accepts && type.accepts(*c)) {
-                    out = Value(ObjectRef{Ref<Object>(c.get())});
-                    return true;
-                }
-            error = fmt::format("{} has no {}", o->path(), type.refClassName());
-            return false;
-        }
+        case ValueKind::enumeration:
+            return parseEnum(text, type.enumInfo, out, error);
+        case ValueKind::ref:
+            return parseRef(text, type, out, error);
         default:
             error = fmt::format("values of type {} cannot be written in a script", type.describe());
             return false;
     }
+}
+
+bool ScenarioRunner::parseRef(const std::string& text, const TypeDesc& type, Value& out,
+                              std::string& error) {
+    if (text == "none") {
+        out = Value(ObjectRef{});
+        return true;
+    }
+    if (type.refIsAsset) {
+        std::string name = text[0] == '$' ? text.substr(1) : text;
+        for (auto& s : world_.scenes())
+            if (Asset* a = s->asset(name); a && type.accepts && type.accepts(*a)) {
+                out = Value(ObjectRef{Ref<Object>(a)});
+                return true;
+            }
+        error = fmt::format("no {} asset named {}", type.refClassName(), name);
+        return false;
+    }
+    GameObject* o = resolveObject(text, error);
+    if (!o) return false;
+    if (type.refIsGameObject()) {
+        out = Value(ObjectRef{Ref<Object>(o)});
+        return true;
+    }
+    for (auto& c : o->components())
+        if (type.accepts && type.accepts(*c)) {
+            out = Value(ObjectRef{Ref<Object>(c.get())});
+            return true;
+        }
+    error = fmt::format("{} has no {}", o->path(), type.refClassName());
+    return false;
 }
 
 void ScenarioRunner::dump(GameObject& o, int depth) {

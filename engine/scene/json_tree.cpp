@@ -416,6 +416,86 @@ struct JsonTreeReader : JsonTreeAssembly {
         return 0;
     }
 
+    // Past the plain bytes at p, up to the first one string() has to look at: a quote, a
+    // backslash, a control byte or a byte of 0x80 or more.
+    void skipPlain() {
+#ifdef __SSE2__
+        // 16 at a time (bytes of 0x80 or more are negative as signed).
+        while (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                                           _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                                              _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+            const auto at = static_cast<unsigned>(_mm_movemask_epi8(stop));
+            if (at != 0) {
+                p += std::countr_zero(at);
+                return;
+            }
+            p += 16;
+        }
+#endif
+        while (p != end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20 &&
+               static_cast<unsigned char>(*p) < 0x80)
+            ++p;
+    }
+
+    // A unicode escape's code point after its `\u`, a surrogate pair joined; -1 when it is not
+    // one.
+    int unicodeEscape() {
+        int cp = hex4();
+        if (cp < 0 || (cp >= 0xDC00 && cp <= 0xDFFF)) return -1;
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            if (end - p < 2 || p[0] != '\\' || p[1] != 'u') return -1;
+            p += 2;
+            const int low = hex4();
+            if (low < 0xDC00 || low > 0xDFFF) return -1;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        }
+        return cp;
+    }
+
+    // The escape after a backslash, unescaped into `escaped`; false when it is not one.
+    bool escape() {
+        if (p == end) return false;
+        char c = 0;
+        switch (*p++) {
+            case '"':
+                c = '"';
+                break;
+            case '\\':
+                c = '\\';
+                break;
+            case '/':
+                c = '/';
+                break;
+            case 'b':
+                c = '\b';
+                break;
+            case 'f':
+                c = '\f';
+                break;
+            case 'n':
+                c = '\n';
+                break;
+            case 'r':
+                c = '\r';
+                break;
+            case 't':
+                c = '\t';
+                break;
+            case 'u': {
+                const int cp = unicodeEscape();
+                if (cp < 0) return false;
+                putUtf8(static_cast<uint32_t>(cp));
+                return true;
+            }
+            default:
+                return false;
+        }
+        escaped += c;
+        return true;
+    }
+
     // The rest of a string after its opening quote: its offset in chars_, or kBad. chars_
     // starts as the text, so a string without escapes is where it was in the file; one with
     // escapes is written out after it.
@@ -425,26 +505,7 @@ struct JsonTreeReader : JsonTreeAssembly {
         size_t off = kBad;  // in the copy until the first escape
         for (;;) {
             const char* run = p;
-#ifdef __SSE2__
-            // Plain bytes 16 at a time, up to the first one the loop below has to look at: a
-            // quote, a backslash, a control byte or a byte of 0x80 or more (negative as signed).
-            while (end - p >= 16) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                const __m128i stop =
-                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                              _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
-                                 _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
-                const auto at = static_cast<unsigned>(_mm_movemask_epi8(stop));
-                if (at != 0) {
-                    p += std::countr_zero(at);
-                    break;
-                }
-                p += 16;
-            }
-#endif
-            while (p != end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20 &&
-                   static_cast<unsigned char>(*p) < 0x80)
-                ++p;
+            skipPlain();
             if (p == end) return kBad;
             const auto c = static_cast<unsigned char>(*p);
             if (c >= 0x80) {
@@ -464,50 +525,8 @@ struct JsonTreeReader : JsonTreeAssembly {
                 off = out.size();
                 out.append(start, p);
             }
-            // An escape.
             ++p;
-            if (p == end) return kBad;
-            switch (*p++) {
-                case '"':
-                    out += '"';
-                    break;
-                case '\\':
-                    out += '\\';
-                    break;
-                case '/':
-                    out += '/';
-                    break;
-                case 'b':
-                    out += '\b';
-                    break;
-                case 'f':
-                    out += '\f';
-                    break;
-                case 'n':
-                    out += '\n';
-                    break;
-                case 'r':
-                    out += '\r';
-                    break;
-                case 't':
-                    out += '\t';
-                    break;
-                case 'u': {
-                    int cp = hex4();
-                    if (cp < 0 || (cp >= 0xDC00 && cp <= 0xDFFF)) return kBad;
-                    if (cp >= 0xD800 && cp <= 0xDBFF) {
-                        if (end - p < 2 || p[0] != '\\' || p[1] != 'u') return kBad;
-                        p += 2;
-                        const int low = hex4();
-                        if (low < 0xDC00 || low > 0xDFFF) return kBad;
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                    }
-                    putUtf8(static_cast<uint32_t>(cp));
-                    break;
-                }
-                default:
-                    return kBad;
-            }
+            if (!escape()) return kBad;
         }
         if (off == kBad) {
             len = static_cast<uint32_t>(p - 1 - start);

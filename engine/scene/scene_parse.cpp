@@ -105,6 +105,9 @@ class Parser {
     void readAssets(JsonValue j);
     void readObjects(JsonValue list, int parent, const std::string& parentPath);
     void readObject(JsonValue j, int parent, const std::string& parentPath, size_t sibling);
+    // An object's own members, the first of each key (children are read once it is added).
+    void readObjectMembers(const JsonValue (&member)[kObjectKeys], DocObject& o);
+    void readChildren(JsonValue children, int index, const std::string& path);
     void readComponents(JsonValue list, DocObject& o);
 
     // Pass 2, once every id and component type is known.
@@ -267,7 +270,19 @@ void Parser::readObject(JsonValue j, int parent, const std::string& parentPath, 
     for (size_t i = 0; unknownKeys && i < j.size(); ++i)
         if (objectKey(j.key(i)) == kNotObjectKey)
             problem(o.path, std::string(j.key(i)), fmt::format("unknown key '{}'", j.key(i)));
+    readObjectMembers(member, o);
 
+    const int index = static_cast<int>(doc_.objects.size());
+    const std::string path = o.path;
+    doc_.objects.push_back(std::move(o));
+    if (parent < 0)
+        doc_.roots.push_back(index);
+    else
+        doc_.objects[static_cast<size_t>(parent)].children.push_back(index);
+    if (JsonValue ch = member[kChildren]) readChildren(ch, index, path);
+}
+
+void Parser::readObjectMembers(const JsonValue (&member)[kObjectKeys], DocObject& o) {
     if (JsonValue id = member[kId]) {
         if (!id.isString() || id.text().empty()) {
             problem(o.path, "id", "expected a non-empty text, found " + found(id));
@@ -315,27 +330,19 @@ void Parser::readObject(JsonValue j, int parent, const std::string& parentPath, 
         else
             problem(o.path, "components", "expected an array, found " + found(c));
     }
+}
 
-    const int index = static_cast<int>(doc_.objects.size());
-    const std::string path = o.path;
-    doc_.objects.push_back(std::move(o));
-    if (parent < 0)
-        doc_.roots.push_back(index);
-    else
-        doc_.objects[static_cast<size_t>(parent)].children.push_back(index);
-
-    if (JsonValue ch = member[kChildren]) {
-        if (!ch.isArray()) {
-            problem(path, "children", "expected an array, found " + found(ch));
-        } else if (ch.size() > 0 && depth_ >= kMaxObjectDepth) {
-            problem(path, "children",
-                    fmt::format("objects nested deeper than {} levels", kMaxObjectDepth));
-        } else {
-            doc_.objects[static_cast<size_t>(index)].children.reserve(ch.size());
-            ++depth_;
-            readObjects(ch, index, path);
-            --depth_;
-        }
+void Parser::readChildren(JsonValue ch, int index, const std::string& path) {
+    if (!ch.isArray()) {
+        problem(path, "children", "expected an array, found " + found(ch));
+    } else if (ch.size() > 0 && depth_ >= kMaxObjectDepth) {
+        problem(path, "children",
+                fmt::format("objects nested deeper than {} levels", kMaxObjectDepth));
+    } else {
+        doc_.objects[static_cast<size_t>(index)].children.reserve(ch.size());
+        ++depth_;
+        readObjects(ch, index, path);
+        --depth_;
     }
 }
 

@@ -93,52 +93,81 @@ bool readQuat(JsonValue j, Quat& out, std::string& why) {
     return true;
 }
 
-bool ValueReader::read(JsonValue j, const TypeDesc& t, const std::string& path, const Label& field,
-                       DocValue& out) {
-    auto wrong = [&](std::string_view detail = {}) {
-        problem(path, field,
-                fmt::format("expected {}, found {}{}", t.describe(), found(j), detail));
-        return false;
-    };
-    switch (t.kind) {
-        case ValueKind::none:
-            return wrong();
+namespace {
+
+// "expected X, found Y" reading `j` as a plain integer; the detail after Y, or null when it reads.
+const char* readInteger(JsonValue j, Value& out) {
+    if (j.isInteger()) {
+        int64_t i = 0;
+        if (!j.integer(i) || i < INT32_MIN || i > INT32_MAX) return " (out of range)";
+        out = Value(static_cast<int32_t>(i));
+        return nullptr;
+    }
+    if (!j.isNumber()) return "";
+    const double d = j.number();
+    if (d != std::floor(d)) return " (not a whole number)";
+    if (d < INT32_MIN || d > INT32_MAX) return " (out of range)";
+    out = Value(static_cast<int32_t>(d));
+    return nullptr;
+}
+
+const char* readColor(JsonValue j, Value& out) {
+    float v[4] = {1, 1, 1, 1};
+    bool ok = j.isArray() && (j.size() == 3 || j.size() == 4);
+    for (size_t i = 0; ok && i < j.size(); ++i) {
+        v[i] = static_cast<float>(j[i].number());
+        ok = j[i].isNumber() && std::isfinite(v[i]);
+    }
+    if (!ok) return " ([r, g, b] or [r, g, b, a])";
+    out = Value(Color{v[0], v[1], v[2], v[3]});
+    return nullptr;
+}
+
+// The kinds whose only problem is "expected X, found Y": the detail after Y, or null when `j`
+// reads.
+const char* readSimple(JsonValue j, ValueKind kind, Value& out) {
+    switch (kind) {
         case ValueKind::boolean:
-            if (!j.isBool()) return wrong();
-            out.plain = Value(j.boolean());
-            return true;
-        case ValueKind::integer: {
-            if (j.isInteger()) {
-                int64_t i = 0;
-                if (!j.integer(i) || i < INT32_MIN || i > INT32_MAX)
-                    return wrong(" (out of range)");
-                out.plain = Value(static_cast<int32_t>(i));
-                return true;
-            }
-            if (!j.isNumber()) return wrong();
-            const double d = j.number();
-            if (d != std::floor(d)) return wrong(" (not a whole number)");
-            if (d < INT32_MIN || d > INT32_MAX) return wrong(" (out of range)");
-            out.plain = Value(static_cast<int32_t>(d));
-            return true;
-        }
+            if (!j.isBool()) return "";
+            out = Value(j.boolean());
+            return nullptr;
+        case ValueKind::integer:
+            return readInteger(j, out);
         case ValueKind::real: {
-            if (!j.isNumber()) return wrong();
+            if (!j.isNumber()) return "";
             const float f = static_cast<float>(j.number());
-            if (!std::isfinite(f)) return wrong(" (out of range)");
-            out.plain = Value(f);
-            return true;
+            if (!std::isfinite(f)) return " (out of range)";
+            out = Value(f);
+            return nullptr;
         }
         case ValueKind::text:
-            if (!j.isString()) return wrong();
-            out.plain = Value(std::string(j.text()));
-            return true;
+            if (!j.isString()) return "";
+            out = Value(std::string(j.text()));
+            return nullptr;
         case ValueKind::vec3: {
             Vec3 v;
-            if (!readVec3(j, v)) return wrong();
-            out.plain = Value(v);
-            return true;
+            if (!readVec3(j, v)) return "";
+            out = Value(v);
+            return nullptr;
         }
+        case ValueKind::color:
+            return readColor(j, out);
+        default:
+            return "";
+    }
+}
+
+}  // namespace
+
+bool ValueReader::mismatch(JsonValue j, const TypeDesc& t, const std::string& path,
+                           const Label& field, std::string_view detail) {
+    problem(path, field, fmt::format("expected {}, found {}{}", t.describe(), found(j), detail));
+    return false;
+}
+
+bool ValueReader::read(JsonValue j, const TypeDesc& t, const std::string& path, const Label& field,
+                       DocValue& out) {
+    switch (t.kind) {
         case ValueKind::quat: {
             Quat q;
             std::string why;
@@ -149,77 +178,79 @@ bool ValueReader::read(JsonValue j, const TypeDesc& t, const std::string& path, 
             out.plain = Value(q);
             return true;
         }
-        case ValueKind::color: {
-            float v[4] = {1, 1, 1, 1};
-            bool ok = j.isArray() && (j.size() == 3 || j.size() == 4);
-            for (size_t i = 0; ok && i < j.size(); ++i) {
-                v[i] = static_cast<float>(j[i].number());
-                ok = j[i].isNumber() && std::isfinite(v[i]);
-            }
-            if (!ok) return wrong(" ([r, g, b] or [r, g, b, a])");
-            out.plain = Value(Color{v[0], v[1], v[2], v[3]});
-            return true;
-        }
-        case ValueKind::enumeration: {
-            const EnumInfo* e = t.enumInfo;
-            if (!e) return wrong();
-            int n = -1;
-            if (j.isString()) {
-                n = e->find(j.text());
-                if (n < 0) {
-                    problem(path, field,
-                            fmt::format("unknown {} value '{}' (one of: {})", e->name, j.text(),
-                                        fmt::join(e->names, ", ")));
-                    return false;
-                }
-            } else if (j.isInteger()) {
-                int64_t i = -1;
-                if (!j.integer(i) || i < 0 || i >= static_cast<int64_t>(e->names.size())) {
-                    problem(path, field,
-                            fmt::format("{} value {} out of range (0..{})", e->name, j.dump(),
-                                        e->names.size() - 1));
-                    return false;
-                }
-                n = static_cast<int>(i);
-            } else {
-                return wrong(" (a name or a number)");
-            }
-            out.plain = Value(EnumValue{n, e});
-            return true;
-        }
+        case ValueKind::enumeration:
+            return readEnum(j, t, path, field, out);
         case ValueKind::ref:
             out.kind = DocValue::Kind::ref;
             if (j.isNull()) return true;
-            if (!j.isString()) return wrong(" ('@id', '@id:Type', '$asset' or null)");
+            if (!j.isString())
+                return mismatch(j, t, path, field, " ('@id', '@id:Type', '$asset' or null)");
             return readRef(j.text(), t, path, field, out.ref);
-        case ValueKind::list: {
-            if (!j.isArray() || !t.element) return wrong();
-            bool ok = true;
-            if (!needsResolving(*t.element)) {
-                Value::List items(j.size());
-                for (size_t i = 0; i < j.size(); ++i) {
-                    DocValue e;
-                    const Label at{{}, {}, &field, static_cast<long>(i)};
-                    if (read(j[i], *t.element, path, at, e))
-                        items[i] = std::move(e.plain);
-                    else
-                        ok = false;
-                }
-                out.plain = Value(std::move(items));
-                return ok;
-            }
-            out.kind = DocValue::Kind::list;
-            out.items.resize(j.size());
-            for (size_t i = 0; i < j.size(); ++i) {
-                const Label at{{}, {}, &field, static_cast<long>(i)};
-                ok = read(j[i], *t.element, path, at, out.items[i]) && ok;
-            }
-            return ok;
-        }
+        case ValueKind::list:
+            return readList(j, t, path, field, out);
         case ValueKind::call:
             return readCall(j, path, field, out);
+        default:
+            break;
     }
-    return wrong();
+    if (const char* detail = readSimple(j, t.kind, out.plain))
+        return mismatch(j, t, path, field, detail);
+    return true;
+}
+
+bool ValueReader::readEnum(JsonValue j, const TypeDesc& t, const std::string& path,
+                           const Label& field, DocValue& out) {
+    const EnumInfo* e = t.enumInfo;
+    if (!e) return mismatch(j, t, path, field);
+    int n = -1;
+    if (j.isString()) {
+        n = e->find(j.text());
+        if (n < 0) {
+            problem(path, field,
+                    fmt::format("unknown {} value '{}' (one of: {})", e->name, j.text(),
+                                fmt::join(e->names, ", ")));
+            return false;
+        }
+    } else if (j.isInteger()) {
+        int64_t i = -1;
+        if (!j.integer(i) || i < 0 || i >= static_cast<int64_t>(e->names.size())) {
+            problem(path, field,
+                    fmt::format("{} value {} out of range (0..{})", e->name, j.dump(),
+                                e->names.size() - 1));
+            return false;
+        }
+        n = static_cast<int>(i);
+    } else {
+        return mismatch(j, t, path, field, " (a name or a number)");
+    }
+    out.plain = Value(EnumValue{n, e});
+    return true;
+}
+
+bool ValueReader::readList(JsonValue j, const TypeDesc& t, const std::string& path,
+                           const Label& field, DocValue& out) {
+    if (!j.isArray() || !t.element) return mismatch(j, t, path, field);
+    bool ok = true;
+    if (!needsResolving(*t.element)) {
+        Value::List items(j.size());
+        for (size_t i = 0; i < j.size(); ++i) {
+            DocValue e;
+            const Label at{{}, {}, &field, static_cast<long>(i)};
+            if (read(j[i], *t.element, path, at, e))
+                items[i] = std::move(e.plain);
+            else
+                ok = false;
+        }
+        out.plain = Value(std::move(items));
+        return ok;
+    }
+    out.kind = DocValue::Kind::list;
+    out.items.resize(j.size());
+    for (size_t i = 0; i < j.size(); ++i) {
+        const Label at{{}, {}, &field, static_cast<long>(i)};
+        ok = read(j[i], *t.element, path, at, out.items[i]) && ok;
+    }
+    return ok;
 }
 
 int ValueReader::firstComponent(const DocObject& o, const ClassInfo& type) const {
@@ -350,54 +381,8 @@ bool ValueReader::readCall(JsonValue j, const std::string& path, const Label& fi
         if (hasArg) problem(path, argLabel, "a call without a target takes no argument");
         return shapeOk && !hasArg;
     }
-    std::string_view rest = target.text();
-    if (rest.starts_with('@')) rest.remove_prefix(1);
-    const auto colon = rest.find(':');
-    const DocObject* o = objectById(rest.substr(0, colon));
-    if (!o) {
-        problem(path, field,
-                fmt::format("dangling call target '{}': no object has id '{}'", target.text(),
-                            rest.substr(0, colon)));
-        return false;
-    }
-    out.ref.object = static_cast<int>(o - doc_.objects.data());
-
-    const TypeDesc* argType = nullptr;
-    if (colon != std::string_view::npos) {
-        const std::string_view typeName = rest.substr(colon + 1);
-        const ClassInfo* type = Registry::global().find(typeName);
-        if (!type || !type->isComponent()) {
-            problem(path, field,
-                    fmt::format("unknown component type '{}' in '{}'", typeName, target.text()));
-            return false;
-        }
-        const int k = firstComponent(*o, *type);
-        if (k < 0) {
-            problem(path, field, fmt::format("no {} component on {}", type->name(), o->path));
-            return false;
-        }
-        const OpInfo* info = o->components[static_cast<size_t>(k)].cls->op(out.op);
-        if (!info) {
-            problem(
-                path, field,
-                fmt::format("unknown operation '{}' on {} of {}", out.op, type->name(), o->path));
-            return false;
-        }
-        out.ref.kind = DocRef::Kind::component;
-        out.ref.component = k;
-        argType = &info->arg;
-    } else {
-        out.ref.kind = DocRef::Kind::object;
-        if (out.op == "SetActive") argType = &boolType();
-        // The runtime picks the first component that has the operation; so do we.
-        for (size_t k = 0; !argType && k < o->components.size(); ++k)
-            if (const ClassInfo* c = o->components[k].cls)
-                if (const OpInfo* info = c->op(out.op)) argType = &info->arg;
-        if (!argType) {
-            problem(path, field, fmt::format("unknown operation '{}' on {}", out.op, o->path));
-            return false;
-        }
-    }
+    const TypeDesc* argType = callTarget(target.text(), path, field, out);
+    if (!argType) return false;
     if (argType->kind == ValueKind::none) {
         if (hasArg) {
             problem(path, argLabel, fmt::format("operation '{}' takes no argument", out.op));
@@ -412,6 +397,56 @@ bool ValueReader::readCall(JsonValue j, const std::string& path, const Label& fi
     }
     out.arg = std::make_shared<DocValue>();
     return read(arg, *argType, path, argLabel, *out.arg) && shapeOk;
+}
+
+const TypeDesc* ValueReader::callTarget(std::string_view target, const std::string& path,
+                                        const Label& field, DocValue& out) {
+    std::string_view rest = target;
+    if (rest.starts_with('@')) rest.remove_prefix(1);
+    const auto colon = rest.find(':');
+    const DocObject* o = objectById(rest.substr(0, colon));
+    if (!o) {
+        problem(path, field,
+                fmt::format("dangling call target '{}': no object has id '{}'", target,
+                            rest.substr(0, colon)));
+        return nullptr;
+    }
+    out.ref.object = static_cast<int>(o - doc_.objects.data());
+    if (colon != std::string_view::npos)
+        return componentCall(*o, rest.substr(colon + 1), target, path, field, out);
+    out.ref.kind = DocRef::Kind::object;
+    const TypeDesc* argType = out.op == "SetActive" ? &boolType() : nullptr;
+    // The runtime picks the first component that has the operation; so do we.
+    for (size_t k = 0; !argType && k < o->components.size(); ++k)
+        if (const ClassInfo* c = o->components[k].cls)
+            if (const OpInfo* info = c->op(out.op)) argType = &info->arg;
+    if (!argType)
+        problem(path, field, fmt::format("unknown operation '{}' on {}", out.op, o->path));
+    return argType;
+}
+
+const TypeDesc* ValueReader::componentCall(const DocObject& o, std::string_view typeName,
+                                           std::string_view target, const std::string& path,
+                                           const Label& field, DocValue& out) {
+    const ClassInfo* type = Registry::global().find(typeName);
+    if (!type || !type->isComponent()) {
+        problem(path, field, fmt::format("unknown component type '{}' in '{}'", typeName, target));
+        return nullptr;
+    }
+    const int k = firstComponent(o, *type);
+    if (k < 0) {
+        problem(path, field, fmt::format("no {} component on {}", type->name(), o.path));
+        return nullptr;
+    }
+    const OpInfo* info = o.components[static_cast<size_t>(k)].cls->op(out.op);
+    if (!info) {
+        problem(path, field,
+                fmt::format("unknown operation '{}' on {} of {}", out.op, type->name(), o.path));
+        return nullptr;
+    }
+    out.ref.kind = DocRef::Kind::component;
+    out.ref.component = k;
+    return &info->arg;
 }
 
 }  // namespace hp::sceneio

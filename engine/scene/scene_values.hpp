@@ -48,7 +48,20 @@ class ValueReader {
     }
     bool readRef(std::string_view s, const TypeDesc& t, const std::string& path, const Label& field,
                  DocRef& out);
+    bool mismatch(JsonValue j, const TypeDesc& t, const std::string& path, const Label& field,
+                  std::string_view detail = {});
+    bool readEnum(JsonValue j, const TypeDesc& t, const std::string& path, const Label& field,
+                  DocValue& out);
+    bool readList(JsonValue j, const TypeDesc& t, const std::string& path, const Label& field,
+                  DocValue& out);
     bool readCall(JsonValue j, const std::string& path, const Label& field, DocValue& out);
+    // Resolves a call's "@id" or "@id:Type" into out.ref: the operation's argument type, or
+    // null after saying what is wrong.
+    const TypeDesc* callTarget(std::string_view target, const std::string& path, const Label& field,
+                               DocValue& out);
+    const TypeDesc* componentCall(const DocObject& o, std::string_view typeName,
+                                  std::string_view target, const std::string& path,
+                                  const Label& field, DocValue& out);
     void checkAccepts(const ClassInfo& target, const TypeDesc& t, const std::string& path,
                       const Label& field, std::string_view what);
     int firstComponent(const DocObject& o, const ClassInfo& type) const;

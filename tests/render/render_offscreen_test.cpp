@@ -401,6 +401,69 @@ namespace {
 
 // Every lit program variant draws what its draw asks for: a world-laid ground texture, a spot
 // light's pool of light, with the sun's shadows on and off.
+// Pixels along a line across the crate's shadow edge that are neither lit nor in full shadow.
+TEST_F(Offscreen, ShadowEdgesFadeOverSeveralPixelsWiderWithFourTaps) {
+    camera({0, 12, -8}, {0, 0, 0});
+    sun({90, 0, 0}, true);
+    kit.part(nullptr, "Floor", PrimitiveType::plane, kit.material("floor", {0.9f, 0.9f, 0.9f, 1}),
+             {0, 0, 0}, {30, 1, 30});
+    kit.part(nullptr, "Crate", PrimitiveType::box, kit.material("crate", {0.6f, 0.4f, 0.2f, 1}),
+             {0, 2, 0}, {1.2f, 1, 1.2f});
+    auto lum = [](Rgb c) { return 0.3f * c.r + 0.6f * c.g + 0.1f * c.b; };
+    auto penumbra = [&](int taps) {
+        view_->scene().shadowTaps = taps;
+        const Pixels p = draw();
+        // From inside the shadow (x 0.3) out onto lit floor (x 1.2), along the floor.
+        auto [x0, y0] = project({0.3f, 0, 0});
+        auto [x1, y1] = project({1.2f, 0, 0});
+        const float dark = lum(rgbAt(p, x0, y0)), lit = lum(rgbAt(p, x1, y1));
+        EXPECT_GT(lit - dark, 0.2f);
+        int between = 0;
+        float last = dark;
+        for (int x = x0; x <= x1; ++x) {
+            const float l = lum(rgbAt(p, x, y0));
+            EXPECT_GE(l, last - 0.02f) << "no band darker than the shadow before it, x " << x;
+            last = l;
+            const float t = (l - dark) / (lit - dark);
+            between += t > 0.1f && t < 0.9f;
+        }
+        return between;
+    };
+    const int taps = view_->scene().shadowTaps;
+    const int one = penumbra(1), four = penumbra(4);
+    view_->scene().shadowTaps = taps;
+    EXPECT_GE(one, 1);
+    EXPECT_GE(four, 3);
+    EXPECT_GE(four, one + 2);
+}
+
+// A point or spot light reaches only what lies within its range; things out of it draw as if
+// it were off, even when they share a mesh with things it lights.
+TEST_F(Offscreen, LocalLightsTintWhatIsInReachAndNothingBeyond) {
+    camera({0, 10, -10}, {0, 0, 0});
+    sun({60, 0, 0}, true);
+    kit.part(nullptr, "Floor", PrimitiveType::plane, kit.material("floor", {0.5f, 0.5f, 0.5f, 1}),
+             {0, 0, 0}, {60, 1, 60});
+    Material& grey = kit.material("crate", {0.7f, 0.7f, 0.7f, 1});
+    kit.part(nullptr, "Near", PrimitiveType::box, grey, {-3, 0.5f, 0}, {1, 1, 1});
+    kit.part(nullptr, "Far", PrimitiveType::box, grey, {4, 0.5f, 0}, {1, 1, 1});
+    GameObject& lamp = world.createObject("Lamp");
+    lamp.transform().setLocalPosition({-3, 2.5f, -1});
+    auto& bulb = lamp.addComponent<Light>();
+    bulb.lightType = LightType::point;
+    bulb.color = {1, 0.1f, 0.1f, 1};
+    bulb.intensity = 2;
+    bulb.range = 4;
+    Pixels on = draw();
+    auto [nx, ny] = project({-3, 1, 0});
+    auto [fx, fy] = project({4, 1, 0});
+    bulb.setEnabled(false);
+    Pixels off = draw();
+    const Rgb nearOn = rgbAt(on, nx, ny), nearOff = rgbAt(off, nx, ny);
+    EXPECT_GT(nearOn.r - nearOn.g, nearOff.r - nearOff.g + 0.1f) << "the lamp tints the near box";
+    EXPECT_LT(diff(rgbAt(on, fx, fy), rgbAt(off, fx, fy)), 0.01f) << "the far box is as it was";
+}
+
 TEST_F(Offscreen, GroundTexturesAndLocalLightsShowWithAndWithoutShadows) {
     camera({0, 10, -6}, {0, 0, 0});
     Light& light = sun({60, 0, 0}, true);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/world.hpp"
+#include "engine/physics/collider.hpp"
 #include "engine/scene/scene_check.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/store.hpp"
@@ -257,6 +258,45 @@ TEST_F(GeneratedScene, TransportRoutesRunFromEachVehicleToItsGoalMarker) {
         EXPECT_LT(flat(leg.child(0).transform().position(),
                        bikes.vehicles[static_cast<size_t>(v)]->transform().position()),
                   0.5f);
+    }
+}
+
+// A road split round a block: the driver's route goes round it, with room for a car's half
+// width, in the plain and the mirrored layout alike.
+TEST_F(GeneratedScene, TransportRoutesKeepOffTheBlocksRoadsSplitAround) {
+    for (const char* scene : {"G160_CarTransfer", "G160_BikeTransport"}) {
+        SCOPED_TRACE(scene);
+        ASSERT_TRUE(SceneManager::of(world).loadSceneNow(scene));
+        GameObject* levels = world.find("/Levels");
+        ASSERT_NE(levels, nullptr);
+        int blocks = 0;
+        for (size_t i = 0; i < levels->childCount(); ++i) {
+            GameObject& level = levels->child(static_cast<long long>(i));
+            GameObject* legs = level.find("Route");
+            ASSERT_NE(legs, nullptr);
+            for (size_t c = 0; c < level.childCount(); ++c) {
+                GameObject& block = level.child(static_cast<long long>(c));
+                const auto* box = block.getComponent<BoxCollider>();
+                if (block.name() != "Building" || !box) continue;
+                ++blocks;
+                SCOPED_TRACE(level.name());
+                const Vec3 half = box->size() * 0.5f + Vec3(1, 0, 1);
+                for (size_t l = 0; l < legs->childCount(); ++l) {
+                    GameObject& leg = legs->child(static_cast<long long>(l));
+                    for (size_t k = 0; k + 1 < leg.childCount(); ++k) {
+                        const Vec3 a = leg.child(static_cast<long long>(k)).transform().position();
+                        const Vec3 b =
+                            leg.child(static_cast<long long>(k + 1)).transform().position();
+                        for (float t = 0; t <= 1; t += 0.02f) {
+                            const Vec3 q = block.transform().inverseTransformPoint(a + (b - a) * t);
+                            EXPECT_FALSE(std::abs(q.x) < half.x && std::abs(q.z) < half.z)
+                                << "leg " << l << " marker " << k;
+                        }
+                    }
+                }
+            }
+        }
+        EXPECT_GE(blocks, 5);  // the later levels fork
     }
 }
 

@@ -1,9 +1,9 @@
 #!/bin/sh
 # Redraws the committed splash and consent pictures in assets/streaming.
 set -e
-here=$(dirname "$0")
-out=$(mktemp -d)
-c++ -std=c++20 -O2 -w -o "$out/make_pictures" "$here/make_pictures.cpp"
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+cmake --preset dev >/dev/null
+cmake --build --preset dev --target hp_make_pictures -j 4 >/dev/null
 fonts=/usr/share/fonts/truetype/dejavu
-"$out/make_pictures" "$fonts/DejaVuSans.ttf" "$fonts/DejaVuSans-Bold.ttf" "$here/../../assets/streaming" haulpark
-rm -rf "$out"
+build/dev/hp_make_pictures "$fonts/DejaVuSans.ttf" "$fonts/DejaVuSans-Bold.ttf" assets/streaming haulpark

@@ -125,17 +125,17 @@ const std::array<TransportLevel, 20> transportLevels{{
     {"F30 L F24", 8.8f, true, 3},                                   // 2
     {"F16 R F50 L F20", 8.7f, true, 3, 1, 5.0f},                    // 3
     {"F30", 8.6f, true, 4},                                         // 4
-    {"F24 r F20 l F20", 8.5f, true, 4},                             // 5
+    {"F20 r F14 l F16", 8.5f, true, 4},                             // 5
     {"F20 L F20 R F20", 8.4f, true, 4},                             // 6
     {"F18 R F24", 8.3f, true, 4},                                   // 7
     {"F16 l F14 r F14", 8.2f, true, 5},                             // 8
     {"F14 R F18 L F20", 8.1f, true, 5},                             // 9
-    {"F40 L F50 R F40 R F30", 7.9f, true, 5, 1, 4.8f},              // 10
+    {"F40 L F50 R F40 R F30 L F40", 7.9f, true, 5, 1, 4.8f},        // 10
     {"F20 r F20 R F50", 7.8f, true, 5, 2, 4.7f},                    // 11
     {"F16 L F50 R F16 R F20", 7.7f, true, 6, 1, 4.6f},              // 12
     {"F30 R F50 R F24", 7.6f, true, 6, 1, 4.5f},                    // 13
     {"F30 l F40 R F50 L F40 r F20", 7.5f, true, 6, 2, 4.4f},        // 14
-    {"F18 R F50 L F16 R F24", 7.4f, true, 6, 1, 4.3f},              // 15
+    {"F18 R F50 L F30 R F40 L F30 R F40", 7.4f, true, 6, 1, 4.3f},  // 15
     {"F30 L F44 R F50 R F30 L F40 L F20", 7.3f, true, 7, 2, 4.2f},  // 16
     {"F14 r F20 R F50 l F20", 7.2f, true, 7, 2, 4.1f},              // 17
     {"F40 R F50 R F30 L F50 L F40", 7.1f, true, 7, 1, 4.0f},        // 18

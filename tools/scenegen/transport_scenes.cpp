@@ -387,8 +387,12 @@ SceneFile transportScene(bool bike) {
             group.child(introCamera(path, assets));
             haveIntro = true;
         }
-        // Loading each vehicle onto the truck takes its cut scene too.
-        t.estimates.push_back(path.length() * d.count / 4.f + 14.f * d.count + 8);
+        // Loading each vehicle onto the truck takes its cut scene too, and the fly-over the
+        // countdown runs through is not driven at the bot's pace.
+        float estimate = path.length() * d.count / 4.f + 14.f * d.count + 8;
+        if (!bike && static_cast<int>(i) == hp::game::introLevel)
+            estimate += hp::game::introSeconds / carTransportTime.pace;
+        t.estimates.push_back(estimate);
         t.levels.child(std::move(group));
     }
     if (!bike && !haveIntro) throw std::runtime_error("no intro level");
