@@ -40,8 +40,9 @@ class Builder {
     // Walls on both sides of the path, with mitred corners; the far end is closed.
     void walls(const Path& path, float width, float height, std::string_view material,
                std::string_view tag);
-    // Low kerbs on both sides: wheels ride over them.
-    void kerbs(const Path& path, float width);
+    // Low kerbs on both sides (`only` +1: the right side alone, -1 the left): wheels ride over
+    // them.
+    void kerbs(const Path& path, float width, float only = 0);
     // A traffic cone (obstacle).
     void cone(V3 at);
     // A parked car as an obstacle beside a bay.
