@@ -98,6 +98,11 @@ class PhysicsWorld final : public System {
                        int32_t layerMask = kDefaultRaycastLayers,
                        QueryTriggers triggers = QueryTriggers::collide);
 
+    // Whether a collider carrying `tag` may lie within lo..hi (its broadphase bounds meet the
+    // box; always true while cullTaggedRays is off). When not, no tagged ray inside the box
+    // can answer true: a caller with many such rays asks once.
+    bool taggedWithin(std::string_view tag, const Vec3& lo, const Vec3& hi);
+
     // Brings added, removed and changed bodies and colliders into Bullet now (each step and
     // each query does this first).
     void sync();

@@ -209,6 +209,12 @@ bool PhysicsWorld::castRayAmong(const std::vector<RayCandidate>& candidates, con
     return true;
 }
 
+bool PhysicsWorld::taggedWithin(std::string_view tag, const Vec3& lo, const Vec3& hi) {
+    if (!cullTaggedRays) return true;
+    sync();
+    return taggedNear(tag, lo, hi);
+}
+
 bool PhysicsWorld::taggedNear(std::string_view tag, const Vec3& lo, const Vec3& hi) {
     TagIndex& index = tagIndex_;
     if (!index.built || index.tag != tag || index.colliderChanges != colliderChanges_ ||

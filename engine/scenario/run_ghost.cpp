@@ -60,10 +60,13 @@ void RunGhost::sceneStarting(Scene& scene) {
     const AutoplayCatalog::Entry* entry = AutoplayCatalog::global().find(scene.name());
     if (!entry || RunRecorder::of(world_).replaying()) return;
     const int level = world_.store().getInt(entry->mode.levelKey, 0);
-    const uint64_t version =
-        RunRecorder::of(world_).sceneVersion(SceneManager::of(world_).sceneFile(scene.name()));
+    // Hashing the scene's file takes about a millisecond a megabyte: only with a run to match.
+    auto version = [&] {
+        return RunRecorder::of(world_).sceneVersion(
+            SceneManager::of(world_).sceneFile(scene.name()));
+    };
     if (next_ && next_->scene == scene.name() && next_->level == level) {
-        if (next_->sceneHash == version) {
+        if (next_->sceneHash == version()) {
             log::info("ghost: the driver bot's run of {} level {} drives along", scene.name(),
                       level + 1);
             take(std::move(*next_), true);
@@ -84,8 +87,10 @@ void RunGhost::sceneStarting(Scene& scene) {
         return;
     }
     // A run on another version of the level would drive through its new walls.
-    if (best->scene == scene.name() && best->level == level && best->sceneHash == version)
+    if (best->scene == scene.name() && best->level == level && best->sceneHash == version()) {
+        log::info("ghost: the best run of {} level {} drives along", scene.name(), level + 1);
         take(std::move(*best), false);
+    }
 }
 
 std::optional<RunGhost::Pose> RunGhost::now() {

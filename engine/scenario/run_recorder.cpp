@@ -85,6 +85,20 @@ void RunRecorder::replayNext(RunRecording run) {
     pendingReplay_ = std::move(run);
 }
 
+RunRecorder::SceneVersion RunRecorder::stampOf(const fs::path& file) {
+    std::error_code ec;
+    SceneVersion stamp{file.string(), fs::file_size(file, ec), {}, 0};
+    if (!ec) stamp.modified = fs::last_write_time(file, ec);
+    return ec ? SceneVersion{} : stamp;
+}
+
+uint64_t RunRecorder::versionOfStamped(const SceneVersion& stamp) {
+    if (stamp.file.empty()) return 0;
+    const SceneVersion now = stampOf(stamp.file);
+    if (now.size != stamp.size || now.modified != stamp.modified) return 0;
+    return sceneVersion(stamp.file);
+}
+
 uint64_t RunRecorder::sceneVersion(const fs::path& file) {
     std::error_code ec;
     const auto size = fs::file_size(file, ec);
@@ -171,6 +185,7 @@ void RunRecorder::sceneStarting(Scene& scene) {
         return;
     }
     framesSeen_ = 0;
+    runScene_ = {};
     nextPose_ = 0;
     vehicle_.reset();
     inputs_.clear();
@@ -224,10 +239,8 @@ void RunRecorder::recordFrame(float dt) {
 
 void RunRecorder::frameStarting(float dt) {
     if (!run_) return;
-    if (framesSeen_ == 0 && !replaying_) {
-        // The scene's file is known by now.
-        run_->sceneHash = sceneVersion(world_.activeScene().path());
-    }
+    // The scene's file is known by now.
+    if (framesSeen_ == 0 && !replaying_) runScene_ = stampOf(world_.activeScene().path());
     ++framesSeen_;
     if (!replaying_) recordFrame(dt);
 }
@@ -304,7 +317,10 @@ void RunRecorder::finish(const std::string& outcome) {
         last.rotation = run.end.rotation;
         run.poses.push_back(last);
     }
-    if (!replaying_) run.frames = frames_.finish();
+    if (!replaying_) {
+        run.frames = frames_.finish();
+        run.sceneHash = versionOfStamped(runScene_);
+    }
     std::unique_ptr<RunRecording> done = std::move(run_);
     rules_.reset();
     const bool replayed = replaying_;

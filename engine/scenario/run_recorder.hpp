@@ -86,6 +86,12 @@ class RunRecorder : public System {
     void frameEnded() override;
 
   private:
+    struct SceneVersion {
+        std::string file;
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type modified;
+        uint64_t hash = 0;
+    };
     struct InputSeen {
         float value = 0;
         uint8_t bits = 0;
@@ -98,6 +104,10 @@ class RunRecorder : public System {
     void samplePose(bool force);
     void finish(const std::string& outcome);
     void keep(const RunRecording& run);
+    // The file's size and time now (no hash); a file that cannot be read gives an empty one.
+    static SceneVersion stampOf(const std::filesystem::path& file);
+    // The stamped file's version, or 0 (no version) when it changed since it was stamped.
+    uint64_t versionOfStamped(const SceneVersion& stamp);
 
     World& world_;
     bool recording_ = true;
@@ -114,17 +124,14 @@ class RunRecorder : public System {
     std::vector<RunPointerEvent> pointers_;
     std::pair<int32_t, int32_t> screen_{0, 0};
     uint64_t framesSeen_ = 0;
+    // The run's scene file as its first frame found it; hashed when the run ends, since most
+    // runs (a headless start, a level left at once) never need the hash.
+    SceneVersion runScene_;
     double nextPose_ = 0;
     Ref<GameObject> vehicle_;
 
     std::optional<RunRecording> last_;
     std::map<std::pair<std::string, int>, int> failures_;
-    struct SceneVersion {
-        std::string file;
-        std::uintmax_t size = 0;
-        std::filesystem::file_time_type modified;
-        uint64_t hash = 0;
-    };
     std::vector<SceneVersion> versions_;
 };
 

@@ -159,6 +159,18 @@ bool Autopilot::blockedAhead(const CarController& car, float speed) const {
     const Vec3 side = glm::normalize(flat(t.right()) + Vec3(1e-6f, 0, 0));
     const float reach = 5 + speed * speed / (2 * braking);
     PhysicsWorld& physics = PhysicsWorld::of(world());
+    // One look at the box all the rays lie in (with room for rounding) mostly answers for them.
+    const Vec3 low = t.position() + Vec3(0, 0.4f, 0), high = t.position() + Vec3(0, 2.0f, 0);
+    const Vec3 corners[4] = {low - side * 0.8f, low + side * 0.8f, high - side * 0.8f,
+                             high + side * 0.8f};
+    Vec3 lo = corners[0], hi = corners[0];
+    for (const Vec3& c : corners)
+        for (const Vec3& p : {c, c + ahead * reach}) {
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+    const Vec3 room(0.01f + 1e-5f * (glm::length(t.position()) + reach));
+    if (!physics.taggedWithin(waitForTag, lo - room, hi + room)) return false;
     RaycastHit hit;
     for (float up : {0.4f, 0.8f, 1.2f, 1.6f, 2.0f})
         for (float across : {-0.8f, 0.f, 0.8f})

@@ -299,6 +299,12 @@ TEST_F(RaycastTest, TaggedRayAgreesWithThePlainRayAndATagCheck) {
                     plain.other()->compareTag("ParkPoint");
         bool got = physics().raycastTagged(c.from, c.dir, "ParkPoint", tagged, 3);
         EXPECT_EQ(got, seen);
+        // The box a tagged hit lies in says so.
+        const Vec3 to = c.from + glm::normalize(c.dir) * 3.f;
+        if (got) {
+            EXPECT_TRUE(
+                physics().taggedWithin("ParkPoint", glm::min(c.from, to), glm::max(c.from, to)));
+        }
         if (!c.expect) {
             EXPECT_FALSE(got);
             continue;
@@ -309,6 +315,10 @@ TEST_F(RaycastTest, TaggedRayAgreesWithThePlainRayAndATagCheck) {
         EXPECT_EQ(tagged.point, plain.point);
         EXPECT_EQ(tagged.distance, plain.distance);
     }
+    // Nothing tagged in the box beside the pads, nor next to the untagged shade alone.
+    EXPECT_FALSE(physics().taggedWithin("ParkPoint", Vec3(4, 0, -1), Vec3(6, 3, 1)));
+    EXPECT_FALSE(physics().taggedWithin("ParkPoint", Vec3(8, 1.4f, -1), Vec3(12, 3, 1)));
+    EXPECT_TRUE(physics().taggedWithin("ParkPoint", Vec3(8, 0, -1), Vec3(12, 3, 1)));
 }
 
 // What carries the tag is looked up once and again after any change: retagging either way,

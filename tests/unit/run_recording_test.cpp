@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "engine/core/world.hpp"
@@ -20,6 +22,7 @@
 #include "engine/ui/ui_events.hpp"
 #include "engine/ui/ui_focus.hpp"
 #include "tests/unit/scene_test_util.hpp"
+#include "tests/unit/temp_dir.hpp"
 
 namespace hp::test {
 namespace {
@@ -242,6 +245,36 @@ TEST(RunReplay, AnotherBuildOrSceneVersionIsRefused) {
     RunRecording noScene = run;
     noScene.scene = "G999_Nowhere";
     EXPECT_NE(replayRefusal(world, noScene).find("no scene G999_Nowhere"), std::string::npos);
+}
+
+// A run's scene version is taken when the run ends, but stands for the file its first frame
+// found: a file rewritten during the run gives no version, so the run is never replayed or
+// driven along on the new level.
+TEST(RunReplay, ASceneFileChangedDuringTheRunGivesNoVersion) {
+    TempDir dir("hp-run-version");
+    std::filesystem::copy(builtSceneDir(), dir.path());
+    const std::filesystem::path scene = dir.path() / "G160_Parking.scene.json";
+    for (const bool rewrite : {false, true}) {
+        SCOPED_TRACE(rewrite ? "rewritten" : "unchanged");
+        World world;
+        PlayerStore store = PlayerStore::memory();
+        world.setStore(&store);
+        RunRecorder& recorder = RunRecorder::of(world);
+        ASSERT_TRUE(SceneManager::of(world).setBuildList(dir.path() / "scenes.json"));
+        ASSERT_TRUE(SceneManager::of(world).loadSceneNow("G160_Parking"));
+        for (int i = 0; i < 5; ++i) world.frame(1.f / 60);
+        if (rewrite)
+            std::filesystem::last_write_time(
+                scene, std::filesystem::last_write_time(scene) + std::chrono::seconds(5));
+        recorder.finishNow("left");
+        ASSERT_TRUE(recorder.lastFinished());
+        const uint64_t kept = recorder.lastFinished()->sceneHash;
+        if (rewrite)
+            EXPECT_EQ(kept, 0u);
+        else
+            EXPECT_EQ(kept, recorder.sceneVersion(scene));
+        EXPECT_NE(recorder.sceneVersion(scene), 0u);
+    }
 }
 
 }  // namespace

@@ -181,9 +181,9 @@ void Builder::walls(const Path& path, float width, float height, std::string_vie
         path.endHeading(), material, tag);
 }
 
-void Builder::kerbs(const Path& path, float width) {
+void Builder::kerbs(const Path& path, float width, float only) {
     for (float side : {-1.f, 1.f})
-        for (size_t i = 0; i + 1 < path.points.size(); ++i) {
+        for (size_t i = 0; only * side >= 0 && i + 1 < path.points.size(); ++i) {
             const V3 a = mitre(path, i, side * width / 2), b = mitre(path, i + 1, side * width / 2);
             Obj o(nextId("kerb"), "Kerb");
             o.at((a + b) * 0.5f + V3{0, 0.06f, 0})

@@ -47,8 +47,9 @@ class Builder {
     // Walls on both sides of the path, with mitred corners; the far end is closed.
     void walls(const Path& path, float width, float height, std::string_view material,
                std::string_view tag);
-    // Low kerbs on both sides: wheels ride over them.
-    void kerbs(const Path& path, float width);
+    // Low kerbs on both sides (`only` +1: the right side alone, -1 the left): wheels ride over
+    // them.
+    void kerbs(const Path& path, float width, float only = 0);
     // The ground patch above, with the group's next id.
     void groundPatch(V3 at, float heading, float width, float length, float spread);
     // A traffic cone (obstacle).

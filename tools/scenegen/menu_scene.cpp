@@ -38,15 +38,15 @@ SceneFile menuScene() {
     Obj ui("ui", "Canvas");
     ui.add(component("Canvas"));
     // See-through: the yard shows behind the menu.
-    Obj main = page("mainpanel", "MainPanel", rgba(0.05f, 0.08f, 0.16f, 0.25f), true);
-    main.child(label("title", "haulpark", 110,
+    Obj main = page("mainpanel", "MainPanel", palette::page(0.25f), true);
+    main.child(label("title", "haulpark", textSize::logo,
                      lowerInPortrait(rect("top", -420, 50, 840, 150), portraitDrop)));
-    main.child(label("subtitle", "park - deliver - drive off-road", 34,
+    main.child(label("subtitle", "park - deliver - drive off-road", textSize::heading,
                      lowerInPortrait(rect("top", -420, 180, 840, 50), portraitDrop),
-                     rgba(0.75f, 0.82f, 0.95f)));
+                     palette::muted()));
     main.child(menuButton("play", "Play", "PLAY", slot(0),
                           clicks({call("home", "buttonaudio"), call("home", "PlayBTN")}),
-                          rgba(0.15f, 0.62f, 0.3f), 40));
+                          palette::go(), textSize::heading));
     main.child(menuButton("moregames", "MoreGames", "MORE GAMES", slot(1),
                           clicks({call("home", "buttonaudio2"), call("shop", "moregames")})));
     main.child(menuButton("rateus", "RateUs", "RATE US", slot(2),
@@ -57,30 +57,31 @@ SceneFile menuScene() {
     main.child(menuButton("settingsbutton", "Settings", "SETTINGS",
                           lowerInPortrait(rect("top", -200, 250 + 4 * 90, 195, 76), portraitDrop),
                           clicks({call("home", "buttonaudio2"), call("settings", "Open")}),
-                          rgba(0.16f, 0.45f, 0.85f), 26));
+                          palette::primary(), textSize::button));
     Obj exit = menuButton("exit", "Exit", "EXIT",
                           lowerInPortrait(rect("top", 5, 250 + 4 * 90, 195, 76), portraitDrop),
                           clicks({call("home", "buttonaudio2"), call("home", "QuitPannel")}),
-                          rgba(0.6f, 0.2f, 0.18f));
+                          palette::danger());
     main.child(std::move(cancelButton(exit)));
     // A banner above the title while the main panel shows; hidden with it.
     main.add(component("ShowBannerAds", {{"_BannerPosition", "TopCenter"}, {"DestroyAds", true}}));
     ui.child(std::move(main));
 
     // The loading screen: MyLoading starts when the play button shows it.
-    Obj loading = page("loading", "LoadingScreen", rgba(0.05f, 0.07f, 0.12f), false);
+    Obj loading = page("loading", "LoadingScreen", palette::page(), false);
     loading.add(component("MyLoading", {{"loadingSlider", objRef("loadingbar") + ":Slider"},
                                         {"loadingText", objRef("loadingtext") + ":Text"}}));
-    loading.child(label("loading_title", "LOADING", 60, rect("center", -300, -160, 600, 90)));
+    loading.child(
+        label("loading_title", "LOADING", textSize::display, rect("center", -300, -160, 600, 90)));
     Obj fill("loadingfill", "Fill");
     fill.add(rect("stretch", 0, 0, 0, 0))
-        .add(component("Image", {{"color", rgba(0.2f, 0.75f, 0.35f)},
+        .add(component("Image", {{"color", palette::fill()},
                                  {"fillMethod", "horizontal"},
                                  {"fillAmount", 0},
                                  {"raycastTarget", false}}));
     Obj bar("loadingbar", "LoadingBar");
     bar.add(rect("center", -320, 10, 640, 36))
-        .add(image(rgba(0.2f, 0.22f, 0.28f)))
+        .add(image(palette::track()))
         .add(component("Slider",
                        {{"fillImage", objRef("loadingfill") + ":Image"}, {"interactable", false}}));
     bar.child(std::move(fill));
@@ -90,12 +91,13 @@ SceneFile menuScene() {
     loading.child(std::move(pct));
     ui.child(std::move(loading));
 
-    Obj exitPanel = page("exitpanel", "ExitPanel", rgba(0.02f, 0.03f, 0.06f, 0.8f), false);
+    Obj exitPanel = page("exitpanel", "ExitPanel", palette::shade(0.8f), false);
     Obj box("exitbox", "Window");
-    box.add(rect("center", -300, -170, 600, 340)).add(image(rgba(0.1f, 0.12f, 0.2f, 0.97f)));
-    box.child(label("exit_title", "Quit the game?", 46, rect("top", -280, 40, 560, 80)));
+    box.add(rect("center", -300, -170, 600, 340)).add(image(palette::window()));
+    box.child(
+        label("exit_title", "Quit the game?", textSize::title, rect("top", -280, 40, 560, 80)));
     box.child(menuButton("exit_yes", "Yes", "YES", rect("bottom-left", 60, -130, 220, 80),
-                         clicks({call("home", "QuitGame")}), rgba(0.6f, 0.2f, 0.18f)));
+                         clicks({call("home", "QuitGame")}), palette::danger()));
     Obj no = menuButton("exit_no", "No", "NO", rect("bottom-right", -280, -130, 220, 80),
                         clicks({call("exitpanel", "SetActive", false)}));
     // Enter on a dialog that just opened must not quit: the keys start on NO.

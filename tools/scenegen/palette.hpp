@@ -57,6 +57,7 @@ inline constexpr int display = 64;  // one word over a whole screen (loading)
 inline constexpr int title = 52;    // a page's or panel's heading
 inline constexpr int heading = 40;  // a big button's caption, a sub-heading
 inline constexpr int button = 28;   // a button's caption
+inline constexpr int hud = 26;      // the small square buttons over a level (II, ?, CAM)
 inline constexpr int body = 22;     // lines of text
 inline constexpr int small = 18;    // notes under a caption
 

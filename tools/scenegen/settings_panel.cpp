@@ -1,5 +1,7 @@
 #include "settings_panel.hpp"
 
+#include "palette.hpp"
+
 #include <array>
 #include <string_view>
 
@@ -27,14 +29,14 @@ Json twin(float x, float y, float w, float h, float px, float py, float pw, floa
 Obj caption(const std::string& id, const std::string& s, int size, Json r,
             std::string_view align = "middle-center") {
     Obj o(id, "Text");
-    o.add(std::move(r)).add(text(s, size, rgba(1, 1, 1), align));
+    o.add(std::move(r)).add(text(s, size, palette::text(), align));
     return o;
 }
 
 Obj button(const std::string& id, const std::string& name, const std::string& s, Json r,
            Json onClick, int size = 26) {
     Obj o(id, name);
-    o.add(std::move(r)).add(image(rgba(0.16f, 0.45f, 0.85f)));
+    o.add(std::move(r)).add(image(palette::primary()));
     o.add(component("Button", {{"onClick", std::move(onClick)}}));
     Obj cap(id + "_text", "Text");
     cap.add(rect("stretch", 0, 0, 0, 0)).add(text(s, size));

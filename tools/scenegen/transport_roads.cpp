@@ -63,6 +63,15 @@ void lay(Builder& b, const Path& p, float width, TransportRoads& roads) {
     roads.pieces.push_back(p);
 }
 
+// One of the two roads round the block (`side` +1 the right one): its inner kerb only along the
+// block, so none crosses the other road where the two part and meet.
+void layLoop(Builder& b, const Path& p, float width, float side, TransportRoads& roads) {
+    b.strips(p, width, "asphalt");
+    b.kerbs(p, width, side);
+    b.kerbs(piece(p, 1, 2), width, -side);
+    roads.pieces.push_back(p);
+}
+
 }  // namespace
 
 TransportRoads transportRoads(Builder& b, const Path& path, float road, int fork, float tight,
@@ -76,7 +85,8 @@ TransportRoads transportRoads(Builder& b, const Path& path, float road, int fork
     }
     const size_t s = static_cast<size_t>(fork);
     if (s + 1 >= n) throw std::runtime_error("a fork on a straight the route lacks");
-    const Fork k = splitStraight(path, s, road, tight, mirrored ? -1.f : 1.f);
+    const float side = mirrored ? -1.f : 1.f;
+    const Fork k = splitStraight(path, s, road, tight, side);
     Path before = piece(path, 0, s), after = piece(path, s + 1, n - 1);
     before.points.push_back(k.shortRoad.points.front());
     before.headings.push_back(path.headings[s]);
@@ -84,8 +94,8 @@ TransportRoads transportRoads(Builder& b, const Path& path, float road, int fork
     after.headings.insert(after.headings.begin(), path.headings[s]);
     lay(b, before, road, roads);
     lay(b, after, road, roads);
-    lay(b, k.shortRoad, tight, roads);
-    lay(b, k.longRoad, road, roads);
+    layLoop(b, k.shortRoad, tight, side, roads);
+    layLoop(b, k.longRoad, road, -side, roads);
     building(b, k.blockAt, path.headings[s], k.blockSize, fork);
     // The far loop keeps clear of the straights that do not meet this one.
     for (const V3& q : {k.longRoad.points[1], k.longRoad.points[2]})

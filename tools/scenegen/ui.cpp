@@ -1,5 +1,6 @@
 #include "ui.hpp"
 
+#include "palette.hpp"
 #include "settings_panel.hpp"
 
 namespace scenegen {
@@ -23,7 +24,7 @@ Obj label(const std::string& id, const std::string& s, int size, Json r,
 // that act while held.
 Obj button(const std::string& id, const std::string& name, const std::string& caption, Json r,
            Json onClick, Json onDown = nullptr, Json onUp = nullptr,
-           Json color = rgba(0.16f, 0.45f, 0.85f)) {
+           Json color = palette::primary()) {
     Obj o(id, name);
     o.add(std::move(r)).add(image(std::move(color)));
     Json b = component("Button");
@@ -32,7 +33,7 @@ Obj button(const std::string& id, const std::string& name, const std::string& ca
     if (!onUp.is_null()) b["onUp"] = std::move(onUp);
     o.add(std::move(b));
     Obj cap(id + "_text", "Text");
-    cap.add(rect("stretch", 0, 0, 0, 0)).add(text(caption, 26));
+    cap.add(rect("stretch", 0, 0, 0, 0)).add(text(caption, textSize::hud));
     o.child(std::move(cap));
     return o;
 }
@@ -94,11 +95,11 @@ Obj drivingControls(const std::string& id, const std::string& name) {
 Obj window(const std::string& id, const std::string& name, const std::string& title,
            std::vector<Obj> buttons, int rows = 3) {
     Obj panel(id, name);
-    panel.inactive().add(rect("stretch", 0, 0, 0, 0)).add(image(dark(0.55f)));
+    panel.inactive().add(rect("stretch", 0, 0, 0, 0)).add(image(palette::shade(0.55f)));
     Obj box(id + "_window", "Window");
     const int height = windowHeight(rows);
-    box.add(rect("center", -260, -height / 2, 520, height)).add(image(dark(0.92f)));
-    box.child(label(id + "_title", title, 44, rect("top", -240, 20, 480, 80)));
+    box.add(rect("center", -260, -height / 2, 520, height)).add(image(palette::window()));
+    box.child(label(id + "_title", title, textSize::title, rect("top", -240, 20, 480, 80)));
     for (auto& b : buttons) box.child(std::move(b));
     panel.child(std::move(box));
     return panel;
@@ -107,7 +108,7 @@ Obj window(const std::string& id, const std::string& name, const std::string& ti
 // The level's stars, gold, just above the completion window.
 Obj starsLabel() {
     Obj o("starstext", "Stars");
-    o.add(rect("top", -240, -76, 480, 72)).add(text("", 64, rgba(1, 0.8f, 0.18f)));
+    o.add(rect("top", -240, -76, 480, 72)).add(text("", textSize::display, palette::gold()));
     return o;
 }
 
