@@ -2,8 +2,8 @@
 // parking level 1 driven with two fingers (a steer arrow and GAS held together, then GAS)
 // until LEVEL COMPLETE; the page reloaded right after the panel shows (no consent page again)
 // has level 2 of car parking open.
-import { newPage, waitForGame, waitForElement, screenshot, sleep, phonePortrait } from './browser.mjs';
-import { Touch, acceptConsent, openLevel, openLevelList, modes, levelOpen, waitForComplete } from './flow.mjs';
+import { newPage, waitForGame, waitForElement, screenshot, sleep, phonePortrait, expectClearOfFullscreen } from './browser.mjs';
+import { Touch, acceptConsent, openLevel, openLevelList, modes, levelOpen, waitForComplete, levelHud } from './flow.mjs';
 
 export async function run({ browser, url, shots, pages }) {
   const { page } = await newPage(browser, phonePortrait, pages);
@@ -19,6 +19,7 @@ export async function run({ browser, url, shots, pages }) {
   const steer = await waitForElement(page, '/Canvas/Controls/SteerRight', 10000);
   await sleep(4000);  // the countdown
   await screenshot(page, shots, 'level');
+  await expectClearOfFullscreen(page, levelHud);
   // Two fingers at once: GAS and the right arrow, then the arrow let go.
   await touch.press(1, { x: gas.cx, y: gas.cy });
   await touch.press(2, { x: steer.cx, y: steer.cy });
