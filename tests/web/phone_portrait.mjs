@@ -4,8 +4,8 @@
 // has level 2 of car parking open, and level 1 played again has the won run as its ghost:
 // the kept runs are in the browser's storage too. Paused, REPLAY plays that run back (taps
 // raise the speed) and the level comes back.
-import { newPage, waitForGame, waitForElement, waitFor, screenshot, sleep, phonePortrait, ghost } from './browser.mjs';
-import { Touch, acceptConsent, openLevel, openLevelList, modes, levelOpen, waitForComplete, levelButton } from './flow.mjs';
+import { newPage, waitForGame, waitForElement, waitFor, screenshot, sleep, phonePortrait, ghost, expectClearOfFullscreen } from './browser.mjs';
+import { Touch, acceptConsent, openLevel, openLevelList, modes, levelOpen, waitForComplete, levelButton, levelHud } from './flow.mjs';
 
 export async function run({ browser, url, shots, pages }) {
   const { page, log } = await newPage(browser, phonePortrait, pages);
@@ -21,6 +21,7 @@ export async function run({ browser, url, shots, pages }) {
   const steer = await waitForElement(page, '/Canvas/Controls/SteerRight', 10000);
   await sleep(4000);  // the countdown
   await screenshot(page, shots, 'level');
+  await expectClearOfFullscreen(page, levelHud);
   // Two fingers at once: GAS and the right arrow, then the arrow let go.
   await touch.press(1, { x: gas.cx, y: gas.cy });
   await touch.press(2, { x: steer.cx, y: steer.cy });
