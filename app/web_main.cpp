@@ -83,9 +83,9 @@ int main() {
     // progress, in the browser's storage.
     RunRecorder::of(world);
     DataFiles::of(world).setFolder(PlayerStore::defaultPath().parent_path() / "runs");
-    // The best run drives along as the ghost. The driver bot's runs (SHOW ME) are not part of
-    // the site.
-    RunGhost::of(world);
+    // The best run drives along as the ghost; the driver bot's runs, packed with the scenes,
+    // are the SHOW ME hints.
+    RunGhost::of(world).setHintFolder("/bot-runs");
     SceneManager& scenes = SceneManager::of(world);
     if (!scenes.setBuildList("/scenes/scenes.json")) {
         log::error("no usable build list in /scenes");

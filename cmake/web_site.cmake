@@ -1,8 +1,8 @@
-# The browser site: haulpark.js/.wasm (the game, its workers) and haulpark.data (the scenes
-# and pictures a desktop build made, packaged for the page), the page and its scripts from
+# The browser site: haulpark.js/.wasm (the game, its workers) and haulpark.data (the scenes,
+# the driver bot's runs and pictures a desktop build made, packaged for the page), the page and its scripts from
 # web/, copied together into HP_WEB_SITE.
 set(HP_WEB_CONTENT "${CMAKE_SOURCE_DIR}/build/release" CACHE PATH
-  "a desktop build whose scenes, house-ad and mode pictures the site carries")
+  "a desktop build whose scenes, bot runs, house-ad and mode pictures the site carries")
 set(HP_WEB_SITE "${CMAKE_SOURCE_DIR}/build/web/site" CACHE PATH "where the site is written")
 
 add_executable(haulpark app/web_main.cpp)
@@ -22,6 +22,7 @@ target_link_options(haulpark PRIVATE
   "-sEXPORTED_RUNTIME_METHODS=['ccall']"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
   "SHELL:--preload-file ${HP_WEB_CONTENT}/scenes@/scenes"
+  "SHELL:--preload-file ${HP_WEB_CONTENT}/bot-runs@/bot-runs"
   "SHELL:--preload-file ${HP_WEB_CONTENT}/assets/ads@/assets/ads"
   "SHELL:--preload-file ${HP_WEB_CONTENT}/assets/modes@/assets/modes"
   "SHELL:--preload-file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf@/assets/fonts/DejaVuSans.ttf"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The browser build. Installs what is missing (scripts/web_deps.sh), makes the scenes and
-# pictures with a desktop release build, builds the site into build/web/site/ and serves it.
+# The browser build. Installs what is missing (scripts/web_deps.sh), makes the scenes, the
+# driver bot's runs and pictures with a desktop release build, builds the site into build/web/site/ and serves it.
 #   scripts/web.sh [--build-only] [--port N] [--figures]
 # --build-only builds and exits; --figures builds, then prints download size, time to the
 # first frame, frame times and memory (tests/web/figures.mjs); otherwise the site is served
@@ -24,7 +24,7 @@ scripts/deps.sh
 scripts/web_deps.sh
 jobs="${HP_WEB_JOBS:-$(nproc)}"
 cmake --preset release >/dev/null
-cmake --build --preset release --target hp_scenes hp_ad_pictures hp_mode_pictures -j "$jobs" >/dev/null
+cmake --build --preset release --target hp_scenes hp_bot_runs hp_ad_pictures hp_mode_pictures -j "$jobs" >/dev/null
 cmake --preset web >/dev/null
 cmake --build --preset web -j "$jobs"
 echo "web site: build/web/site/"
