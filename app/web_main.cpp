@@ -10,8 +10,11 @@
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/platform/application.hpp"
+#include "engine/platform/data_files.hpp"
 #include "engine/platform/settings.hpp"
 #include "engine/render/window_app.hpp"
+#include "engine/scenario/run_ghost.hpp"
+#include "engine/scenario/run_recorder.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/sdk/analytics/analytics.hpp"
 #include "engine/store/store.hpp"
@@ -54,6 +57,13 @@ EMSCRIPTEN_KEEPALIVE const char* hp_element(const char* path) {
         }
     return answer.c_str();
 }
+
+// The ghost driving in the level now: "best" (the player's best run), "hint" (the driver
+// bot's) or "none".
+EMSCRIPTEN_KEEPALIVE const char* hp_ghost() {
+    if (!pageWorld || !RunGhost::of(*pageWorld).active()) return "none";
+    return RunGhost::of(*pageWorld).isHint() ? "hint" : "best";
+}
 }
 
 int main() {
@@ -69,6 +79,13 @@ int main() {
     PlayerStore& store = *new PlayerStore(PlayerStore::open(PlayerStore::defaultPath()));
     analytics::Analytics::of(world).setDataFolder(PlayerStore::defaultPath().parent_path());
     world.setStore(&store);
+    // Every level run is recorded; the last and best of each level are kept beside the
+    // progress, in the browser's storage.
+    RunRecorder::of(world);
+    DataFiles::of(world).setFolder(PlayerStore::defaultPath().parent_path() / "runs");
+    // The best run drives along as the ghost. The driver bot's runs (SHOW ME) are not part of
+    // the site.
+    RunGhost::of(world);
     SceneManager& scenes = SceneManager::of(world);
     if (!scenes.setBuildList("/scenes/scenes.json")) {
         log::error("no usable build list in /scenes");

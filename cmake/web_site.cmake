@@ -18,7 +18,7 @@ target_link_options(haulpark PRIVATE
   -Wno-pthreads-mem-growth --profiling-funcs
   -sTOTAL_STACK=2097152 -sENVIRONMENT=web,worker -sFORCE_FILESYSTEM=1 -sEXIT_RUNTIME=0
   -lidbfs.js -lopenal
-  "-sEXPORTED_FUNCTIONS=['_main','_hp_scene','_hp_element']"
+  "-sEXPORTED_FUNCTIONS=['_main','_hp_scene','_hp_element','_hp_ghost']"
   "-sEXPORTED_RUNTIME_METHODS=['ccall']"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
   "SHELL:--preload-file ${HP_WEB_CONTENT}/scenes@/scenes"

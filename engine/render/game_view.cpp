@@ -164,18 +164,23 @@ void GameView::render(World& world, const FrameTimes& last) {
     gl::checkErrors("frame");
 }
 
-// Centred near the top, below the level's top row, on a dark strip.
+// Centred below the level's top row (on a tall screen also below the start banner), on a
+// dark strip, as wide as the screen allows.
 void GameView::drawBanner() {
     ImDrawList& draw = *ImGui::GetForegroundDrawList();
     const ImGuiIO& io = ImGui::GetIO();
-    const float size = std::clamp(io.DisplaySize.y / 26.f, 16.f, 30.f);
-    const ImVec2 text = ImGui::GetFont()->CalcTextSizeA(size, FLT_MAX, 0, banner_.c_str());
-    const ImVec2 at((io.DisplaySize.x - text.x) / 2, io.DisplaySize.y * 0.16f);
+    ImFont* font = ImGui::GetFont();
+    const float unit = font->CalcTextSizeA(1, FLT_MAX, 0, banner_.c_str()).x;
+    const float size =
+        std::min(std::clamp(io.DisplaySize.y / 26.f, 14.f, 30.f), io.DisplaySize.x * 0.9f / unit);
+    const ImVec2 text = font->CalcTextSizeA(size, FLT_MAX, 0, banner_.c_str());
+    const bool tall = io.DisplaySize.y > io.DisplaySize.x;
+    const ImVec2 at((io.DisplaySize.x - text.x) / 2, io.DisplaySize.y * (tall ? 0.26f : 0.16f));
     const float pad = size * 0.4f;
     draw.AddRectFilled(ImVec2(at.x - pad, at.y - pad),
                        ImVec2(at.x + text.x + pad, at.y + text.y + pad), IM_COL32(10, 12, 18, 200),
                        pad);
-    draw.AddText(ImGui::GetFont(), size, at, IM_COL32(255, 216, 64, 255), banner_.c_str());
+    draw.AddText(font, size, at, IM_COL32(255, 216, 64, 255), banner_.c_str());
 }
 
 void GameView::ensureTargets(int width, int height) {

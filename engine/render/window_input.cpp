@@ -221,8 +221,14 @@ void WindowInput::updateAxes() {
         v += stick(pad_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) -
              stick(pad_, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
     }
-    world_.input().setAxis("Horizontal", std::clamp(h, -1.f, 1.f));
-    world_.input().setAxis("Vertical", std::clamp(v, -1.f, 1.f));
+    // Written on a change only: while no key or stick moves, an axis another feeder set (the
+    // driver bot in the window, a script) stands.
+    h = std::clamp(h, -1.f, 1.f);
+    v = std::clamp(v, -1.f, 1.f);
+    if (h != sentH_) world_.input().setAxis("Horizontal", h);
+    if (v != sentV_) world_.input().setAxis("Vertical", v);
+    sentH_ = h;
+    sentV_ = v;
 }
 
 void WindowInput::releaseAll() {
@@ -233,6 +239,7 @@ void WindowInput::releaseAll() {
     in.setButton("Jump", false);
     in.setAxis("Horizontal", 0);
     in.setAxis("Vertical", 0);
+    sentH_ = sentV_ = 0;
     // Far off screen: the held control is let go without a click.
     for (int p : heldPointers_) UiEvents::of(world_).pointerUp(-1e6f, -1e6f, p);
     heldPointers_.clear();

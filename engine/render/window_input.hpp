@@ -35,7 +35,8 @@ class WindowInput {
 
     // One SDL event. `pointerBlocked`: the developer overlay has the mouse.
     void handle(const SDL_Event& e, bool pointerBlocked = false);
-    // Axes from what is held now; call once per frame before World::frame.
+    // Axes from what is held now, written when that changes; call once per frame before
+    // World::frame.
     void updateAxes();
     // Lets go of every held key, button and pointer (the window lost focus), without clicks.
     void releaseAll();
@@ -59,6 +60,7 @@ class WindowInput {
     std::set<std::string> heldKeys_;
     std::set<int> heldPointers_;
     bool padJump_ = false;
+    float sentH_ = 0, sentV_ = 0;  // the axes as the keys and stick last set them
     SDL_GameController* pad_ = nullptr;
     bool controllerSystem_ = false;
 };

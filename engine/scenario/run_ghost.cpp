@@ -87,8 +87,10 @@ void RunGhost::sceneStarting(Scene& scene) {
         return;
     }
     // A run on another version of the level would drive through its new walls.
-    if (best->scene == scene.name() && best->level == level && best->sceneHash == version())
+    if (best->scene == scene.name() && best->level == level && best->sceneHash == version()) {
+        log::info("ghost: the best run of {} level {} drives along", scene.name(), level + 1);
         take(std::move(*best), false);
+    }
 }
 
 std::optional<RunGhost::Pose> RunGhost::now() {

@@ -214,6 +214,13 @@ void RunRecorder::recordFrame(float dt) {
         f.screen = screen;
         screen_ = screen;
     }
+    f.pointers = std::move(pointers_);
+    pointers_.clear();
+    // The bot's own inputs come again from the bot when its run is replayed: not even read.
+    if (run_->bot) {
+        frames_.add(f);
+        return;
+    }
     for (auto& [key, seen] : inputs_) seen.present = false;
     world_.input().forEachState(
         [&](Input::Kind kind, const std::string& name, float value, uint8_t bits) {
@@ -230,10 +237,6 @@ void RunRecorder::recordFrame(float dt) {
             f.inputs.push_back({static_cast<Input::Kind>(key.first), key.second, 0, 0});
             seen = {};
         }
-    f.pointers = std::move(pointers_);
-    pointers_.clear();
-    // The bot's own inputs come again from the bot when its run is replayed.
-    if (run_->bot) f.inputs.clear();
     frames_.add(f);
 }
 

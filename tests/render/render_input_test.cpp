@@ -171,6 +171,23 @@ TEST_F(WindowInputTest, KeysBecomeNamedKeysAxesAndButtons) {
     EXPECT_EQ(in.getAxis("Horizontal"), 0.f);
 }
 
+// The driver bot in the window feeds the axes too: the keys take them back only by moving.
+TEST_F(WindowInputTest, AnAxisSetElsewhereStandsUntilAKeyMoves) {
+    Input& in = world.input();
+    in.setAxis("Vertical", 0.6f);
+    in.setAxis("Horizontal", -0.3f);
+    input.updateAxes();
+    EXPECT_EQ(in.getAxis("Vertical"), 0.6f);
+    EXPECT_EQ(in.getAxis("Horizontal"), -0.3f);
+    input.handle(keyEvent(SDLK_UP, true));
+    input.updateAxes();
+    EXPECT_EQ(in.getAxis("Vertical"), 1.f);
+    input.handle(keyEvent(SDLK_UP, false));
+    input.updateAxes();
+    EXPECT_EQ(in.getAxis("Vertical"), 0.f);
+    EXPECT_EQ(in.getAxis("Horizontal"), -0.3f);
+}
+
 // Bound keys drive instead of WASD and Space; the arrows keep driving; the pad's X presses the
 // camera's key.
 TEST_F(WindowInputTest, BoundKeysReplaceTheDefaultDrivingKeys) {

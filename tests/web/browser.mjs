@@ -92,6 +92,11 @@ export async function sceneName(page) {
   return page.evaluate(() => Module.ccall('hp_scene', 'string', [], []));
 }
 
+// The ghost driving in the level: 'best', 'hint' or 'none'.
+export async function ghost(page) {
+  return page.evaluate(() => Module.ccall('hp_ghost', 'string', [], []));
+}
+
 // The element's rectangle in CSS pixels of the page, or null while it is not shown.
 export async function element(page, path) {
   return page.evaluate((p) => {

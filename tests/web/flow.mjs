@@ -5,6 +5,9 @@ export const modes = {
   carParking: { button: '/Canvas/ModePage/Mode3', list: 'CAR PARKING', scene: 'G160_Parking' },
   bikeParking: { button: '/Canvas/ModePage/Mode4', list: 'BIKE PARKING', scene: 'G160_BikeParking' },
 };
+// What a level shows over the road, the page's own buttons kept clear of it.
+export const levelHud = ['LevelBadge', 'HitsLeft', 'Timer', 'Pause', 'Help', 'StartEffect',
+  'Controls/SteerLeft', 'Controls/SteerRight', 'Controls/Gas'].map((n) => `/Canvas/${n}`);
 export const levelButton = (mode, n) => `/Canvas/${mode.list}/Content/Page 1/Level ${n}/Button`;
 export const levelLock = (mode, n) => `/Canvas/${mode.list}/Content/Page 1/Level ${n}/Lock`;
 

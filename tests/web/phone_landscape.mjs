@@ -1,7 +1,7 @@
 // A phone in landscape, touch only: consent by taps, the menu, bike parking's level 1 ridden
 // to its bay with GAS held until LEVEL COMPLETE.
-import { newPage, waitForGame, waitForElement, screenshot, sleep, phoneLandscape } from './browser.mjs';
-import { Touch, acceptConsent, openLevel, modes, waitForComplete } from './flow.mjs';
+import { newPage, waitForGame, waitForElement, screenshot, sleep, phoneLandscape, expectClearOfFullscreen } from './browser.mjs';
+import { Touch, acceptConsent, openLevel, modes, waitForComplete, levelHud } from './flow.mjs';
 
 export async function run({ browser, url, shots, pages }) {
   const { page } = await newPage(browser, phoneLandscape, pages);
@@ -13,6 +13,7 @@ export async function run({ browser, url, shots, pages }) {
   const gas = await waitForElement(page, '/Canvas/Controls/Gas', 60000);
   await sleep(4000);  // the countdown
   await screenshot(page, shots, 'level');
+  await expectClearOfFullscreen(page, levelHud);
   await touch.press(1, { x: gas.cx, y: gas.cy });
   await sleep(1500);
   await screenshot(page, shots, 'riding');

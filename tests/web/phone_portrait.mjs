@@ -1,12 +1,14 @@
 // A phone in portrait, touch only: consent by taps, the menu, PLAY, the loading screen, car
 // parking level 1 driven with two fingers (a steer arrow and GAS held together, then GAS)
 // until LEVEL COMPLETE; the page reloaded right after the panel shows (no consent page again)
-// has level 2 of car parking open.
-import { newPage, waitForGame, waitForElement, screenshot, sleep, phonePortrait } from './browser.mjs';
-import { Touch, acceptConsent, openLevel, openLevelList, modes, levelOpen, waitForComplete } from './flow.mjs';
+// has level 2 of car parking open, and level 1 played again has the won run as its ghost:
+// the kept runs are in the browser's storage too. Paused, REPLAY plays that run back (taps
+// raise the speed) and the level comes back.
+import { newPage, waitForGame, waitForElement, waitFor, screenshot, sleep, phonePortrait, ghost, expectClearOfFullscreen } from './browser.mjs';
+import { Touch, acceptConsent, openLevel, openLevelList, modes, levelOpen, waitForComplete, levelButton, levelHud } from './flow.mjs';
 
 export async function run({ browser, url, shots, pages }) {
-  const { page } = await newPage(browser, phonePortrait, pages);
+  const { page, log } = await newPage(browser, phonePortrait, pages);
   await page.goto(url);
   // The loading screen shows while the game downloads.
   await page.waitForSelector('#loading', { visible: true });
@@ -19,6 +21,7 @@ export async function run({ browser, url, shots, pages }) {
   const steer = await waitForElement(page, '/Canvas/Controls/SteerRight', 10000);
   await sleep(4000);  // the countdown
   await screenshot(page, shots, 'level');
+  await expectClearOfFullscreen(page, levelHud);
   // Two fingers at once: GAS and the right arrow, then the arrow let go.
   await touch.press(1, { x: gas.cx, y: gas.cy });
   await touch.press(2, { x: steer.cx, y: steer.cy });
@@ -36,4 +39,21 @@ export async function run({ browser, url, shots, pages }) {
   await openLevelList(page, touch, modes.carParking, null);
   await screenshot(page, shots, 'after_reload');
   if (!(await levelOpen(page, modes.carParking, 2))) throw new Error('level 2 is not open after the reload');
+  await touch.tapElement(levelButton(modes.carParking, 1));
+  await waitForElement(page, '/Canvas/Controls/Gas', 90000);
+  const seen = await ghost(page);
+  if (seen !== 'best') throw new Error(`level 1 after the reload has ghost '${seen}', not the best run`);
+  await sleep(4500);  // the countdown, then the ghost drives off ahead
+  await screenshot(page, shots, 'ghost_after_reload');
+  const logged = (text) => () => log.some((line) => line.includes(text));
+  await touch.tapElement('/Canvas/Pause');
+  await touch.tapElement('/Canvas/PausePannel/Window/Replay', 10000);
+  await waitFor('the replay to start', logged('replay: watching the last run of G160_Parking level 1'), 10000);
+  await sleep(1500);
+  await screenshot(page, shots, 'replay');
+  await touch.tap({ x: 200, y: 400 });
+  await sleep(300);
+  await touch.tap({ x: 200, y: 400 });
+  await waitFor('4x', logged('replay: 4x'), 5000);
+  await waitFor('the level back after the replay', logged('replay: back to G160_Parking'), 30000);
 }

@@ -68,7 +68,7 @@ void modePictureAssets(Json& assets) {
 // The mode's picture at the button's left, 4:3 like the file.
 Obj modePicture(const std::string& button, const ModeButton& m) {
     Obj pic(button + "_picture", "Picture");
-    pic.add(rect("top-left", 4, 6, 112, 84))
+    pic.add(rect("top-left", 4, 9, 104, 78))
         .add(component("Image", {{"sprite", assetRef(pictureAsset(m))},
                                  {"color", palette::text()},
                                  {"raycastTarget", false}}));
@@ -127,7 +127,7 @@ Obj modeLock(const std::string& button, const ModeButton& m) {
     lock.child(label(button + "_lockname", m.caption, textSize::button,
                      rect("top-left", 80, 10, 260, 40)));
     lock.child(label(button + "_lockwhy", m.opensWith, textSize::small,
-                     rect("top-left", 80, 52, 260, 32), palette::gold()));
+                     rect("top-left", 80, 52, 240, 32), palette::gold()));
     return lock;
 }
 
@@ -141,11 +141,11 @@ Obj modePage() {
         const ModeButton& m = modeButtons[i];
         const int n = static_cast<int>(i) + 1;
         // Two columns; the seventh button sits alone in the middle of the last row.
-        const float x = i == 6 ? -175 : (i % 2 == 0 ? -355 : 5);
+        const float x = i == 6 ? -172.5f : (i % 2 == 0 ? -350 : 5);
         const float y = 140 + static_cast<float>(i / 2) * 118;
         Obj flare("flare" + std::to_string(n), "Flare" + std::to_string(n));
         if (n != 1) flare.inactive();
-        flare.add(low(rect("top", x - 8, y - 8, 366, 112)))
+        flare.add(low(rect("top", x - 6, y - 6, 357, 108)))
             .add(component("Image", {{"color", palette::flare()}, {"raycastTarget", false}}));
         p.child(std::move(flare));
         Json onClick =
@@ -154,17 +154,17 @@ Obj modePage() {
         if (m.look) onClick.push_back(call("envs", "modeselect", m.look));
         onClick.push_back(call("home", "EnableMenu", objRef(m.opens)));
         const std::string id = "mode" + std::to_string(n);
-        Obj b = menuButton(id, "Mode" + std::to_string(n), "", low(rect("top", x, y, 350, 96)),
+        Obj b = menuButton(id, "Mode" + std::to_string(n), "", low(rect("top", x, y, 345, 96)),
                            std::move(onClick), palette::primary(), textSize::button,
                            m.opensWith == nullptr);
         if (n <= 4) b.add(pulseAnimator(false));
         // The caption beside the picture, over the star total; children 0 and 1, the picture
         // after them.
         Obj caption(id + "_caption", "Caption");
-        caption.add(rect("top-left", 118, 4, 228, 62)).add(text(m.caption, textSize::body));
+        caption.add(rect("top-left", 112, 4, 229, 62)).add(text(m.caption, textSize::body));
         b.child(std::move(caption));
         if (m.look == 0) {
-            b.child(label(id + "_stars", "", textSize::small, rect("top-left", 118, 66, 228, 26),
+            b.child(label(id + "_stars", "", textSize::small, rect("top-left", 112, 66, 229, 26),
                           palette::gold()));
             b.add(component("LevelRecord",
                             {{"Mode", m.mode}, {"StarsText", objRef(id + "_stars") + ":Text"}}));
