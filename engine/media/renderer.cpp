@@ -12,7 +12,9 @@ HP_REGISTER(Material)
 HP_REGISTER(MeshRenderer)
     .field("materials", &MeshRenderer::materials)
     .field("castShadows", &MeshRenderer::castShadows)
-    .field("receiveShadows", &MeshRenderer::receiveShadows);
+    .field("receiveShadows", &MeshRenderer::receiveShadows)
+    .field("groundContact", &MeshRenderer::groundContact)
+    .field("contactStrip", &MeshRenderer::contactStrip);
 
 void Material::copyPropertiesFrom(const Material& other) {
     color = other.color;

@@ -29,6 +29,11 @@ class MeshRenderer final : public Component {
     std::vector<Ref<Material>> materials;
     bool castShadows = true;
     bool receiveShadows = true;
+    // The ground darkens round the foot of a unit primitive standing on it, out to this many
+    // metres beyond its footprint (0: not). A strip darkens only beside its long sides, for
+    // walls whose strips meet end to end.
+    float groundContact = 0;
+    bool contactStrip = false;
 
     // The first material, or null when there is none (or it is gone).
     Material* material() const;

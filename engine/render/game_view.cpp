@@ -127,14 +127,16 @@ void GameView::render(World& world, const FrameTimes& last) {
     scene_->prepare(world, w, h);
     double prepareMs = msSince(t0);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, samples_ ? msFbo_ : frameFbo_);
+    // Without multisampling the frame is drawn straight into the window: a copy of every pixel
+    // less, which software GL pays for in full.
+    glBindFramebuffer(GL_FRAMEBUFFER, samples_ ? msFbo_ : 0);
     scene_->draw();
     if (samples_) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFbo_);
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, samples_ ? frameFbo_ : 0);
 
     auto t1 = std::chrono::steady_clock::now();
     ImGui_ImplOpenGL3_NewFrame();
@@ -157,10 +159,13 @@ void GameView::render(World& world, const FrameTimes& last) {
     glViewport(0, 0, w, h);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (samples_) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    drawn_ = true;
     gl::checkErrors("frame");
 }
 
@@ -242,11 +247,13 @@ void GameView::releaseTargets() {
 Pixels GameView::capture() const {
     SDL_GL_MakeCurrent(window_.sdl(), window_.context());
     Pixels p;
-    if (!frameFbo_) return p;
+    if (!drawn_) return p;
     p.width = width_;
     p.height = height_;
     std::vector<uint8_t> raw(static_cast<size_t>(width_) * height_ * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo_);
+    // The window's back buffer until it is swapped, or the resolved frame.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, samples_ ? frameFbo_ : 0);
+    glReadBuffer(samples_ ? GL_COLOR_ATTACHMENT0 : GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

@@ -63,6 +63,7 @@ class GameView {
 
     // Draws one frame of the world into the view's framebuffer and shows it in the window.
     void render(World& world, const FrameTimes& last = {});
+    // The last frame drawn, read before the window swaps it away.
     Pixels capture() const;
     bool writeScreenshot(const std::filesystem::path& file) const;
 
@@ -95,7 +96,8 @@ class GameView {
     std::unique_ptr<DevOverlay> overlay_;
     std::unique_ptr<AdOverlay> ads_;
     int width_ = 0, height_ = 0, samples_ = 0;
-    GLuint frameFbo_ = 0, frameColor_ = 0, frameDepth_ = 0;
+    bool drawn_ = false;  // a frame is in the window's back buffer (or frameFbo_)
+    GLuint frameFbo_ = 0, frameColor_ = 0, frameDepth_ = 0;  // the resolved multisampled frame
     GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0;
     double uiMs_ = 0;
     std::string banner_;

@@ -8,6 +8,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <string>
 #include <typeinfo>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -91,9 +92,10 @@ GLuint SceneRenderer::buildLit(int variant) {
     return p.program;
 }
 
-GLuint SceneRenderer::useLit(GLuint texture, int lights) {
+GLuint SceneRenderer::useLit(GLuint texture, int lights, bool shadowed) {
     const int mode = !texture ? 0 : textures_.worldMapped(texture) ? 2 : 1;
-    int variant = mode + 3 * lights + (shadows_ ? 15 : 0) + (shadows_ && shadowTaps >= 4 ? 30 : 0);
+    shadowed = shadowed && shadows_;
+    int variant = mode + 3 * lights + (shadowed ? 15 : 0) + (shadowed && shadowTaps >= 4 ? 30 : 0);
     GLuint program = buildLit(variant);
     if (!program) program = buildLit(variant = kLitVariants - 1);
     if (program == currentLit_) return program;
@@ -181,7 +183,9 @@ void SceneRenderer::walk(GameObject& o, const Mat4& parent) {
         const Component& component = *c;
         const std::type_info& type = typeid(component);
         if (type == typeid(MeshRenderer)) {
-            addRenderer(o, static_cast<MeshRenderer&>(*c), model);
+            const auto& renderer = static_cast<MeshRenderer&>(*c);
+            addRenderer(o, renderer, model);
+            if (renderer.groundContact > 0) addGroundContact(renderer, model);
         } else if (type == typeid(ParticleSystem)) {
             particles_.emitter(static_cast<ParticleSystem&>(*c), model);
         } else if (type == typeid(Light)) {
@@ -278,14 +282,44 @@ void SceneRenderer::addRenderer(GameObject& o, const MeshRenderer& renderer, con
         it.texture = 0;
     }
     it.translucent = it.color.a < 0.999f || mesh->translucent;
-    it.visible = true;
-    for (const auto& p : frustum_)
-        if (glm::dot(glm::vec3(p), it.center) + p.w < -it.radius) {
-            it.visible = false;
-            break;
-        }
+    it.visible = inView(it.center, it.radius);
     it.casts = renderer.castShadows && !it.translucent && !ghost_;
+    it.receives = renderer.receiveShadows;
     items_.push_back(it);
+}
+
+bool SceneRenderer::inView(Vec3 center, float radius) const {
+    for (const auto& p : frustum_)
+        if (glm::dot(glm::vec3(p), center) + p.w < -radius) return false;
+    return true;
+}
+
+void SceneRenderer::addGroundContact(const MeshRenderer& renderer, const Mat4& model) {
+    const GpuMesh* quad = meshes_->primitive(PrimitiveType::plane);
+    if (!quad) return;
+    // The unit primitive's footprint on the ground under it, widened; a strip only across its
+    // shorter side, which the texture's fade runs along.
+    Vec3 across = Vec3(model[0].x, 0, model[0].z), along = Vec3(model[2].x, 0, model[2].z);
+    if (glm::length(across) > glm::length(along)) across = std::exchange(along, -across);
+    const float a = glm::length(across), b = glm::length(along);
+    if (a < 1e-4f || b < 1e-4f) return;
+    const float spread = renderer.groundContact;
+    Item it{};
+    it.mesh = it.shadowMesh = quad;
+    it.texture = textures_.get(renderer.contactStrip ? "fx/contactstrip" : "fx/contact");
+    it.color = Color{0, 0, 0, 0.5f};
+    it.emission[3] = 1.f;  // unlit
+    Mat4 m(1);
+    m[0] = glm::vec4(across * ((a + 2 * spread) / a), 0);
+    m[2] = glm::vec4(along * ((b + (renderer.contactStrip ? 0 : 2 * spread)) / b), 0);
+    m[3] = model * glm::vec4(0, -0.5f, 0, 1) + glm::vec4(0, 0.025f, 0, 0);
+    std::memcpy(it.model, glm::value_ptr(m), sizeof it.model);
+    it.center = Vec3(m[3]);
+    it.radius = 0.5f * std::hypot(a + 2 * spread, b + 2 * spread);
+    it.depth = glm::length(it.center - cameraPos_);
+    it.translucent = true;
+    it.visible = inView(it.center, it.radius);
+    if (it.visible) items_.push_back(it);
 }
 
 void SceneRenderer::setupLight() {
@@ -373,12 +407,7 @@ void SceneRenderer::addParticles() {
         it.radius = b.size;
         it.depth = glm::length(b.position - cameraPos_);
         it.translucent = true;
-        it.visible = true;
-        for (const auto& p : frustum_)
-            if (glm::dot(glm::vec3(p), it.center) + p.w < -it.radius) {
-                it.visible = false;
-                break;
-            }
+        it.visible = inView(it.center, it.radius);
         if (!it.visible) continue;
         items_.push_back(it);
         ++stats_.particles;
@@ -400,6 +429,7 @@ void SceneRenderer::buildBatches() {
         if (x.mesh != y.mesh) return x.mesh < y.mesh;
         if (x.texture != y.texture) return x.texture < y.texture;
         if (x.lit != y.lit) return x.lit < y.lit;
+        if (x.receives != y.receives) return x.receives < y.receives;
         // Nearest first inside a batch: what lies behind then fails the depth test before it
         // is shaded.
         return x.depth - x.radius < y.depth - y.radius;
@@ -460,13 +490,14 @@ void SceneRenderer::pickShadowCasters() {
     }
 }
 
-// Consecutive items of order_ with the same mesh, texture and local lighting (for shadows the
-// same coarse mesh alone) make one instanced draw.
+// Consecutive items of order_ with the same mesh, texture, local lighting and shadow receiving
+// (for shadows the same coarse mesh alone) make one instanced draw.
 void SceneRenderer::emitBatches(std::vector<Batch>& out, Pass pass) {
     const bool shadow = pass == Pass::shadow;
     auto meshOf = [shadow](const Item& it) { return shadow ? it.shadowMesh : it.mesh; };
     auto same = [&](const Item& it, const Batch& b) {
-        return meshOf(it) == b.mesh && (shadow || (it.texture == b.texture && it.lit == b.lit));
+        return meshOf(it) == b.mesh && (shadow || (it.texture == b.texture && it.lit == b.lit &&
+                                                   it.receives == b.receives));
     };
     for (size_t i = 0; i < order_.size();) {
         const Item& first = items_[order_[i]];
@@ -476,6 +507,7 @@ void SceneRenderer::emitBatches(std::vector<Batch>& out, Pass pass) {
                 0,
                 pass == Pass::translucent,
                 !shadow && first.lit,
+                first.receives,
                 0};
         for (; i < order_.size() && same(items_[order_[i]], b); ++i) {
             const Item& it = items_[order_[i]];
@@ -560,7 +592,7 @@ void SceneRenderer::drawBatches(const std::vector<Batch>& batches) {
             glDisable(GL_CULL_FACE);
         else
             glEnable(GL_CULL_FACE);
-        useLit(b.texture, b.lit ? localCount_ : 0);
+        useLit(b.texture, b.lit ? localCount_ : 0, b.receives);
         glBindTexture(GL_TEXTURE_2D, b.texture);
         bindInstances(b);
         glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr,

@@ -9,7 +9,8 @@
 //
 // What a MeshRenderer draws: its MeshFilter's mesh data when the mesh has any, else the
 // filter's primitive; without a MeshFilter, a HeightfieldCollider on the object (terrain).
-// Materials whose shader name contains "Unlit" are drawn without lighting.
+// Materials whose shader name contains "Unlit" are drawn without lighting. A renderer with a
+// groundContact spread also darkens the ground round its foot (a translucent decal).
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -79,7 +80,8 @@ class SceneRenderer {
         float radius;
         float depth;  // distance from the camera, for sorting translucent things
         bool visible, casts, translucent;
-        bool lit;  // within reach of a point or spot light
+        bool lit;       // within reach of a point or spot light
+        bool receives;  // shadows fall on it
     };
     struct Batch {
         const GpuMesh* mesh;
@@ -87,8 +89,9 @@ class SceneRenderer {
         GLsizeiptr offset;  // bytes into the instance buffer
         GLsizei count;
         bool translucent;
-        bool lit;     // drawn with the local lights
-        float reach;  // the biggest bounding radius in it
+        bool lit;       // drawn with the local lights
+        bool receives;  // drawn with the shadow lookup
+        float reach;    // the biggest bounding radius in it
     };
     enum class Pass { opaque, translucent, shadow };
 
@@ -97,6 +100,9 @@ class SceneRenderer {
     void addGhost(World& world);
     void walkGhost(GameObject& o, const Mat4& model);
     void addRenderer(GameObject& o, const MeshRenderer& renderer, const Mat4& model);
+    // The soft dark patch or strip on the ground round the foot of a renderer's object.
+    void addGroundContact(const MeshRenderer& renderer, const Mat4& model);
+    bool inView(Vec3 center, float radius) const;
     void setupCamera(Camera* camera, int width, int height);
     void setupLight();
     void pickLocalLights();
@@ -112,7 +118,7 @@ class SceneRenderer {
     void drawBatches(const std::vector<Batch>& batches);
     // The lit program for a draw with this texture, built the first time and given this
     // frame's uniforms the first time in a frame.
-    GLuint useLit(GLuint texture, int lights);
+    GLuint useLit(GLuint texture, int lights, bool shadowed);
     GLuint buildLit(int variant);
     void bindInstances(const Batch& b);
 

@@ -38,6 +38,14 @@ float fbm(float x, float y, uint32_t seed) {
            0.2f * noise(x, y, 64, seed + 2);
 }
 
+// 1 over the middle quarter, easing to 0 at both ends of [0, 1]: occlusion falls off quickly
+// away from where an object stands.
+float contactFalloff(float t) {
+    const float d = std::clamp((1 - std::abs(2 * t - 1)) / 0.75f, 0.f, 1.f);
+    const float s = d * d * (3 - 2 * d);
+    return s * s;
+}
+
 struct GroundLook {
     const char* name;
     float low, high;  // brightness range
@@ -77,7 +85,8 @@ GLuint TextureCache::generate(const std::string& name, Entry& e) {
     for (const auto& g : kGrounds)
         if (name == g.name) look = &g;
     const bool smoke = name == "fx/smoke", clouds = name == "fx/clouds";
-    if (!look && !smoke && !clouds) {
+    const bool contact = name == "fx/contact", strip = name == "fx/contactstrip";
+    if (!look && !smoke && !clouds && !contact && !strip) {
         log::error("render: no generated texture named '{}'", name);
         return 0;
     }
@@ -90,6 +99,13 @@ GLuint TextureCache::generate(const std::string& name, Entry& e) {
                 // Puffy cover: broad noise cut off softly, so blue shows between the clouds.
                 const float n = 0.6f * noise(u, v, 4, 71) + 0.4f * noise(u, v, 12, 73);
                 p[3] = static_cast<uint8_t>(255 * std::clamp((n - 0.5f) * 3.5f, 0.f, 1.f));
+                continue;
+            }
+            if (contact || strip) {
+                // Ground darkening where something stands: darkest under its foot in the
+                // middle, fading to nothing at the edges; a strip fades across only.
+                p[3] = static_cast<uint8_t>(255 * contactFalloff(u) *
+                                            (strip ? 1.f : contactFalloff(v)));
                 continue;
             }
             if (smoke) {
@@ -112,7 +128,7 @@ GLuint TextureCache::generate(const std::string& name, Entry& e) {
     // Nearest mip level: software GL pays for every blend on the biggest surfaces on screen.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    const GLint wrap = smoke ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    const GLint wrap = smoke || contact || strip ? GL_CLAMP_TO_EDGE : GL_REPEAT;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     e.width = e.height = kSize;

@@ -6,8 +6,10 @@
 // Names under "ground/" and "fx/" are made here, not read: tiling surface textures that the 3D
 // pass maps by world position ("ground/asphalt", "ground/grass", "ground/dirt", "ground/snow",
 // "ground/packedsnow", "ground/sand", and "ground/worn" for paint, kerbs and walls), a soft
-// round "fx/smoke" for particles and a tiling cloud cover "fx/clouds" for the sky. They are
-// close to white so the material's colour still decides the hue.
+// round "fx/smoke" for particles, a tiling cloud cover "fx/clouds" for the sky, and the ground
+// darkening under things that stand on it: "fx/contact" (soft on all sides) and
+// "fx/contactstrip" (soft across its width only, for walls). They are close to white so the
+// material's colour still decides the hue.
 #include <filesystem>
 #include <string>
 #include <unordered_map>

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/world.hpp"
+#include "engine/media/renderer.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/render/game_view.hpp"
 #include "engine/render/scene_renderer.hpp"
@@ -435,6 +436,44 @@ TEST_F(Offscreen, ShadowEdgesFadeOverSeveralPixelsWiderWithFourTaps) {
     EXPECT_GE(one, 1);
     EXPECT_GE(four, 3);
     EXPECT_GE(four, one + 2);
+}
+
+// A renderer's groundContact darkens the floor round its foot: a patch on all sides (a post),
+// a strip (a wall) beside its long sides only; without it the floor is even.
+TEST_F(Offscreen, GroundContactDarkensTheFloorRoundAThingsFoot) {
+    camera({0, 14, -0.01f}, {0, 0, 0});
+    sun({90, 0, 0}, false);
+    kit.part(nullptr, "Floor", PrimitiveType::plane, kit.material("floor", {0.5f, 0.5f, 0.5f, 1}),
+             {0, 0, 0}, {30, 1, 30});
+    GameObject& thing =
+        kit.part(nullptr, "Thing", PrimitiveType::box, kit.material("thing", {0.3f, 0.3f, 0.9f, 1}),
+                 {0, 0.5f, 0}, {0.4f, 1, 6});
+    auto& renderer = *thing.getComponent<MeshRenderer>();
+    auto lum = [](Rgb c) { return 0.3f * c.r + 0.6f * c.g + 0.1f * c.b; };
+    struct Case {
+        const char* what;
+        float length, spread;
+        bool strip;
+        float past;  // where past the end to look, clear of the top face's edge
+        bool besideDark, pastEndDark;
+    };
+    const Case cases[] = {{"plain wall", 6, 0, false, 0.5f, false, false},
+                          {"wall", 6, 0.6f, true, 0.5f, true, false},
+                          {"post", 0.4f, 0.5f, false, 0.2f, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        thing.transform().setLocalScale({0.4f, 1, c.length});
+        renderer.groundContact = c.spread;
+        renderer.contactStrip = c.strip;
+        const Pixels p = draw();
+        auto [fx, fy] = project({5, 0, 0});     // open floor
+        auto [bx, by] = project({0.4f, 0, 0});  // 0.2 m beside a long side
+        auto [ex, ey] = project({0, 0, c.length / 2 + c.past});
+        const float floor = lum(rgbAt(p, fx, fy));
+        const float beside = lum(rgbAt(p, bx, by)), pastEnd = lum(rgbAt(p, ex, ey));
+        EXPECT_EQ(beside < floor - 0.05f, c.besideDark) << beside << " vs " << floor;
+        EXPECT_EQ(pastEnd < floor - 0.05f, c.pastEndDark) << pastEnd << " vs " << floor;
+    }
 }
 
 // A point or spot light reaches only what lies within its range; things out of it draw as if

@@ -126,9 +126,31 @@ std::string Builder::box(std::string_view name, V3 center, V3 size, float headin
     if (!tag.empty()) o.tag(tag);
     shape(o, "box", material);
     o.add(boxCollider({1, 1, 1}));
+    // Upright boxes standing on the ground (walls, posts) darken it round their foot.
+    if (pitch == 0 && size.y > 0.3f && std::abs(center.y - size.y / 2) < 0.05f)
+        scenegen::groundContact(o, std::clamp(size.y * 0.5f, 0.25f, 0.7f),
+                                std::max(size.x, size.z) > 3 * std::min(size.x, size.z));
     const std::string id = o.id();
     group_.child(std::move(o));
     return id;
+}
+
+Obj groundPatch(const std::string& id, V3 at, float heading, float width, float length,
+                float spread) {
+    Obj o(id, "Ground Contact");
+    // Over the lanes and bay lines, under the goal markings.
+    o.at(at + V3{0, 0.025f, 0})
+        .rot({0, heading, 0})
+        .scale({width + 2 * spread, 1, length + 2 * spread});
+    o.add(component("MeshFilter", {{"primitive", "plane"}}));
+    o.add(component("MeshRenderer", {{"materials", Json::array({assetRef("groundcontact")})},
+                                     {"castShadows", false},
+                                     {"receiveShadows", false}}));
+    return o;
+}
+
+void Builder::groundPatch(V3 at, float heading, float width, float length, float spread) {
+    group_.child(scenegen::groundPatch(nextId("ao"), at, heading, width, length, spread));
 }
 
 void Builder::strips(const Path& path, float width, std::string_view material) {
@@ -176,6 +198,7 @@ void Builder::cone(V3 at) {
     Obj o(nextId("cone"), "Cone");
     o.at(at + V3{0, 0.4f, 0}).scale({0.45f, 0.8f, 0.45f}).tag("Hurdles");
     shape(o, "cylinder", "cone");
+    scenegen::groundContact(o, 0.35f);
     o.add(component("CylinderCollider", {{"radius", 0.5}, {"height", 1}}));
     group_.child(std::move(o));
 }
@@ -192,6 +215,7 @@ void Builder::parkedCar(V3 at, float heading, std::string_view paint) {
     shape(cabin, "box", "glass");
     o.child(std::move(body)).child(std::move(cabin));
     group_.child(std::move(o));
+    groundPatch(at, heading, 1.8f, 4.2f, 0.4f);
 }
 
 void Builder::bayLines(V3 center, float heading, float width, float length) {
@@ -257,6 +281,7 @@ void Builder::tree(V3 at, float height) {
     Obj trunk(nextId("trunk"), "Trunk");
     trunk.at({0, height * 0.3f, 0}).scale({0.5f, height * 0.6f, 0.5f});
     shape(trunk, "cylinder", "wood");
+    scenegen::groundContact(trunk, 0.4f);
     Obj crown(nextId("crown"), "Crown");
     crown.at({0, height * 0.75f, 0}).scale({height * 0.5f, height * 0.55f, height * 0.5f});
     shape(crown, "sphere", "leaves");
@@ -318,6 +343,8 @@ void Builder::truck(V3 spot, float heading) {
             spot + f * (length / 2 + 1) + rightOf(heading) * (side * (width / 2 - 0.05f)) +
                 V3{0, deck + 0.3f, 0},
             {0.1f, 0.5f, length - 4}, heading, "chrome");
+    // From the ramp's top to the cab's front, darker the lower the deck sits.
+    groundPatch(spot + f * 8.6f, heading, width, 19.2f, 0.6f);
 }
 
 void Builder::route(const std::vector<std::vector<V3>>& legs, int reverseFrom) {

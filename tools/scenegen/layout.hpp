@@ -26,6 +26,13 @@ bool selfOverlaps(const Path& path, float clearance);
 V3 direction(float heading);  // unit vector on the ground
 V3 rightOf(float heading);
 
+// Soft ground darkening under something standing at `at` (ground level) whose body is raised
+// off it (a parked car, the truck): a patch `width` by `length` turned by `heading`, widened by
+// `spread` all round, fading on all sides. Drawn only, with no shadow lookup. Things standing
+// on the ground themselves carry it on their renderer (groundContact in scene_json.hpp).
+Obj groundPatch(const std::string& id, V3 at, float heading, float width, float length,
+                float spread);
+
 // Adds objects to a level group, numbering their ids from a per-group prefix.
 class Builder {
   public:
@@ -43,6 +50,8 @@ class Builder {
     // Low kerbs on both sides (`only` +1: the right side alone, -1 the left): wheels ride over
     // them.
     void kerbs(const Path& path, float width, float only = 0);
+    // The ground patch above, with the group's next id.
+    void groundPatch(V3 at, float heading, float width, float length, float spread);
     // A traffic cone (obstacle).
     void cone(V3 at);
     // A parked car as an obstacle beside a bay.

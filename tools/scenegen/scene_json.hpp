@@ -83,6 +83,15 @@ class Obj {
         j_["children"].push_back(std::move(c.j_));
         return *this;
     }
+    // Sets a field of the object's first component of this type (added before).
+    Obj& set(std::string_view type, const char* field, Json value) {
+        for (auto& c : j_["components"])
+            if (c["type"] == type) {
+                c[field] = std::move(value);
+                break;
+            }
+        return *this;
+    }
     const std::string id() const { return j_["id"].get<std::string>(); }
     Json json() && { return std::move(j_); }
     const Json& json() const& { return j_; }
@@ -101,6 +110,14 @@ inline Json component(std::string_view type, Json fields = Json::object()) {
 inline Obj& shape(Obj& o, std::string_view primitive, std::string_view material) {
     o.add(component("MeshFilter", {{"primitive", primitive}}));
     o.add(component("MeshRenderer", {{"materials", Json::array({assetRef(material)})}}));
+    return o;
+}
+
+// The ground darkens round the foot of this unit primitive, `spread` metres out; a strip
+// only along its long sides (walls).
+inline Obj& groundContact(Obj& o, float spread, bool strip = false) {
+    o.set("MeshRenderer", "groundContact", num(spread));
+    if (strip) o.set("MeshRenderer", "contactStrip", true);
     return o;
 }
 

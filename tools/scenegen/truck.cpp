@@ -105,6 +105,10 @@ Obj truck(const TruckPlan& t) {
     bar.child(look(p + "_bar_m", "Bar", "box", {-width / 2 + 0.1f, 0, 0},
                    {width - 0.2f, 0.14f, 0.14f}, "hazard"));
     root.child(std::move(bar));
+    // The ground darkens under the deck and the cab; it drives off with the truck.
+    const float end = front + 3.5f;
+    root.child(
+        groundPatch(p + "_ao", {0, 0, (deckStart + end) / 2}, 0, width, end - deckStart, 0.5f));
     return root;
 }
 

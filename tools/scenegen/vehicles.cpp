@@ -214,6 +214,9 @@ void vehicleAssets(Json& assets) {
     // Soft darkening where a vehicle meets the ground.
     assets["contactshadow"] = {
         {"type", "Material"}, {"color", rgba(0, 0, 0, 0.55f)}, {"texture", "fx/smoke"}};
+    // And under parked cars and the truck.
+    assets["groundcontact"] = {
+        {"type", "Material"}, {"color", rgba(0, 0, 0, 0.5f)}, {"texture", "fx/contact"}};
     carShapeAssets(assets);
     assets["sirenred"] = {
         {"type", "Material"}, {"color", rgba(1, 0.1f, 0.1f)}, {"emission", rgba(1, 0, 0)}};
