@@ -128,6 +128,11 @@ constexpr Shortcut kShortcuts[] = {
      "btDiscreteDynamicsWorld's per-step passes, the scenery asleep",
      "AutoplaySample.HeadlessShortcutsChangeNoOutcome",
      [](World& w, AutoplayOptions&, bool on) { PhysicsWorld::of(w).leanWorldPasses = on; }},
+    {"island manager over movers only",
+     "btSimulationIslandManager's two walks over every object a step",
+     "PhysicsIslands.SkippingTheSceneryGivesBulletsIslandsToTheBit, "
+     "AutoplaySample.HeadlessShortcutsChangeNoOutcome",
+     [](World& w, AutoplayOptions&, bool on) { PhysicsWorld::of(w).leanIslands = on; }},
     {"tagged rays culled by the tagged colliders' bounds",
      "btCollisionWorld::rayTest for every tagged ray",
      "RaycastTest.TaggedRayAgreesWithThePlainRayAndATagCheck, "
