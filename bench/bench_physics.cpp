@@ -103,9 +103,11 @@ BENCHMARK(BM_TeardownColliders)
     ->Iterations(1);
 
 // One step of a few moving crates among N static boxes that never move: the step should not
-// grow with N (the scenery's transforms and bounds are not visited).
+// grow with N (the scenery's transforms and bounds are not visited). The second argument 0
+// steps with Bullet's own island manager, which walks every object.
 void BM_StepAmongStatics(benchmark::State& state) {
     World w;
+    PhysicsWorld::of(w).leanIslands = state.range(1) != 0;
     staticBox(w, Vec3(0, -0.5f, 0), Vec3(800, 1, 800));
     const int n = int(state.range(0));
     for (int i = 0; i < n; ++i)
@@ -125,6 +127,8 @@ void BM_StepAmongStatics(benchmark::State& state) {
         w.frame(kStep);
     }
 }
-BENCHMARK(BM_StepAmongStatics)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepAmongStatics)
+    ->ArgsProduct({{1000, 4000, 16000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

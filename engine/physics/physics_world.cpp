@@ -1,6 +1,8 @@
 // The physics world's life and its step: transforms in, wheels, sub-steps, transforms out.
 #include "engine/physics/physics_world.hpp"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -18,6 +20,60 @@ using phys::Pose;
 using phys::poseUnder;
 
 namespace {
+// Bullet's island manager walks every object twice a step to number the ones in islands and to
+// store the islands found, though scenery joins none (its tag is -1). This one walks only the
+// objects that are not static, in the world's order, so the numbering, the islands, sleeping
+// and the solver's order are Bullet's. After any change to the world's objects it takes
+// Bullet's full walk once, which leaves the scenery marked as Bullet marks it.
+class MoverIslands final : public btSimulationIslandManager {
+  public:
+    explicit MoverIslands(const bool& lean) : lean_(lean) {}
+    void objectsChanged() { changed_ = true; }
+
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
+        fullWalk_ = !lean_ || changed_;
+        if (changed_) {
+            movers_.clear();
+            for (int i = 0; i < world->getNumCollisionObjects(); ++i)
+                if (!world->getCollisionObjectArray()[i]->isStaticObject())
+                    movers_.push_back(world->getCollisionObjectArray()[i]);
+            changed_ = false;
+        }
+        if (fullWalk_) return btSimulationIslandManager::updateActivationState(world, dispatcher);
+        int index = 0;
+        for (btCollisionObject* o : movers_) {
+            if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+            o->setCompanionId(-1);
+            o->setHitFraction(1);
+        }
+        initUnionFind(index);
+        findUnions(dispatcher, world);
+    }
+
+    void storeIslandActivationState(btCollisionWorld* world) override {
+        if (fullWalk_) return btSimulationIslandManager::storeIslandActivationState(world);
+        btUnionFind& islands = getUnionFind();
+        int index = 0;
+        for (btCollisionObject* o : movers_) {
+            if (o->isStaticOrKinematicObject()) {
+                o->setIslandTag(-1);
+                o->setCompanionId(-2);
+                continue;
+            }
+            o->setIslandTag(islands.find(index));
+            // Where the island's walk finds the object in the world's array.
+            islands.getElement(index).m_sz = o->getWorldArrayIndex();
+            o->setCompanionId(-1);
+            ++index;
+        }
+    }
+
+  private:
+    const bool& lean_;
+    std::vector<btCollisionObject*> movers_;
+    bool changed_ = true, fullWalk_ = true;
+};
+
 // Static scenery and static triggers get their bounds refreshed when game code moves them
 // (syncTransformsIn), so the per-step pass visits only what moves by itself.
 //
@@ -27,8 +83,17 @@ namespace {
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
   public:
     DynamicsWorld(btCollisionDispatcher* dispatcher, btBroadphaseInterface* broadphase,
-                  btConstraintSolver* solver, btCollisionConfiguration* config, const bool& lean)
-        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), lean_(lean) {}
+                  btConstraintSolver* solver, btCollisionConfiguration* config, const bool& lean,
+                  const bool& leanIslands)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config),
+          lean_(lean),
+          islands_(leanIslands) {
+        // The base made its own island manager; it is freed as the base would free it.
+        m_islandManager->~btSimulationIslandManager();
+        btAlignedFree(m_islandManager);
+        m_islandManager = &islands_;
+        m_ownsIslandManager = false;
+    }
     void updateAabbs() override {
         if (!lean_) return btDiscreteDynamicsWorld::updateAabbs();
         for (btCollisionObject* o : movers())
@@ -82,14 +147,17 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
     }
     void addCollisionObject(btCollisionObject* o, int group, int mask) override {
         moversStale_ = true;
+        islands_.objectsChanged();
         btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
     }
     void removeRigidBody(btRigidBody* body) override {
         moversStale_ = true;
+        islands_.objectsChanged();
         btDiscreteDynamicsWorld::removeRigidBody(body);
     }
     void removeCollisionObject(btCollisionObject* o) override {
         moversStale_ = true;
+        islands_.objectsChanged();
         btDiscreteDynamicsWorld::removeCollisionObject(o);
     }
 
@@ -108,6 +176,7 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
     }
 
     const bool& lean_;
+    MoverIslands islands_;
     std::vector<btCollisionObject*> movers_;
     bool moversStale_ = true;
 };
@@ -136,7 +205,7 @@ void PhysicsWorld::makeBulletWorld() {
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     dynamics_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                config_.get(), leanWorldPasses);
+                                                config_.get(), leanWorldPasses, leanIslands);
     dynamics_->setGravity(bt::v(gravity_));
     empty_ = std::make_unique<btEmptyShape>();
 }

@@ -75,6 +75,10 @@ class PhysicsWorld final : public System {
     // motion states, integration) visit only what can move; false runs Bullet's own passes,
     // the scenery put to sleep as it is made so that they skip its bounds. Same motion.
     bool leanWorldPasses = true;
+    // The step's island manager numbers and stores the islands of only what is not static
+    // (the scenery joins no island); false uses Bullet's, which walks every object twice a
+    // step. Same islands, sleeping and solver order.
+    bool leanIslands = true;
     // A tagged ray is not cast when no collider carrying the tag has broadphase bounds within
     // the ray's box (the ray walk culls by those bounds, so it could not end on one); false
     // casts every tagged ray. Same answers.

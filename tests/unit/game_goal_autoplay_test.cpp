@@ -46,9 +46,9 @@ TEST(AutoplaySample, DriverWinsParkingAndOffroadLevels) {
 
 // Headless play skips camera placement and wheel-model poses; wheel rays take their candidates
 // from one box query per car; the world's per-step passes visit only what moves; tagged rays
-// with nothing tagged near are not cast. None may change what happens: outcome, game time, hits
-// and where the car ends, to the bit, against the window's path and Bullet's own code. Run in every
-// build, release included.
+// with nothing tagged near are not cast; the island manager skips the scenery. None may change what
+// happens: outcome, game time, hits and where the car ends, to the bit, against the window's path
+// and Bullet's own code. Run in every build, release included.
 TEST(AutoplaySample, HeadlessShortcutsChangeNoOutcome) {
     struct Variant {
         const char* name;
@@ -56,13 +56,16 @@ TEST(AutoplaySample, HeadlessShortcutsChangeNoOutcome) {
         bool gatherCandidates;
         bool leanPasses;
         bool cullTagged;
+        bool leanIslands;
     };
     const Variant variants[] = {
-        {"window path, a broadphase walk per ray, Bullet's passes, every tagged ray cast", false,
-         false, false, false},
-        {"window path", false, true, true, true},
-        {"headless, Bullet's world passes", true, true, false, true},
-        {"headless", true, true, true, true}};
+        {"window path, a broadphase walk per ray, Bullet's passes and island manager, every "
+         "tagged ray cast",
+         false, false, false, false, false},
+        {"window path", false, true, true, true, true},
+        {"headless, Bullet's world passes", true, true, false, true, true},
+        {"headless, Bullet's island manager", true, true, true, true, false},
+        {"headless", true, true, true, true, true}};
     const AutoplayCase cases[] = {{game::Mode::carParking, 0},    {game::Mode::carParking, 16},
                                   {game::Mode::carParking, 49},   {game::Mode::offroad, 0},
                                   {game::Mode::offroad, 19},      {game::Mode::carTransport, 0},
@@ -78,6 +81,7 @@ TEST(AutoplaySample, HeadlessShortcutsChangeNoOutcome) {
         PhysicsWorld::of(world).gatherWheelCandidates = v.gatherCandidates;
         PhysicsWorld::of(world).leanWorldPasses = v.leanPasses;
         PhysicsWorld::of(world).cullTaggedRays = v.cullTagged;
+        PhysicsWorld::of(world).leanIslands = v.leanIslands;
         std::vector<AutoplayLevelResult> results;
         for (const AutoplayCase& c : cases) {
             const game::ModeInfo& info = game::modeInfo(c.mode);

@@ -37,10 +37,10 @@ const std::array<Picture, 7>& pictures() {
         {"cartransport",
          "asphalt",
          30,
-         215,
-         30,
+         205,
+         28,
          {{truck}, {car, BodyStyle::saloon, "paint0"}, {car, BodyStyle::sports, "paint4"}}},
-        {"biketransport", "asphalt", 30, 215, 30, {{truck}, {bike}, {bike}}},
+        {"biketransport", "asphalt", 30, 205, 28, {{truck}, {bike}, {bike}}},
         {"carparking", "asphalt", 12, 205, 30, {{bay}, {car, BodyStyle::hatchback, "paint1"}}},
         {"bikeparking", "asphalt", 10, 205, 26, {{bay}, {bike}}},
         {"offroad", "mud", 12, 210, 22, {{rocks}, {car, BodyStyle::jeep, "paint5"}}},
@@ -91,9 +91,16 @@ Json shown(Obj vehicle) {
 // stand a little low, as nothing settles them on their wheels here.
 void addModel(Json& root, const std::string& id, const Model& m, V3 spot) {
     switch (m.kind) {
-        case Model::truck:
-            root["children"].push_back(shown(truck({id, {0, 0, 0}, 0, false})));
+        case Model::truck: {
+            // Without its ramp plank, which would stretch the picture for little to see.
+            Json t = shown(truck({id, {0, 0, 0}, 0, true}));
+            Json kept = Json::array();
+            for (Json& part : t["children"])
+                if (part["name"] != "Ramp Plank") kept.push_back(std::move(part));
+            t["children"] = std::move(kept);
+            root["children"].push_back(std::move(t));
             break;
+        }
         case Model::car: {
             VehiclePlan v{id, "Car", spot + V3{0, -0.25f, 0}, 0, m.paint};
             v.style = m.style;

@@ -161,7 +161,9 @@ Obj modePage() {
         // The caption beside the picture, over the star total; children 0 and 1, the picture
         // after them.
         Obj caption(id + "_caption", "Caption");
-        caption.add(rect("top-left", 112, 4, 229, 62)).add(text(m.caption, textSize::body));
+        // Without a star total (the off-road looks) it has the height to itself.
+        caption.add(rect("top-left", 112, 4, 229, m.look == 0 ? 62 : 88))
+            .add(text(m.caption, textSize::body));
         b.child(std::move(caption));
         if (m.look == 0) {
             b.child(label(id + "_stars", "", textSize::small, rect("top-left", 112, 66, 229, 26),
