@@ -12,15 +12,18 @@
 #include <string>
 
 #include "engine/core/log.hpp"
+#include "engine/platform/application.hpp"
 #include "engine/platform/settings.hpp"
 #include "engine/render/ad_overlay.hpp"
 #include "engine/render/dev_overlay.hpp"
 #include "engine/render/fonts.hpp"
 #include "engine/render/host.hpp"
+#include "engine/render/replay_panel.hpp"
 #include "engine/render/scene_renderer.hpp"
 #include "engine/render/textures.hpp"
 #include "engine/render/ui_renderer.hpp"
 #include "engine/render/window.hpp"
+#include "engine/ui/canvas.hpp"
 
 namespace hp {
 namespace {
@@ -149,7 +152,7 @@ void GameView::render(World& world, const FrameTimes& last) {
     ImGui::NewFrame();
     ui_->draw(world, *ImGui::GetBackgroundDrawList(), 1.f / window_.pixelRatio());
     ads_->draw(world, *ImGui::GetBackgroundDrawList(), 1.f / window_.pixelRatio());
-    if (!banner_.empty()) drawBanner();
+    if (replaySpeed_ > 0) drawReplayPanel(world);
     if (overlay_->visible) {
         OverlayStats stats{last, scene_->stats(), prepareMs, uiMs_, ui_->elementsDrawn()};
         overlay_->draw(world, stats);
@@ -169,23 +172,13 @@ void GameView::render(World& world, const FrameTimes& last) {
     gl::checkErrors("frame");
 }
 
-// Centred below the level's top row (on a tall screen also below the start banner), on a
-// dark strip, as wide as the screen allows.
-void GameView::drawBanner() {
-    ImDrawList& draw = *ImGui::GetForegroundDrawList();
-    const ImGuiIO& io = ImGui::GetIO();
-    ImFont* font = ImGui::GetFont();
-    const float unit = font->CalcTextSizeA(1, FLT_MAX, 0, banner_.c_str()).x;
-    const float size =
-        std::min(std::clamp(io.DisplaySize.y / 26.f, 14.f, 30.f), io.DisplaySize.x * 0.9f / unit);
-    const ImVec2 text = font->CalcTextSizeA(size, FLT_MAX, 0, banner_.c_str());
-    const bool tall = io.DisplaySize.y > io.DisplaySize.x;
-    const ImVec2 at((io.DisplaySize.x - text.x) / 2, io.DisplaySize.y * (tall ? 0.26f : 0.16f));
-    const float pad = size * 0.4f;
-    draw.AddRectFilled(ImVec2(at.x - pad, at.y - pad),
-                       ImVec2(at.x + text.x + pad, at.y + text.y + pad), IM_COL32(10, 12, 18, 200),
-                       pad);
-    draw.AddText(font, size, at, IM_COL32(255, 216, 64, 255), banner_.c_str());
+void GameView::drawReplayPanel(World& world) {
+    const Screen& screen = world.screen();
+    const ReplayPanelLayout layout =
+        replayPanelLayout(static_cast<float>(screen.width()), static_cast<float>(screen.height()),
+                          Canvas::scaleFactor(screen));
+    hp::drawReplayPanel(*ImGui::GetForegroundDrawList(), *fonts_, layout, replaySpeed_,
+                        1.f / window_.pixelRatio());
 }
 
 void GameView::ensureTargets(int width, int height) {

@@ -68,9 +68,9 @@ class GameView {
     bool writeScreenshot(const std::filesystem::path& file) const;
 
     DevOverlay& overlay() { return *overlay_; }
-    // A line of the window's own over the top of the picture (what a playing replay is
-    // doing); empty: none.
-    void setBanner(std::string text) { banner_ = std::move(text); }
+    // While a recorded run plays, at this speed: the replay panel (engine/render/replay_panel);
+    // 0: none.
+    void setReplaySpeed(int speed) { replaySpeed_ = speed; }
     // Shadow map size and filtering for a quality step (cheaper on software GL).
     void setShadowQuality(ShadowQuality q);
     AdOverlay& ads() { return *ads_; }
@@ -80,7 +80,7 @@ class GameView {
     double lastUiMs() const { return uiMs_; }
 
   private:
-    void drawBanner();
+    void drawReplayPanel(World& world);
     void ensureTargets(int width, int height);
     void releaseTargets();
 
@@ -100,7 +100,7 @@ class GameView {
     GLuint frameFbo_ = 0, frameColor_ = 0, frameDepth_ = 0;  // the resolved multisampled frame
     GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0;
     double uiMs_ = 0;
-    std::string banner_;
+    int replaySpeed_ = 0;
 };
 
 }  // namespace hp

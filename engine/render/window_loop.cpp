@@ -13,10 +13,12 @@
 #include "engine/platform/settings.hpp"
 #include "engine/render/dev_overlay.hpp"
 #include "engine/render/host.hpp"
+#include "engine/render/replay_panel.hpp"
 #include "engine/render/window.hpp"
 #include "engine/render/window_app.hpp"
 #include "engine/scenario/run_replay.hpp"
 #include "engine/scenario/run_watch.hpp"
+#include "engine/ui/canvas.hpp"
 #include "engine/ui/ui_focus.hpp"
 
 namespace hp {
@@ -117,6 +119,17 @@ bool WindowLoop::watchEvent(const SDL_Event& e) {
         else
             quit_ = true;
     };
+    // BACK on the replay panel ends the watching; a tap anywhere else steps the speed.
+    auto tap = [&](Vec2 pixel) {
+        const Screen& screen = world_.screen();
+        const ReplayPanelLayout panel = replayPanelLayout(static_cast<float>(screen.width()),
+                                                          static_cast<float>(screen.height()),
+                                                          Canvas::scaleFactor(screen));
+        if (replayTapAt(panel, pixel) == ReplayTap::back)
+            stop();
+        else
+            setSpeed(speed == 4 ? 1 : speed * 2);
+    };
     switch (e.type) {
         case SDL_KEYDOWN:
             if (e.key.repeat) break;
@@ -143,10 +156,13 @@ bool WindowLoop::watchEvent(const SDL_Event& e) {
             break;
         case SDL_MOUSEBUTTONDOWN:
             // A touch comes as a finger too.
-            if (e.button.which != SDL_TOUCH_MOUSEID) setSpeed(speed == 4 ? 1 : speed * 2);
+            if (e.button.which != SDL_TOUCH_MOUSEID)
+                tap({static_cast<float>(e.button.x) * window_.pixelRatio(),
+                     static_cast<float>(e.button.y) * window_.pixelRatio()});
             break;
         case SDL_FINGERDOWN:
-            setSpeed(speed == 4 ? 1 : speed * 2);
+            tap({e.tfinger.x * static_cast<float>(world_.screen().width()),
+                 e.tfinger.y * static_cast<float>(world_.screen().height())});
             break;
         case SDL_CONTROLLERBUTTONDOWN:
             if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) stop();
@@ -161,12 +177,7 @@ bool WindowLoop::watchEvent(const SDL_Event& e) {
 void WindowLoop::showSpeed() {
     RunWatch* watch = world_.findSystem<RunWatch>();
     const bool watching = watch && watch->busy();
-    if (!watching && !playback_) {
-        view_.setBanner("");
-        return;
-    }
-    view_.setBanner(fmt::format("REPLAY {}x   (1 2 4 or tap: speed{})",
-                                watching ? watch->speed() : speed_, watching ? ", Esc: back" : ""));
+    view_.setReplaySpeed(watching ? watch->speed() : playback_ ? speed_ : 0);
 }
 
 void WindowLoop::stepPlayback() {

@@ -43,8 +43,8 @@ class WindowLoop {
     void stepWorld();
     void stepPlayback();
     void stepWatch(RunWatch& watch);
-    // While a recorded run plays: 1, 2, 4 (a click or tap: the next) set the speed, Escape
-    // (gamepad B) ends it; none of the player's input reaches the game.
+    // While a recorded run plays: 1, 2, 4 (a click or tap: the next) set the speed, Escape,
+    // gamepad B or the replay panel's BACK ends it; none of the player's input reaches the game.
     bool watchEvent(const SDL_Event& e);
     void setSpeed(int speed);
     void showSpeed();

@@ -113,6 +113,7 @@ void RunWatch::end() {
     t.frameCount = std::max(t.frameCount, saved.frameCount);
     t.timeScale = 1;
     t.held = false;
+    if (stopping_) log::info("replay: stopped early");
     stopping_ = false;
     log::info("replay: back to {}", saved.scene);
     if (!SceneManager::of(world_).loadSceneNow(saved.scene))

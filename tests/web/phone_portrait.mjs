@@ -3,7 +3,7 @@
 // until LEVEL COMPLETE; the page reloaded right after the panel shows (no consent page again)
 // has level 2 of car parking open, and level 1 played again has the won run as its ghost:
 // the kept runs are in the browser's storage too. Paused, REPLAY plays that run back (taps
-// raise the speed) and the level comes back.
+// step the speed) and its BACK button, tapped, brings the level back.
 import { newPage, waitForGame, waitForElement, waitFor, screenshot, sleep, phonePortrait, ghost, expectClearOfFullscreen } from './browser.mjs';
 import { Touch, acceptConsent, openLevel, openLevelList, modes, levelOpen, waitForComplete, levelButton, levelHud } from './flow.mjs';
 
@@ -55,5 +55,22 @@ export async function run({ browser, url, shots, pages }) {
   await sleep(300);
   await touch.tap({ x: 200, y: 400 });
   await waitFor('4x', logged('replay: 4x'), 5000);
+  await touch.tap({ x: 200, y: 400 });
+  await waitFor('1x', logged('replay: 1x'), 5000);
+  // No Escape on a phone: the replay panel's BACK ends the watching.
+  await touch.tap(await replayBack(page));
+  await waitFor('the replay stopped by BACK', logged('replay: stopped early'), 10000);
   await waitFor('the level back after the replay', logged('replay: back to G160_Parking'), 30000);
+}
+
+// The replay panel's BACK button, in page pixels: on a tall screen it sits 239..289 reference
+// units under the middle, 466..610 across (engine/render/replay_panel.cpp).
+async function replayBack(page) {
+  const c = await page.evaluate(() => {
+    const el = document.querySelector('#canvas');
+    return { w: el.width, h: el.height, cw: el.clientWidth, ch: el.clientHeight };
+  });
+  const s = Math.sqrt((c.w * c.h) / (1280 * 720));
+  const toPage = c.cw / c.w;
+  return { x: (538 * s) * toPage, y: (c.h / 2 + 264 * s) * toPage };
 }
