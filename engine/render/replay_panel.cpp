@@ -21,8 +21,7 @@ struct PanelPlace {
 // panel starts (x 380 of 1280). Tall: under the centred completion panel (it ends 210 under the
 // middle), above the driving buttons at the bottom.
 constexpr PanelPlace kWide{{20, 156, 190, 132}, {20, 156, 190, 68}, {30, 228, 170, 50}};
-constexpr PanelPlace kTall{
-    {100, 226, 520, 76}, {100, 226, 360, 76}, {466, 239, 144, 50}, true};
+constexpr PanelPlace kTall{{100, 226, 520, 76}, {100, 226, 360, 76}, {466, 239, 144, 50}, true};
 
 Rect toPixels(const Rect& r, float down, float scale) {
     return {r.x * scale, (r.y + down) * scale, r.width * scale, r.height * scale};

@@ -12,10 +12,10 @@ namespace hp {
 class UiFonts;
 
 struct ReplayPanelLayout {
-    Rect box;    // the whole panel, screen pixels
-    Rect text;   // the speed and hint lines
-    Rect back;   // the BACK button
-    float scale; // the canvas's: pixels per reference unit
+    Rect box;     // the whole panel, screen pixels
+    Rect text;    // the speed and hint lines
+    Rect back;    // the BACK button
+    float scale;  // the canvas's: pixels per reference unit
 };
 
 // For a screen of `width` x `height` pixels laid out at the canvas's scale factor.

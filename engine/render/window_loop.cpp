@@ -122,9 +122,9 @@ bool WindowLoop::watchEvent(const SDL_Event& e) {
     // BACK on the replay panel ends the watching; a tap anywhere else steps the speed.
     auto tap = [&](Vec2 pixel) {
         const Screen& screen = world_.screen();
-        const ReplayPanelLayout panel = replayPanelLayout(static_cast<float>(screen.width()),
-                                                          static_cast<float>(screen.height()),
-                                                          Canvas::scaleFactor(screen));
+        const ReplayPanelLayout panel =
+            replayPanelLayout(static_cast<float>(screen.width()),
+                              static_cast<float>(screen.height()), Canvas::scaleFactor(screen));
         if (replayTapAt(panel, pixel) == ReplayTap::back)
             stop();
         else
