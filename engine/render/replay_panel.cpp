@@ -11,11 +11,12 @@
 namespace hp {
 namespace {
 
-// In reference units (the canvas's 1280x720 or 720x1280), by the screen's shape; y from the
-// top of the screen or, with `fromMiddle`, from its middle, as the panels it keeps clear of.
+// In reference units (the canvas's 1280x720 or 720x1280), by the screen's shape; with
+// `centred`, y from the middle of the screen and x from the left of a 720 wide middle column,
+// as the centred panels it keeps clear of.
 struct PanelPlace {
     Rect box, text, back;
-    bool fromMiddle = false;
+    bool centred = false;
 };
 // Wide: under the level and hits boxes (from the top), left of where the centred completion
 // panel starts (x 380 of 1280). Tall: under the centred completion panel (it ends 210 under the
@@ -23,8 +24,8 @@ struct PanelPlace {
 constexpr PanelPlace kWide{{20, 156, 190, 132}, {20, 156, 190, 68}, {30, 228, 170, 50}};
 constexpr PanelPlace kTall{{100, 226, 520, 76}, {100, 226, 360, 76}, {466, 239, 144, 50}, true};
 
-Rect toPixels(const Rect& r, float down, float scale) {
-    return {r.x * scale, (r.y + down) * scale, r.width * scale, r.height * scale};
+Rect toPixels(const Rect& r, Vec2 shift, float scale) {
+    return {(r.x + shift.x) * scale, (r.y + shift.y) * scale, r.width * scale, r.height * scale};
 }
 
 ImVec2 points(Vec2 p, float toPoints) {
@@ -50,9 +51,11 @@ void filled(ImDrawList& draw, const Rect& r, ImU32 colour, float rounding, float
 
 ReplayPanelLayout replayPanelLayout(float width, float height, float scale) {
     const PanelPlace& p = height > width ? kTall : kWide;
-    const float down = p.fromMiddle ? height / scale / 2 : 0;
-    return {toPixels(p.box, down, scale), toPixels(p.text, down, scale),
-            toPixels(p.back, down, scale), scale};
+    const Vec2 shift =
+        p.centred ? Vec2{(width / scale - Canvas::kReferenceHeight) / 2, height / scale / 2}
+                  : Vec2{0, 0};
+    return {toPixels(p.box, shift, scale), toPixels(p.text, shift, scale),
+            toPixels(p.back, shift, scale), scale};
 }
 
 ReplayTap replayTapAt(const ReplayPanelLayout& layout, Vec2 pixel) {

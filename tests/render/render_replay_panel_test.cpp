@@ -38,7 +38,12 @@ std::string covered(World& world, const Rect& panel) {
 
 TEST(ReplayPanel, CoversNoLevelElementOrEndPanelAndOnlyBackEndsTheWatching) {
     for (const game::ModeInfo& mode : game::modeTable) {
-        for (auto [w, h] : {std::pair{1280, 720}, {720, 1280}, {2340, 1080}, {390, 844}}) {
+        for (auto [w, h] : {std::pair{1280, 720},
+                            {720, 1280},
+                            {2340, 1080},
+                            {390, 844},
+                            {1024, 768},
+                            {768, 1024}}) {
             SCOPED_TRACE(std::string(mode.scene) + " " + std::to_string(w) + "x" +
                          std::to_string(h));
             World world;

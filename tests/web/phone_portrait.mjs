@@ -63,14 +63,15 @@ export async function run({ browser, url, shots, pages }) {
   await waitFor('the level back after the replay', logged('replay: back to G160_Parking'), 30000);
 }
 
-// The replay panel's BACK button, in page pixels: on a tall screen it sits 239..289 reference
-// units under the middle, 466..610 across (engine/render/replay_panel.cpp).
+// The replay panel's BACK button, in page pixels: on a tall screen its centre is 264 reference
+// units under the middle and 538 across a centred 720 wide column (engine/render/replay_panel.cpp),
+// at the canvas's scale min(W/720, H/1280).
 async function replayBack(page) {
   const c = await page.evaluate(() => {
     const el = document.querySelector('#canvas');
-    return { w: el.width, h: el.height, cw: el.clientWidth, ch: el.clientHeight };
+    return { w: el.width, h: el.height, cw: el.getBoundingClientRect().width };
   });
-  const s = Math.sqrt((c.w * c.h) / (1280 * 720));
+  const s = Math.min(c.w / 720, c.h / 1280);
   const toPage = c.cw / c.w;
-  return { x: (538 * s) * toPage, y: (c.h / 2 + 264 * s) * toPage };
+  return { x: ((c.w / s - 720) / 2 + 538) * s * toPage, y: (c.h / 2 + 264 * s) * toPage };
 }
