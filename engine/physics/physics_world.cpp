@@ -32,14 +32,14 @@ class MoverIslands final : public btSimulationIslandManager {
 
     void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
         fullWalk_ = !lean_ || changed_;
-        if (fullWalk_) {
+        if (changed_) {
             movers_.clear();
             for (int i = 0; i < world->getNumCollisionObjects(); ++i)
                 if (!world->getCollisionObjectArray()[i]->isStaticObject())
                     movers_.push_back(world->getCollisionObjectArray()[i]);
             changed_ = false;
-            return btSimulationIslandManager::updateActivationState(world, dispatcher);
         }
+        if (fullWalk_) return btSimulationIslandManager::updateActivationState(world, dispatcher);
         int index = 0;
         for (btCollisionObject* o : movers_) {
             if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);

@@ -118,6 +118,8 @@ struct Shortcut {
     const char* instead;  // the library path it stands for
     const char* test;
     void (*set)(World&, AutoplayOptions&, bool on);
+    // Why it stays though the levels gain little from it, or null.
+    const char* keptFor = nullptr;
 };
 
 constexpr Shortcut kShortcuts[] = {
@@ -132,7 +134,9 @@ constexpr Shortcut kShortcuts[] = {
      "btSimulationIslandManager's two walks over every object a step",
      "PhysicsIslands.SkippingTheSceneryGivesBulletsIslandsToTheBit, "
      "AutoplaySample.HeadlessShortcutsChangeNoOutcome",
-     [](World& w, AutoplayOptions&, bool on) { PhysicsWorld::of(w).leanIslands = on; }},
+     [](World& w, AutoplayOptions&, bool on) { PhysicsWorld::of(w).leanIslands = on; },
+     "the levels have a few dozen objects; it keeps a step's cost flat in the number of static "
+     "objects (bench_physics BM_StepAmongStatics)"},
     {"tagged rays culled by the tagged colliders' bounds",
      "btCollisionWorld::rayTest for every tagged ray",
      "RaycastTest.TaggedRayAgreesWithThePlainRayAndATagCheck, "
@@ -191,9 +195,9 @@ int printLedger(World& world, const BenchOptions& o, std::ostream& out) {
         }
         out << fmt::format(
             "  {}: {:.2f} us a step with it, {:.2f} us with {}: gain {:.1f}% ({:.1f}% to "
-            "{:.1f}%); same answer: {}\n",
+            "{:.1f}%); same answer: {}{}{}\n",
             s.name, with * 1e6, without * 1e6, s.instead, 100 * (1 - with / without), 100 * least,
-            100 * most, s.test);
+            100 * most, s.test, s.keptFor ? "; kept: " : "", s.keptFor ? s.keptFor : "");
     }
     return problems;
 }

@@ -50,10 +50,30 @@ std::optional<RunRecording> readRunFile(const std::filesystem::path& file, std::
     return decodeRun(*bytes, error);
 }
 
-RunPlayback::RunPlayback(World& world, RunRecording run)
-    : world_(world), run_(std::move(run)), frames_(std::make_unique<Frames>(run_.frames)) {}
+namespace {
 
-RunPlayback::~RunPlayback() = default;
+// How many playbacks the world has now (a front end's and a headless one may overlap in tests).
+struct PlaybacksNow : System {
+    explicit PlaybacksNow(World&) {}
+    int count = 0;
+};
+
+}  // namespace
+
+bool playingBack(World& world) {
+    const PlaybacksNow* now = world.findSystem<PlaybacksNow>();
+    return now && now->count > 0;
+}
+
+RunPlayback::RunPlayback(World& world, RunRecording run)
+    : world_(world), run_(std::move(run)), frames_(std::make_unique<Frames>(run_.frames)) {
+    ++world_.system<PlaybacksNow>().count;
+}
+
+RunPlayback::~RunPlayback() {
+    // A playback the world outlives; while the world tears down, its count may be gone first.
+    if (PlaybacksNow* now = world_.findSystem<PlaybacksNow>()) --now->count;
+}
 
 std::string RunPlayback::start() {
     const AutoplayCatalog::Entry* entry = AutoplayCatalog::global().find(run_.scene);

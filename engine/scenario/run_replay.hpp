@@ -28,6 +28,11 @@ std::string replayRefusal(World& world, const RunRecording& run);
 // Reads and checks a run file; nothing, with the reason, when it cannot be used.
 std::optional<RunRecording> readRunFile(const std::filesystem::path& file, std::string& error);
 
+// True while a recorded run plays in this world (headless, --replay or the pause panel's
+// REPLAY), from the playback's making to its end: what the level does then is the recording's,
+// not the player's, and is not reported as play.
+bool playingBack(World& world);
+
 class RunPlayback {
   public:
     RunPlayback(World& world, RunRecording run);

@@ -5,6 +5,7 @@
 
 #include "engine/core/world.hpp"
 #include "engine/reflect/registry.hpp"
+#include "engine/scenario/run_replay.hpp"
 #include "engine/store/store.hpp"
 #include "game/ads/analytics_handler.hpp"
 #include "game/foundation/modes.hpp"
@@ -39,7 +40,8 @@ void LevelEventReporter::report() {
     AnalyticsHandler* h = AnalyticsHandler::instance.tryGet();
     const Scene* scene = gameObject().scene();
     const ModeInfo* mode = scene ? modeOfScene(scene->name()) : nullptr;
-    if (!h || !mode) return;
+    // A watched run is not a level played.
+    if (!h || !mode || playingBack(world())) return;
     const std::string name = kModeNames[static_cast<size_t>(mode->number() - 1)];
     const std::string level = std::to_string(world().store().getInt(mode->selectedLevelKey, 0) + 1);
     switch (Event) {
