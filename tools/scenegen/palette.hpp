@@ -14,6 +14,9 @@ inline Json window(float a = 0.97f) {  // panels and dialogs over a page or a le
 inline Json shade(float a = 0.75f) {  // dims what is behind a panel
     return rgba(0.03f, 0.04f, 0.08f, a);
 }
+inline Json hud(float a = 0.75f) {  // readouts and banners over a level
+    return rgba(0.05f, 0.06f, 0.09f, a);
+}
 inline Json primary() {  // the usual button
     return rgba(0.12f, 0.4f, 0.82f);
 }

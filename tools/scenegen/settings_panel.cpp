@@ -14,10 +14,6 @@ constexpr float kPortRow = 84;  // portrait row pitch
 constexpr float kCell = 72;     // a control's height: a fingertip at 1280x720
 constexpr float kCellRow = 74;  // landscape pitch of the toggle and key rows
 
-Json dark(float a) {
-    return rgba(0.05f, 0.06f, 0.09f, a);
-}
-
 // A rect with its portrait twin (both anchored to the top centre of the panel's window).
 Json twin(float x, float y, float w, float h, float px, float py, float pw, float ph) {
     Json r = rect("top", x, y, w, h);
@@ -53,12 +49,13 @@ Obj settingsButton(const std::string& id, const std::string& panelId, Json rectT
 
 Obj settingsPanel(const std::string& id, const std::vector<std::string>& hideWhileOpen) {
     Obj panel(id, "SettingsPanel");
-    panel.inactive().add(rect("stretch", 0, 0, 0, 0)).add(image(dark(0.7f)));
+    panel.inactive().add(rect("stretch", 0, 0, 0, 0)).add(image(palette::shade(0.7f)));
     Obj box(id + "_window", "Window");
     Json boxRect = rect("center", -580, -340, 1160, 680);
     boxRect["portraitAnchor"] = "center";
     boxRect["portraitRect"] = Json::array({-350, -435, 700, 870});
-    box.add(std::move(boxRect)).add(image(dark(0.96f)));
+    // Opaque: the pause panel it opens from stays behind it.
+    box.add(std::move(boxRect)).add(image(palette::window(1)));
     box.child(caption(id + "_title", "SETTINGS", 44, twin(-300, 8, 600, 60, -300, 8, 600, 60)));
 
     Json page = component("SettingsPage");

@@ -9,10 +9,6 @@ namespace {
 
 int windowHeight(int rows);
 
-Json dark(float a = 0.75f) {
-    return rgba(0.05f, 0.06f, 0.09f, a);
-}
-
 Obj label(const std::string& id, const std::string& s, int size, Json r,
           const std::string& name = "Text") {
     Obj o(id, name);
@@ -129,7 +125,7 @@ Obj levelCanvas(const UiPlan& plan) {
     if (plan.bikeControls) ui.child(drivingControls("bikecontrols", "BikeControls"));
 
     Obj badge("levelbadge", "LevelBadge");
-    badge.add(rect("top-left", 20, 20, 190, 74)).add(image(dark()));
+    badge.add(rect("top-left", 20, 20, 190, 74)).add(image(palette::hud()));
     badge.child(label("levellabel", "LEVEL", 22, rect("top-left", 10, 6, 100, 30)));
     Obj number("levelnum", "LevelNumber");
     number.add(rect("top-left", 10, 30, 170, 40)).add(text("1", 34, rgba(1, 0.85f, 0.2f)));
@@ -160,7 +156,7 @@ Obj levelCanvas(const UiPlan& plan) {
     // Readouts the HUD rule fills: hits left under the level number (car parking) and the
     // car's speed and gear between the pedals. Each shows itself when it has something to say.
     Obj hits("hitsleft", "HitsLeft");
-    hits.inactive().add(rect("top-left", 20, 104, 190, 40)).add(image(dark(0.6f)));
+    hits.inactive().add(rect("top-left", 20, 104, 190, 40)).add(image(palette::hud(0.6f)));
     hits.add(text("", 24, rgba(1, 0.55f, 0.45f)));
     ui.child(std::move(hits));
     Obj speed("speedreadout", "SpeedReadout");
@@ -168,7 +164,7 @@ Obj levelCanvas(const UiPlan& plan) {
     // pair, out of the middle where the goal usually is.
     speed.inactive()
         .add(withPortrait(rect("bottom", -150, -84, 300, 60), "bottom-left", 20, -236, 275, 56))
-        .add(image(dark(0.6f)));
+        .add(image(palette::hud(0.6f)));
     speed.add(text("", 26));
     ui.child(std::move(speed));
 
@@ -178,13 +174,13 @@ Obj levelCanvas(const UiPlan& plan) {
         // over the sky, where it covers neither the car nor the way to the goal.
         effect.inactive()
             .add(withPortrait(rect("center", -260, 175, 520, 84), "top", -260, 215, 520, 84))
-            .add(image(dark(0.6f)));
+            .add(image(palette::hud(0.6f)));
         effect.child(label("starteffect_text", plan.startText, 44, rect("stretch", 0, 0, 0, 0)));
         ui.child(std::move(effect));
     }
     if (plan.carDone) {
         Obj done("cardone", "CarDone");
-        done.inactive().add(rect("top", -220, 110, 440, 70)).add(image(dark(0.6f)));
+        done.inactive().add(rect("top", -220, 110, 440, 70)).add(image(palette::hud(0.6f)));
         done.child(label("cardone_text", "CAR LOADED", 36, rect("stretch", 0, 0, 0, 0)));
         ui.child(std::move(done));
     }
@@ -196,7 +192,7 @@ Obj levelCanvas(const UiPlan& plan) {
                       Json::array({std::move(openHelp)}));
     ui.child(std::move(help.add(component("NoNavigation"))));
     Obj tut("tutorial", "Tutorial");
-    tut.inactive().add(rect("center", -380, -230, 760, 460)).add(image(dark(0.92f)));
+    tut.inactive().add(rect("center", -380, -230, 760, 460)).add(image(palette::window()));
     tut.add(component("HelpPanel"));
     tut.child(label("tutorial_title", "HOW TO PLAY", 36, rect("top", -340, 24, 680, 50), "Title"));
     tut.child(
