@@ -213,7 +213,8 @@ Obj levelCanvas(const UiPlan& plan) {
     // Last, so the way down to HOME stays the same whether or not there is a run to watch.
     Obj replay = button("pause_replay", "Replay", "REPLAY", slot(3),
                         Json::array({call("pause_replay", "Replay")}));
-    constexpr int pauseRows = 4;
+    // RESUME, RESTART, HOME, REPLAY, then SETTINGS.
+    constexpr int pauseRows = 5;
     Obj pausePanel =
         window("pausepanel", "PausePannel", "PAUSED",
                {std::move(resume.add(component("CancelButton"))),
@@ -228,10 +229,10 @@ Obj levelCanvas(const UiPlan& plan) {
         .add(component("ShowBannerAds", {{"_BannerPosition", "TopCenter"}, {"DestroyAds", true}}))
         .add(component("ShowMediumRectangle"));
     pausePanel.child(std::move(pauseAds));
-    // Below the pause window; the page opens over it.
+    // The window's last row, under REPLAY; the page opens over the window.
+    const int settingsTop = -windowHeight(pauseRows) / 2 + 130 + (pauseRows - 1) * 90;
     pausePanel.child(
-        settingsButton("pause_settings", "settings",
-                       rect("center", -170, windowHeight(pauseRows) / 2 + 15, 340, 76)));
+        settingsButton("pause_settings", "settings", rect("center", -170, settingsTop, 340, 74)));
     pausePanel.child(settingsPanel("settings", {"pauseads"}));
     ui.child(std::move(pausePanel));
     // The completion panel's time line and the failure panel's reason sit under the title.
