@@ -19,10 +19,10 @@ struct PanelPlace {
     bool centred = false;
 };
 // Wide: under the level and hits boxes (from the top), left of where the centred completion
-// panel starts (x 380 of 1280). Tall: under the centred completion panel (it ends 210 under the
-// middle), above the driving buttons at the bottom.
+// panel starts (x 380 of 1280). Tall: under the centred end panels (the failure window, the
+// tallest, ends 246 under the middle), above the driving buttons at the bottom.
 constexpr PanelPlace kWide{{20, 156, 190, 132}, {20, 156, 190, 68}, {30, 228, 170, 50}};
-constexpr PanelPlace kTall{{100, 226, 520, 76}, {100, 226, 360, 76}, {466, 239, 144, 50}, true};
+constexpr PanelPlace kTall{{100, 262, 520, 76}, {100, 262, 360, 76}, {466, 275, 144, 50}, true};
 
 Rect toPixels(const Rect& r, Vec2 shift, float scale) {
     return {(r.x + shift.x) * scale, (r.y + shift.y) * scale, r.width * scale, r.height * scale};

@@ -203,6 +203,67 @@ bool under(const GameObject& o, const GameObject& root) {
     return false;
 }
 
+// Each end and pause panel with every part it can show at once (the time-up band and SHOW ME
+// after two time-outs), on each screen of every level scene: nothing the panel draws lies over
+// one of its buttons, other than the window behind it and the button's own caption.
+TEST(UiPanelLayout, NothingInAPanelCoversItsButtons) {
+    struct PanelCase {
+        const char* panel;
+        std::vector<const char*> alsoShown;
+    };
+    const PanelCase panels[] = {
+        {"/Canvas/FailPannel",
+         {"/Canvas/FailPannel/TimeUpPanel", "/Canvas/FailPannel/Window/ShowMe"}},
+        {"/Canvas/CompletePannel", {}},
+        {"/Canvas/PausePannel", {}}};
+    std::vector<std::string> names;
+    std::vector<SceneProblem> unused;
+    ASSERT_TRUE(readBuildList(builtSceneDir() / "scenes.json", names, unused));
+    int checked = 0;
+    for (const std::string& scene : names) {
+        for (const PanelCase& pc : panels) {
+            for (const ScreenCase& screen : kScreens) {
+                World world;
+                PlayerStore store = PlayerStore::memory();
+                world.screen().setSize(screen.width, screen.height);
+                ASSERT_TRUE(loadBuiltScene(world, store, scene));
+                GameObject* panel = nullptr;
+                std::vector<GameObject*> parts;
+                world.forEachObject([&](GameObject& o) {
+                    const std::string path = pathOf(o);
+                    if (path == pc.panel) panel = &o;
+                    for (const char* p : pc.alsoShown)
+                        if (path == p) parts.push_back(&o);
+                });
+                if (!panel) continue;
+                SCOPED_TRACE(testing::Message()
+                             << scene << " " << pc.panel << " at " << screen.name);
+                ASSERT_EQ(parts.size(), pc.alsoShown.size()) << "a part of the panel is missing";
+                // The panel's own rules pick its parts when it opens; then all are shown.
+                panel->setActive(true);
+                world.frame(1.f / 60);
+                for (GameObject* part : parts) part->setActive(true);
+                const std::vector<UiElement> shown = collectUiElements(world);
+                for (const UiElement& b : shown) {
+                    if (!b.object->getComponent<Button>() || !under(*b.object, *panel)) continue;
+                    ++checked;
+                    for (const UiElement& e : shown) {
+                        if (!under(*e.object, *panel) || !draws(*e.object)) continue;
+                        if (under(*b.object, *e.object) || under(*e.object, *b.object)) continue;
+                        // What holds the whole button is a background behind it.
+                        if (e.rect.x <= b.rect.x && e.rect.y <= b.rect.y &&
+                            e.rect.right() >= b.rect.right() && e.rect.bottom() >= b.rect.bottom())
+                            continue;
+                        EXPECT_FALSE(meet(b.rect, e.rect))
+                            << pathOf(*e.object) << " lies over " << pathOf(*b.object);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 0) << "no panel button was checked";
+}
+
 // The HUD's moving piece, the goal arrow, in every direction the goal can lie, on each screen
 // of every level scene that has one: it never lands on a readout, a button or a pedal.
 TEST(UiPanelLayout, TheGoalArrowKeepsClearOfTheHud) {

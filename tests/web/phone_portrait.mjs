@@ -63,7 +63,7 @@ export async function run({ browser, url, shots, pages }) {
   await waitFor('the level back after the replay', logged('replay: back to G160_Parking'), 30000);
 }
 
-// The replay panel's BACK button, in page pixels: on a tall screen its centre is 264 reference
+// The replay panel's BACK button, in page pixels: on a tall screen its centre is 300 reference
 // units under the middle and 538 across a centred 720 wide column (engine/render/replay_panel.cpp),
 // at the canvas's scale min(W/720, H/1280).
 async function replayBack(page) {
@@ -73,5 +73,5 @@ async function replayBack(page) {
   });
   const s = Math.min(c.w / 720, c.h / 1280);
   const toPage = c.cw / c.w;
-  return { x: ((c.w / s - 720) / 2 + 538) * s * toPage, y: (c.h / 2 + 264 * s) * toPage };
+  return { x: ((c.w / s - 720) / 2 + 538) * s * toPage, y: (c.h / 2 + 300 * s) * toPage };
 }

@@ -89,11 +89,11 @@ Obj drivingControls(const std::string& id, const std::string& name) {
 
 // A modal window tall enough for `rows` button slots under its title.
 Obj window(const std::string& id, const std::string& name, const std::string& title,
-           std::vector<Obj> buttons, int rows = 3) {
+           std::vector<Obj> buttons, int rows = 3, int band = 0) {
     Obj panel(id, name);
     panel.inactive().add(rect("stretch", 0, 0, 0, 0)).add(image(palette::shade(0.55f)));
     Obj box(id + "_window", "Window");
-    const int height = windowHeight(rows);
+    const int height = windowHeight(rows) + band;
     box.add(rect("center", -260, -height / 2, 520, height)).add(image(palette::window()));
     box.child(label(id + "_title", title, textSize::title, rect("top", -240, 20, 480, 80)));
     for (auto& b : buttons) box.child(std::move(b));
@@ -108,8 +108,8 @@ Obj starsLabel() {
     return o;
 }
 
-Json slot(int i) {
-    return rect("top", -170, 130 + i * 90, 340, 74);
+Json slot(int i, int band = 0) {
+    return rect("top", -170, 130 + band + i * 90, 340, 74);
 }
 
 int windowHeight(int rows) {
@@ -249,23 +249,27 @@ Obj levelCanvas(const UiPlan& plan) {
     complete.add(component("ShowInterstitialAds", {{"DestroyAds", false}}))
         .add(component("LevelEventReporter", {{"Event", "Completed"}}));
     ui.child(std::move(complete));
-    Obj failHome = button("fail_home", "Home", "HOME", slot(2), endClick("HomeButton"));
+    // The failure window keeps a band between its reason and its buttons for the time-up
+    // message, so the message never covers SHOW ME in the first row.
+    constexpr int timeUpBand = 72;
+    Obj failHome = button("fail_home", "Home", "HOME", slot(2, timeUpBand), endClick("HomeButton"));
     // SHOW ME: after two failures in a row, the driver bot's winning run drives along as a
     // ghost in the restarted level.
-    Obj showMe = button("fail_showme", "ShowMe", "SHOW ME", slot(0),
+    Obj showMe = button("fail_showme", "ShowMe", "SHOW ME", slot(0, timeUpBand),
                         Json::array({call("failpanel", "ShowMe"),
                                      call(plan.endPanelsController, "RestartButton")}));
-    Obj fail =
-        window("failpanel", "FailPannel", "LEVEL FAILED",
-               {std::move(showMe.inactive()),
-                button("fail_restart", "Restart", "RESTART", slot(1), endClick("RestartButton")),
-                std::move(failHome.add(component("CancelButton"))),
-                label("failreason", "", 26, rect("top", -240, 86, 480, 34), "FailReason")});
+    Obj fail = window("failpanel", "FailPannel", "LEVEL FAILED",
+                      {std::move(showMe.inactive()),
+                       button("fail_restart", "Restart", "RESTART", slot(1, timeUpBand),
+                              endClick("RestartButton")),
+                       std::move(failHome.add(component("CancelButton"))),
+                       label("failreason", "", 26, rect("top", -240, 86, 480, 34), "FailReason")},
+                      3, timeUpBand);
     // The countdown shows its message here when the time runs out: inside the window, between
     // the reason and the buttons, so the two read as one screen.
     Obj timeUp("timeuppanel", "TimeUpPanel");
     timeUp.inactive()
-        .add(rect("center", -240, -76, 480, 62))
+        .add(rect("center", -240, -(windowHeight(3) + timeUpBand) / 2 + 128, 480, 62))
         .add(image(rgba(0.6f, 0.1f, 0.1f, 0.9f)));
     Obj timeUpText("timeuptext", "TimeUpText");
     timeUpText.add(rect("stretch", 0, 0, 0, 0)).add(text("", 30));
