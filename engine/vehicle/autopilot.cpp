@@ -150,8 +150,7 @@ void Autopilot::unwedge(CarControls& c, float speed, float dt) {
 }
 
 // Rays from the wheels' height to above the roof, from the car's middle and both sides (an arm
-// half lifted still reaches down to the roof), as far as it needs
-// to stop and a little more.
+// half lifted still reaches down to the roof), as far as it needs to stop and a little more.
 bool Autopilot::blockedAhead(const CarController& car, float speed) const {
     if (waitForTag.empty() || backing()) return false;
     const Transform& t = car.transform();
